@@ -1,0 +1,48 @@
+// The four entry points the host calls, by ordinal (exports.def), and the module's entry.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "diagnostics.h"
+#include "entry_guard.h"
+#include "host/binding.h"
+#include "module_state.h"
+#include "registration.h"
+
+namespace {
+
+constexpr int32_t failed = -1;
+
+}  // namespace
+
+extern "C" {
+
+// 30001: register with a callback, unregister without one.
+PLUGIN_ENTRY_CALL int32_t registerPluginExport(host::HostCallback callback, void* record) {
+    return plugin::guarded(failed, [&] { return plugin::registerPlugin(callback, record); });
+}
+
+// 30008: 0 initialises; any other argument shows the load diagnostics.
+PLUGIN_ENTRY_CALL int32_t initialisePluginExport(int32_t argument) {
+    return plugin::guarded(failed, [&] {
+        if (argument == 0) return failed;  // initialisation comes with the menu and hooks
+        plugin::showLoadDiagnostics();
+        return 0;
+    });
+}
+
+// 30009 and 30010: fixed answers the host asks for.
+PLUGIN_ENTRY_CALL int32_t fixedAnswer30009() { return 0; }
+PLUGIN_ENTRY_CALL int32_t fixedAnswer30010(int32_t) { return -1234567890; }
+
+// The system calls this after the module's static constructors: attach work first, then the
+// bindings, which need the host module it found.
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        plugin::onProcessAttach(module);
+        host::bindHostFunctions(plugin::moduleState.hostModule);
+    }
+    return TRUE;
+}
+
+}  // extern "C"

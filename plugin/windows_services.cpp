@@ -1,0 +1,29 @@
+#include "windows_services.h"
+
+#include <direct.h>
+#include <windows.h>
+
+namespace platform {
+
+void* findModule(const char* name) { return GetModuleHandleA(name); }
+
+void* findExport(void* module, uint16_t ordinal) {
+    return reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(module), MAKEINTRESOURCEA(ordinal)));
+}
+
+void moduleFileName(void* module, char* buffer, std::size_t size) {
+    if (size == 0) return;
+    const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module), buffer,
+                                       static_cast<DWORD>(size));
+    // Older systems leave a cut name without its terminator.
+    buffer[n < size ? n : size - 1] = '\0';
+}
+
+bool debuggerPresent() { return IsDebuggerPresent() != 0; }
+
+void debuggerOutput(const char* text) { OutputDebugStringA(text); }
+
+void makeDirectory(const char* path) { _mkdir(path); }
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// hostsim run SCENARIO.json --out DIR [--plugin PATH]
+// Runs the plug-in in the simulated host and writes DIR/transcript.jsonl, DIR/state.json and
+// DIR/data/. Exit status: 0 as scripted, 3 the script and the plug-in disagreed, 2 the
+// scenario cannot be read, 1 any other failure.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "client/run_scenario.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: hostsim run SCENARIO.json --out DIR [--plugin PATH]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || std::string(argv[1]) != "run") return usage();
+    const std::string scenarioPath = argv[2];
+    std::string outDir, pluginPath;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) outDir = argv[++i];
+        else if (arg == "--plugin" && i + 1 < argc) pluginPath = argv[++i];
+        else return usage();
+    }
+    if (outDir.empty()) return usage();
+
+    std::ifstream in(scenarioPath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "hostsim: cannot read %s\n", scenarioPath.c_str());
+        return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+
+    const std::string dir = simclient::programDirectory();
+    if (pluginPath.empty()) pluginPath = dir + "ExportWZDorv.dll";
+    const auto result =
+        simclient::runScenario(text.str(), outDir, pluginPath, dir + "LODMAR.dll");
+    if (!result.error.empty())
+        std::fprintf(stderr, "hostsim: %s: %s\n", scenarioPath.c_str(), result.error.c_str());
+    return result.exitStatus;
+}

@@ -1,0 +1,232 @@
+// The control interface: a run from scenario to outputs, step by step.
+#include "control.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "codepage.h"
+#include "feature_record.h"
+#include "host/host_types.h"
+#include "world.h"
+
+namespace sim {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// What the host calls in the plug-in.
+using RegisterFn = int32_t(PLUGIN_ENTRY_CALL*)(host::HostCallback, void*);
+using InitialiseFn = int32_t(PLUGIN_ENTRY_CALL*)(int32_t);
+using Fixed30009Fn = int32_t(PLUGIN_ENTRY_CALL*)();
+using Fixed30010Fn = int32_t(PLUGIN_ENTRY_CALL*)(int32_t);
+
+constexpr uint16_t registerOrdinal = 30001;
+constexpr uint16_t initialiseOrdinal = 30008;
+constexpr uint16_t fixed30009Ordinal = 30009;
+constexpr uint16_t fixed30010Ordinal = 30010;
+
+bool failedRun = false;  // a failure that is not the script's: exit 1
+
+PLUGIN_ENTRY_CALL int32_t registrationCallback(int32_t a, int32_t b) {
+    world().transcript.write({{"event", "callback"}, {"via", "registration"}, {"args", {a, b}}});
+    return 0;
+}
+
+template <class Fn>
+Fn pluginExport(uint16_t ordinal) {
+    World& w = world();
+    if (!w.plugin) {
+        scriptError("the plug-in is not loaded");
+        return nullptr;
+    }
+    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(w.plugin), MAKEINTRESOURCEA(ordinal))));
+    if (!fn) scriptError("the plug-in has no export " + std::to_string(ordinal));
+    return fn;
+}
+
+void runRegister(const Step& step) {
+    auto fn = pluginExport<RegisterFn>(registerOrdinal);
+    if (!fn) return;
+    unsigned char record[256] = {};
+    const int32_t result = fn(registrationCallback, step.record ? record : nullptr);
+    json name = nullptr;
+    if (step.record) {
+        record[sizeof record - 1] = 0;
+        name = mazoviaToUtf8(reinterpret_cast<const char*>(record));
+    }
+    world().transcript.write({{"event", "register"}, {"result", result}, {"name", name}});
+}
+
+void runUnregister() {
+    auto fn = pluginExport<RegisterFn>(registerOrdinal);
+    if (!fn) return;
+    const int32_t result = fn(nullptr, nullptr);
+    world().transcript.write({{"event", "unregister"}, {"result", result}});
+}
+
+void runInitialise(int32_t argument, const char* event) {
+    auto fn = pluginExport<InitialiseFn>(initialiseOrdinal);
+    if (!fn) return;
+    const int32_t result = fn(argument);
+    world().transcript.write({{"event", event}, {"result", result}});
+}
+
+void runFixedAnswers(const Step& step) {
+    auto a = pluginExport<Fixed30009Fn>(fixed30009Ordinal);
+    auto b = pluginExport<Fixed30010Fn>(fixed30010Ordinal);
+    if (!a || !b) return;
+    const int32_t first = a();
+    const int32_t second = b(step.argument);
+    world().transcript.write({{"event", "fixedAnswers"}, {"30009", first}, {"30010", second}});
+}
+
+void runUnload() {
+    World& w = world();
+    if (!w.plugin) {
+        scriptError("the plug-in is not loaded");
+        return;
+    }
+    const BOOL freed = FreeLibrary(static_cast<HMODULE>(w.plugin));
+    w.plugin = nullptr;
+    w.transcript.write({{"event", "unload"},
+                        {"plugin", w.pluginPath},
+                        {"result", freed ? 0 : static_cast<int64_t>(GetLastError())}});
+}
+
+void runStep(const Step& step) {
+    World& w = world();
+    w.keys.assign(step.keys.begin(), step.keys.end());
+    if (step.action == "register") runRegister(step);
+    else if (step.action == "unregister") runUnregister();
+    else if (step.action == "initialise") runInitialise(0, "initialise");
+    else if (step.action == "diagnostics") runInitialise(1, "diagnostics");
+    else if (step.action == "fixedAnswers") runFixedAnswers(step);
+    else if (step.action == "unload") runUnload();
+    else if (step.action == "menu") {
+        if (std::find(w.menuCommands.begin(), w.menuCommands.end(), step.command) ==
+            w.menuCommands.end())
+            w.transcript.write({{"event", "menuMissing"}, {"command", step.command}});
+    } else if (step.action == "eventHook") {
+        if (std::find(w.eventHooks.begin(), w.eventHooks.end(), step.number) == w.eventHooks.end())
+            w.transcript.write({{"event", "eventHookMissing"}, {"number", step.number}});
+    } else {
+        scriptError("step \"" + step.action + "\" is not supported by this host yet");
+    }
+    if (!w.keys.empty()) {
+        scriptError(std::to_string(w.keys.size()) + " key(s) left over at the end of step \"" +
+                    step.action + "\", first \"" + w.keys.front() + "\"");
+        w.keys.clear();
+    }
+}
+
+json stateOf() {
+    World& w = world();
+    json documents = json::array();
+    for (const Document& d : w.scenario.documents)
+        documents.push_back({{"key", d.key}, {"note", mazoviaToUtf8(d.note)}});
+    json settings = json::object();
+    for (const auto& [section, keys] : w.settings)
+        for (const auto& [key, value] : keys) settings[section][key] = value;
+    bool hookInstalled = false;
+    if (Table* t = findTable(45)) {
+        void* hook;
+        std::memcpy(&hook, t->descriptor + descriptorRecordHook, sizeof hook);
+        hookInstalled = hook != nullptr;
+    }
+    return {{"settings", settings},
+            {"menu", w.menuCommands},
+            {"eventHooks", w.eventHooks},
+            {"recordHookInstalled", hookInstalled},
+            {"stateWord", w.stateWord},
+            {"memoryBlocksLive", 0},
+            {"documents", documents}};
+}
+
+void copyError(const std::string& message, char* error, int errorSize) {
+    if (!error || errorSize <= 0) return;
+    const std::size_t n = std::min<std::size_t>(message.size(), errorSize - 1);
+    std::memcpy(error, message.data(), n);
+    error[n] = '\0';
+}
+
+}  // namespace
+
+}  // namespace sim
+
+using namespace sim;
+
+extern "C" {
+
+int hostsim_open(const char* scenarioText, const char* outDir, char* error, int errorSize) {
+    try {
+        failedRun = false;
+        Scenario scenario = parseScenario(scenarioText);
+        hideOwnExports(scenario.host.missingOrdinals);
+        buildWorld(std::move(scenario), outDir);
+        return 0;
+    } catch (const ScenarioError& e) {
+        hideOwnExports({});
+        copyError(e.message, error, errorSize);
+        return 2;
+    } catch (const std::exception& e) {
+        copyError(std::string("cannot prepare the run: ") + e.what(), error, errorSize);
+        return 1;
+    }
+}
+
+void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadError) {
+    try {
+        World& w = world();
+        w.plugin = module;
+        w.pluginPath = path ? path : "";
+        w.transcript.write({{"event", "load"},
+                            {"plugin", w.pluginPath},
+                            {"result", module ? 0 : static_cast<int64_t>(loadError)}});
+        if (!module) {
+            failedRun = true;
+            return;
+        }
+        if (const auto mask = w.scenario.host.missingFeatures; mask && !writeFeatureMask(module, *mask))
+            w.transcript.write({{"event", "fault"},
+                                {"what", "the plug-in has no feature record to write the mask into"},
+                                {"when", "load"}});
+    } catch (...) {
+        failedRun = true;
+    }
+}
+
+void hostsim_run(void) {
+    World& w = world();
+    if (!w.plugin) return;  // nothing to drive
+    for (const Step& step : w.scenario.steps) {
+        try {
+            runStep(step);
+        } catch (const std::exception& e) {
+            w.transcript.write({{"event", "fault"}, {"what", e.what()}, {"when", step.action}});
+            failedRun = true;
+        }
+    }
+}
+
+int hostsim_close(void) {
+    World& w = world();
+    try {
+        if (w.plugin) FreeLibrary(static_cast<HMODULE>(w.plugin));
+        w.plugin = nullptr;
+        std::ofstream(w.outDir + "\\state.json", std::ios::binary) << stateOf().dump(2) << "\n";
+    } catch (...) {
+        failedRun = true;
+    }
+    hideOwnExports({});
+    w.transcript.close();
+    if (failedRun) return 1;
+    return w.transcript.scriptErrors() ? 3 : 0;
+}
+
+const char* hostsim_transcript(void) { return world().transcript.text().c_str(); }
+
+}  // extern "C"

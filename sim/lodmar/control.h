@@ -1,0 +1,23 @@
+#pragma once
+// LODMAR's control interface, exported by name, for the driver and the tests. C functions
+// only: nothing thrown inside LODMAR crosses into the caller.
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Reads the scenario (UTF-8 JSON text) and builds the world; outDir is made and emptied.
+// 0 when ready, 2 for a scenario that cannot be read (error holds the reason, naming the field).
+__attribute__((__cdecl__)) int hostsim_open(const char* scenarioText, const char* outDir, char* error, int errorSize);
+// The plug-in module, loaded by the caller with the system loader (null and the system's
+// error code when it did not load). The host writes its feature record now.
+__attribute__((__cdecl__)) void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadError);
+// Runs the scenario's steps in order.
+__attribute__((__cdecl__)) void hostsim_run(void);
+// Writes state.json, frees the plug-in if still loaded; answers the exit status (0, 3 or 1).
+__attribute__((__cdecl__)) int hostsim_close(void);
+// The transcript of the last run, JSON lines.
+__attribute__((__cdecl__)) const char* hostsim_transcript(void);
+
+#ifdef __cplusplus
+}
+#endif

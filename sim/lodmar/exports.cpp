@@ -1,0 +1,111 @@
+// LODMAR's entry points by ordinal (lodmar.def, generated from the same list): one export per
+// host function with the signature the plug-in calls it with, and the host's callback 30006.
+#include <cstdarg>
+#include <cstdio>
+#include <type_traits>
+
+#include "host/host.h"
+#include "services.h"
+#include "world.h"
+
+namespace sim {
+
+namespace {
+
+template <class T>
+nlohmann::ordered_json argument(T value) {
+    if constexpr (std::is_pointer_v<T>)
+        return reinterpret_cast<uintptr_t>(value);
+    else
+        return static_cast<int64_t>(value);
+}
+
+template <uint16_t Ordinal, class Result, class... Args>
+Result dispatch(Args... args) {
+    if constexpr (Service<Ordinal>::implemented) {
+        return Service<Ordinal>::call(args...);
+    } else {
+        world().transcript.write({{"event", "hostCall"},
+                                  {"ordinal", Ordinal},
+                                  {"args", nlohmann::ordered_json::array({argument(args)...})}});
+        return Result();
+    }
+}
+
+void hostCall(uint16_t ordinal, nlohmann::ordered_json args) {
+    world().transcript.write({{"event", "hostCall"}, {"ordinal", ordinal}, {"args", std::move(args)}});
+}
+
+std::string formatted(const char* format, va_list args) {
+    if (!format) return {};
+    char buffer[8192];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return buffer;
+}
+
+}  // namespace
+
+}  // namespace sim
+
+using namespace host;
+
+#define HOST_UNPAREN(...) __VA_ARGS__
+#define SIM_EXPORT_free(ordinal, name, result, params, args)                       \
+    extern "C" HOST_SERVICE_CALL result lodmar_##ordinal params {                  \
+        return sim::dispatch<ordinal, result> args;                                \
+    }
+#define SIM_EXPORT_member(ordinal, name, result, params, args)                     \
+    extern "C" HOST_MEMBER_CALL result lodmar_##ordinal params {                   \
+        return sim::dispatch<ordinal, result> args;                                \
+    }
+// The WDialogBase operations the report object's table points at.
+#define SIM_EXPORT_inherited(ordinal, name, result, params, args)                  \
+    extern "C" HOST_MEMBER_CALL int32_t lodmar_##ordinal(void* self, int32_t a, int32_t b) { \
+        return sim::dispatch<ordinal, int32_t>(self, a, b);                        \
+    }
+#define SIM_EXPORT_address(ordinal, name, result, params, args)                    \
+    extern "C" HOST_SERVICE_CALL void lodmar_##ordinal() { sim::dispatch<ordinal, void>(); }
+#define SIM_EXPORT_unused(ordinal, name, result, params, args)                     \
+    extern "C" HOST_SERVICE_CALL void lodmar_##ordinal() { sim::dispatch<ordinal, void>(); }
+#define SIM_EXPORT_variadic(ordinal, name, result, params, args)  // below, by hand
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // thiscall on free functions is intended
+#define HOST_FN(kind, ordinal, name, result, params, args) \
+    SIM_EXPORT_##kind(ordinal, name, result, params, args)
+#include "host/host_functions.inc"
+#pragma GCC diagnostic pop
+
+extern "C" {
+
+// 30006: the host's own callback, which the plug-in may call before registration.
+HOST_SERVICE_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
+    sim::world().transcript.write({{"event", "callback"}, {"via", 30006}, {"args", {a, b}}});
+    return 0;
+}
+
+// 35802: message box with box id, title, a format and its arguments, two style values.
+HOST_SERVICE_CALL int32_t lodmar_35802(int32_t, const char* title, const char* format, int32_t,
+                                       int32_t colours, ...) {
+    va_list args;
+    va_start(args, colours);
+    const std::string text = sim::formatted(format, args);
+    va_end(args);
+    sim::formattedMessageBox(title, text.c_str());
+    return 0;
+}
+
+// 52224: the settings store (behaviour comes with initialisation).
+HOST_SERVICE_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* key,
+                                       const char* format, ...) {
+    sim::hostCall(52224, {mode, sim::hostText(section), sim::hostText(key), sim::hostText(format)});
+    return 0;
+}
+
+// 52541: formatted write to an open file (behaviour comes with the export files).
+HOST_SERVICE_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
+    sim::hostCall(52541, {reinterpret_cast<uintptr_t>(stream), sim::hostText(format)});
+    return 0;
+}
+
+}  // extern "C"

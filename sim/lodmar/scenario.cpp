@@ -1,0 +1,494 @@
+#include "scenario.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <set>
+
+#include "codepage.h"
+#include "host_ordinals.h"
+
+namespace sim {
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
+    throw ScenarioError{path + ": " + what};
+}
+
+// One JSON object being read; every field must be taken, an unknown one is an error.
+class Fields {
+public:
+    Fields(const json& j, std::string path) : j_(j), path_(std::move(path)) {
+        if (!j_.is_object()) fail(path_, "must be an object");
+    }
+
+    bool has(const char* key) const { return j_.contains(key); }
+    std::string at(const std::string& key) const { return path_ + "." + key; }
+
+    const json* take(const char* key) {
+        taken_.insert(key);
+        auto it = j_.find(key);
+        return it == j_.end() ? nullptr : &*it;
+    }
+
+    void finish() const {
+        for (auto it = j_.begin(); it != j_.end(); ++it)
+            if (!taken_.count(it.key())) fail(at(it.key()), "unknown field");
+    }
+
+private:
+    const json& j_;
+    std::string path_;
+    std::set<std::string> taken_;
+};
+
+int64_t integerOf(const json& v, const std::string& path, int64_t lo, int64_t hi) {
+    if (!v.is_number_integer()) fail(path, "must be a whole number");
+    const int64_t n = v.is_number_unsigned() ? static_cast<int64_t>(v.get<uint64_t>())
+                                             : v.get<int64_t>();
+    if (n < lo || n > hi)
+        fail(path, "must lie between " + std::to_string(lo) + " and " + std::to_string(hi));
+    return n;
+}
+
+int32_t int32Of(const json& v, const std::string& path) {
+    return static_cast<int32_t>(integerOf(v, path, std::numeric_limits<int32_t>::min(),
+                                          std::numeric_limits<int32_t>::max()));
+}
+
+template <class T>
+void read(Fields& f, const char* key, T& out);
+
+template <>
+void read(Fields& f, const char* key, int32_t& out) {
+    if (const json* v = f.take(key)) out = int32Of(*v, f.at(key));
+}
+
+template <>
+void read(Fields& f, const char* key, bool& out) {
+    if (const json* v = f.take(key)) {
+        if (!v->is_boolean()) fail(f.at(key), "must be true or false");
+        out = v->get<bool>();
+    }
+}
+
+template <>
+void read(Fields& f, const char* key, double& out) {
+    if (const json* v = f.take(key)) {
+        if (!v->is_number()) fail(f.at(key), "must be a number");
+        out = v->get<double>();
+    }
+}
+
+std::string stringOf(const json& v, const std::string& path) {
+    if (!v.is_string()) fail(path, "must be a text");
+    return v.get<std::string>();
+}
+
+// A text for a host record: converted to Mazovia, at most `room` characters.
+void readText(Fields& f, const char* key, std::string& out, std::size_t room) {
+    const json* v = f.take(key);
+    if (!v) return;
+    const auto mazovia = utf8ToMazovia(stringOf(*v, f.at(key)));
+    if (!mazovia) fail(f.at(key), "holds a character the host's code page (Mazovia) cannot hold");
+    if (mazovia->size() > room)
+        fail(f.at(key), "is longer than its record field (" + std::to_string(room) + " characters)");
+    out = *mazovia;
+}
+
+// ISO date to the host's date text "YY.MM.DD".
+std::string hostDateOf(const std::string& iso, const std::string& path) {
+    int y, m, d;
+    char tail;
+    if (iso.size() != 10 || std::sscanf(iso.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
+        iso[4] != '-' || iso[7] != '-')
+        fail(path, "must be a date YYYY-MM-DD");
+    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 2000 || y > 2099 || m < 1 || m > 12 || d < 1 || d > days[m - 1] ||
+        (m == 2 && d == 29 && !leap))
+        fail(path, "is not a date the host can hold (years 2000 to 2099)");
+    char text[9];
+    std::snprintf(text, sizeof text, "%02d.%02d.%02d", y % 100, m, d);
+    return text;
+}
+
+void readDate(Fields& f, const char* key, std::string& out) {
+    if (const json* v = f.take(key)) out = hostDateOf(stringOf(*v, f.at(key)), f.at(key));
+}
+
+template <class Item, class Reader>
+void readList(Fields& f, const char* key, std::vector<Item>& out, Reader reader) {
+    const json* v = f.take(key);
+    if (!v) return;
+    if (!v->is_array()) fail(f.at(key), "must be a list");
+    for (std::size_t i = 0; i < v->size(); ++i)
+        out.push_back(reader((*v)[i], f.at(key) + "[" + std::to_string(i) + "]"));
+}
+
+int32_t tableNumberOf(const std::string& key, const std::string& path) {
+    static const std::set<int32_t> tables = {44, 45, 201, 35, 49, 48};
+    char* end = nullptr;
+    const long n = std::strtol(key.c_str(), &end, 10);
+    if (key.empty() || *end != '\0' || !tables.count(static_cast<int32_t>(n)))
+        fail(path, "names no table of the host (44, 45, 201, 35, 49, 48)");
+    return static_cast<int32_t>(n);
+}
+
+std::optional<PreviousHook> previousHookOf(const json* v, const std::string& path) {
+    if (!v || v->is_null()) return std::nullopt;
+    Fields f(*v, path);
+    PreviousHook hook;
+    read(f, "result", hook.result);
+    f.finish();
+    return hook;
+}
+
+HostConfig hostOf(const json& j, const std::string& path) {
+    Fields f(j, path);
+    HostConfig h;
+    readDate(f, "today", h.today);
+    if (const json* v = f.take("time")) {
+        h.time = stringOf(*v, f.at("time"));
+        int hh, mm, ss;
+        char tail;
+        if (h.time.size() != 8 ||
+            std::sscanf(h.time.c_str(), "%2d:%2d:%2d%c", &hh, &mm, &ss, &tail) != 3 || hh > 23 ||
+            mm > 59 || ss > 59)
+            fail(f.at("time"), "must be a time HH:MM:SS");
+    }
+    read(f, "silent", h.silent);
+    read(f, "interfaceVersion", h.interfaceVersion);
+    read(f, "absent", h.absent);
+    if (const json* v = f.take("missingOrdinals")) {
+        if (!v->is_array()) fail(f.at("missingOrdinals"), "must be a list");
+        for (std::size_t i = 0; i < v->size(); ++i) {
+            const std::string p = f.at("missingOrdinals") + "[" + std::to_string(i) + "]";
+            const auto ordinal = static_cast<uint16_t>(integerOf((*v)[i], p, 1, 65535));
+            if (!isHostOrdinal(ordinal)) fail(p, "is not an entry point of the host");
+            h.missingOrdinals.push_back(ordinal);
+        }
+    }
+    if (const json* v = f.take("recordSizes")) {
+        if (!v->is_object()) fail(f.at("recordSizes"), "must be an object");
+        for (auto it = v->begin(); it != v->end(); ++it) {
+            const std::string p = f.at("recordSizes") + "." + it.key();
+            const int32_t table = tableNumberOf(it.key(), p);
+            if (it->is_null()) h.recordSizes[table] = std::nullopt;
+            else h.recordSizes[table] = static_cast<int32_t>(integerOf(*it, p, -32768, 32767));
+        }
+    }
+    if (const json* v = f.take("moduleCheck")) {
+        Fields m(*v, f.at("moduleCheck"));
+        read(m, "result", h.moduleCheck.result);
+        readText(m, "text", h.moduleCheck.text, 3071);
+        m.finish();
+    }
+    if (const json* v = f.take("missingFeatures")) {
+        if (v->is_null()) h.missingFeatures = std::nullopt;
+        else h.missingFeatures = static_cast<uint32_t>(integerOf(*v, f.at("missingFeatures"), 0, 0xFFFFFFFFLL));
+    }
+    if (const json* v = f.take("stateWord"))
+        h.stateWord = static_cast<uint16_t>(integerOf(*v, f.at("stateWord"), 0, 0xFFFF));
+    if (const json* v = f.take("warehouseAdjust")) {
+        if (!v->is_object()) fail(f.at("warehouseAdjust"), "must be an object");
+        for (auto mode = v->begin(); mode != v->end(); ++mode) {
+            const std::string p = f.at("warehouseAdjust") + "." + mode.key();
+            char* end = nullptr;
+            const long m = std::strtol(mode.key().c_str(), &end, 10);
+            if (mode.key().empty() || *end) fail(p, "must be a mode number");
+            if (!mode->is_object()) fail(p, "must be an object");
+            auto& map = h.warehouseAdjust[static_cast<int32_t>(m)];
+            for (auto from = mode->begin(); from != mode->end(); ++from) {
+                const std::string q = p + "." + from.key();
+                const long n = std::strtol(from.key().c_str(), &end, 10);
+                if (from.key().empty() || *end) fail(q, "must be a warehouse number");
+                map[static_cast<int32_t>(n)] =
+                    static_cast<int32_t>(integerOf(*from, q, -32768, 32767));
+            }
+        }
+    }
+    h.previousRecordHook = previousHookOf(f.take("previousRecordHook"), f.at("previousRecordHook"));
+    h.previousEventHandler =
+        previousHookOf(f.take("previousEventHandler"), f.at("previousEventHandler"));
+    f.finish();
+    return h;
+}
+
+std::string bytesOfHex(const std::string& hex, const std::string& path) {
+    std::string out;
+    int pending = -1;
+    for (char c : hex) {
+        if (c == ' ' || c == '\n' || c == '\t') continue;
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else fail(path, "must hold hexadecimal digits");
+        if (pending < 0) pending = v;
+        else {
+            out += static_cast<char>(pending * 16 + v);
+            pending = -1;
+        }
+    }
+    if (pending >= 0) fail(path, "has an odd number of hexadecimal digits");
+    return out;
+}
+
+DocumentLine lineOf(const json& j, const std::string& path) {
+    Fields f(j, path);
+    DocumentLine l;
+    read(f, "article", l.article);
+    readText(f, "name", l.name, 137);
+    read(f, "quantity", l.quantity);
+    read(f, "warehouse", l.warehouse);
+    read(f, "flags", l.flags);
+    read(f, "price150", l.price150);
+    read(f, "value158", l.value158);
+    read(f, "value176", l.value176);
+    read(f, "price192", l.price192);
+    f.finish();
+    return l;
+}
+
+DocumentLink linkOf(const json& j, const std::string& path) {
+    Fields f(j, path);
+    DocumentLink l;
+    read(f, "kind", l.kind);
+    readText(f, "note", l.note, 300);
+    readText(f, "wzNumber", l.wzNumber, 60);
+    read(f, "wzKey", l.wzKey);
+    read(f, "wzKey2", l.wzKey2);
+    f.finish();
+    return l;
+}
+
+Document documentOf(const json& j, const std::string& path) {
+    Fields f(j, path);
+    Document d;
+    read(f, "key", d.key);
+    read(f, "key2", d.key2);
+    if (const json* v = f.take("type")) d.type = stringOf(*v, f.at("type"));
+    d.kind = d.type == "FV" ? 5 : d.type == "WZ" ? 2 : 0;
+    read(f, "kind", d.kind);
+    readText(f, "number", d.number, 60);
+    readText(f, "invoiceNumber", d.invoiceNumber, 16);
+    readDate(f, "date", d.date);
+    read(f, "counterparty", d.counterparty);
+    read(f, "recipient", d.recipient);
+    read(f, "flags", d.flags);
+    read(f, "noOrderPrompt", d.noOrderPrompt);
+    readText(f, "note", d.note, 100);
+    readList(f, "lines", d.lines, lineOf);
+    readList(f, "links", d.links, linkOf);
+    f.finish();
+    return d;
+}
+
+bool isKeyName(const std::string& k) {
+    static const std::set<std::string> names = {"F2", "F3", "F4", "F5",  "F6",  "F7",    "F8",
+                                                "F9", "F10", "F11", "F12", "Esc", "Enter", "Insert"};
+    return names.count(k) != 0;
+}
+
+void checkKey(const std::string& key, const std::string& path) {
+    if (isKeyName(key)) return;
+    auto startsWith = [&](const char* p) { return key.rfind(p, 0) == 0; };
+    if (startsWith("type:")) {
+        const auto colon = key.find(':', 5);
+        if (colon == std::string::npos || colon == 5) fail(path, "must be type:ID:TEXT or type:#N:TEXT");
+        if (!utf8ToMazovia(key.substr(colon + 1)))
+            fail(path, "holds a character the host's code page (Mazovia) cannot hold");
+        return;
+    }
+    if (startsWith("event:")) {
+        int id, code;
+        char tail;
+        if (std::sscanf(key.c_str() + 6, "%i:%i%c", &id, &code, &tail) != 2)
+            fail(path, "must be event:ID:CODE");
+        return;
+    }
+    if (startsWith("pick:") || startsWith("notice:")) {
+        const std::string rest = key.substr(key.find(':') + 1);
+        if (rest == "cancel" && startsWith("pick:")) return;
+        char* end = nullptr;
+        std::strtol(rest.c_str(), &end, 10);
+        if (rest.empty() || *end) fail(path, "must end in a number");
+        return;
+    }
+    fail(path, "is not a key this host knows");
+}
+
+int32_t keyCodeOf(const json& v, const std::string& path) {
+    if (v.is_string()) {
+        const auto name = v.get<std::string>();
+        if (!isKeyName(name)) fail(path, "is not a key name");
+        return keyCode(name);
+    }
+    return int32Of(v, path);
+}
+
+Step stepOf(const json& j, const std::string& path) {
+    Fields f(j, path);
+    Step s;
+    const json* action = f.take("do");
+    if (!action) fail(f.at("do"), "is missing");
+    s.action = stringOf(*action, f.at("do"));
+    static const std::set<std::string> actions = {"register",  "fixedAnswers", "initialise",
+                                                  "menu",      "recordHook",   "eventHook",
+                                                  "diagnostics", "unregister", "unload"};
+    if (!actions.count(s.action)) fail(f.at("do"), "is not a step this host knows");
+
+    readList(f, "keys", s.keys, [](const json& k, const std::string& p) {
+        std::string key = stringOf(k, p);
+        checkKey(key, p);
+        return key;
+    });
+    if (s.action == "register") read(f, "record", s.record);
+    if (s.action == "fixedAnswers") read(f, "argument", s.argument);
+    if (s.action == "menu") read(f, "command", s.command);
+    if (s.action == "recordHook") {
+        read(f, "document", s.document);
+        read(f, "event", s.event);
+        read(f, "sub", s.sub);
+        s.args.assign(9, 0);
+        if (const json* v = f.take("args")) {
+            if (!v->is_array() || v->size() != 9) fail(f.at("args"), "must be a list of nine numbers");
+            for (std::size_t i = 0; i < 9; ++i)
+                s.args[i] = int32Of((*v)[i], f.at("args") + "[" + std::to_string(i) + "]");
+        }
+    }
+    if (s.action == "eventHook") {
+        s.number = 537;
+        read(f, "number", s.number);
+        if (const json* v = f.take("controls")) {
+            if (!v->is_object()) fail(f.at("controls"), "must be an object");
+            for (auto it = v->begin(); it != v->end(); ++it) {
+                const std::string p = f.at("controls") + "." + it.key();
+                char* end = nullptr;
+                const long id = std::strtol(it.key().c_str(), &end, 0);
+                if (it.key().empty() || *end) fail(p, "must be a control id");
+                if (it->is_string()) {
+                    const auto text = utf8ToMazovia(it->get<std::string>());
+                    if (!text) fail(p, "holds a character the host's code page (Mazovia) cannot hold");
+                    s.controls[static_cast<int32_t>(id)] = *text;
+                } else {
+                    s.controls[static_cast<int32_t>(id)] = int32Of(*it, p);
+                }
+            }
+        }
+        readList(f, "calls", s.calls, [](const json& c, const std::string& p) {
+            Fields cf(c, p);
+            EventCall call;
+            if (const json* v = cf.take("code")) call.code = keyCodeOf(*v, cf.at("code"));
+            read(cf, "kind", call.kind);
+            if (cf.has("row")) {
+                int32_t row = 0;
+                read(cf, "row", row);
+                call.row = row;
+            }
+            cf.finish();
+            return call;
+        });
+    }
+    f.finish();
+    return s;
+}
+
+}  // namespace
+
+int32_t keyCode(const std::string& name) {
+    static const std::map<std::string, int32_t> codes = {
+        {"F2", 0x3C00},  {"F3", 0x3D00},  {"F4", 0x3E00},  {"F5", 0x3F00},  {"F6", 0x4000},
+        {"F7", 0x4100},  {"F8", 0x4200},  {"F9", 0x4300},  {"F10", 0x4400}, {"F11", 0x8500},
+        {"F12", 0x8600}, {"Esc", 0x001B}, {"Enter", 0x000D}, {"Insert", 0x5200},
+    };
+    auto it = codes.find(name);
+    return it == codes.end() ? 0 : it->second;
+}
+
+Scenario parseScenario(const std::string& jsonText) {
+    json j;
+    try {
+        j = json::parse(jsonText);
+    } catch (const json::parse_error& e) {
+        fail("scenario", std::string("is not valid JSON: ") + e.what());
+    }
+    Fields f(j, "scenario");
+    Scenario s;
+    if (const json* v = f.take("host")) s.host = hostOf(*v, f.at("host"));
+    if (const json* v = f.take("settings")) {
+        if (!v->is_object()) fail(f.at("settings"), "must be an object");
+        for (auto sec = v->begin(); sec != v->end(); ++sec) {
+            const std::string p = f.at("settings") + "." + sec.key();
+            if (!sec->is_object()) fail(p, "must be an object");
+            for (auto key = sec->begin(); key != sec->end(); ++key)
+                s.settings[sec.key()][key.key()] = stringOf(*key, p + "." + key.key());
+        }
+    }
+    if (const json* v = f.take("files")) {
+        if (!v->is_object()) fail(f.at("files"), "must be an object");
+        for (auto it = v->begin(); it != v->end(); ++it) {
+            const std::string p = f.at("files") + "." + it.key();
+            if (it.key().empty() || it.key().find_first_of("\\/:") != std::string::npos)
+                fail(p, "must be a plain file name");
+            Fields ff(*it, p);
+            std::string bytes;
+            if (const json* hex = ff.take("hex")) bytes = bytesOfHex(stringOf(*hex, ff.at("hex")), ff.at("hex"));
+            ff.finish();
+            s.files[it.key()] = bytes;
+        }
+    }
+    readList(f, "warehouses", s.warehouses, [](const json& item, const std::string& p) {
+        Fields wf(item, p);
+        Warehouse w;
+        read(wf, "number", w.number);
+        readText(wf, "name", w.name, 100);
+        wf.finish();
+        return w;
+    });
+    readList(f, "counterparties", s.counterparties, [](const json& item, const std::string& p) {
+        Fields cf(item, p);
+        Counterparty c;
+        read(cf, "id", c.id);
+        readText(cf, "symbol", c.symbol, 16);
+        readText(cf, "name", c.name, 100);
+        readText(cf, "place", c.place, 200);
+        cf.finish();
+        return c;
+    });
+    readList(f, "stock", s.stock, [](const json& item, const std::string& p) {
+        Fields sf(item, p);
+        StockRecord r;
+        read(sf, "article", r.article);
+        read(sf, "warehouse", r.warehouse);
+        readText(sf, "index", r.index, 60);
+        sf.finish();
+        return r;
+    });
+    readList(f, "documents", s.documents, documentOf);
+    if (const json* v = f.take("faults")) {
+        Fields ff(*v, f.at("faults"));
+        auto ints = [](const json& n, const std::string& p) { return int32Of(n, p); };
+        readList(ff, "missingTables", s.faults.missingTables, ints);
+        readList(ff, "resizeFailAt", s.faults.resizeFailAt, ints);
+        if (const json* limit = ff.take("resizeLimitBytes"); limit && !limit->is_null())
+            s.faults.resizeLimitBytes = integerOf(*limit, ff.at("resizeLimitBytes"), 0, INT64_MAX);
+        readList(ff, "fileOpenFail", s.faults.fileOpenFail, [](const json& n, const std::string& p) {
+            std::string entry = stringOf(n, p);
+            if (entry.find(':') == std::string::npos) fail(p, "must be name:mode");
+            return entry;
+        });
+        ff.finish();
+    }
+    readList(f, "steps", s.steps, stepOf);
+    f.finish();
+    return s;
+}
+
+}  // namespace sim

@@ -1,0 +1,136 @@
+#pragma once
+// A scenario as read from its JSON file: the host's world, the faults to inject and the
+// steps to run. Texts are held in Mazovia already, dates as the host's "YY.MM.DD" text.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace sim {
+
+struct ScenarioError {
+    std::string message;  // names the field
+};
+
+struct ModuleCheck {
+    int32_t result = 0;
+    std::string text;  // Mazovia
+};
+
+struct PreviousHook {
+    int32_t result = 0;
+};
+
+struct HostConfig {
+    std::string today;  // host date text; empty: the machine's date
+    std::string time;   // "HH:MM:SS"; empty: the machine's time
+    bool silent = false;
+    int32_t interfaceVersion = 112;
+    bool absent = false;
+    std::vector<uint16_t> missingOrdinals;
+    std::map<int32_t, std::optional<int32_t>> recordSizes;  // nullopt: no table
+    ModuleCheck moduleCheck;
+    std::optional<uint32_t> missingFeatures = 0u;            // nullopt: record untouched
+    uint16_t stateWord = 0;
+    std::map<int32_t, std::map<int32_t, int32_t>> warehouseAdjust;  // mode -> from -> to
+    std::optional<PreviousHook> previousRecordHook;
+    std::optional<PreviousHook> previousEventHandler;
+};
+
+struct Warehouse {
+    int32_t number = 0;
+    std::string name;
+};
+
+struct Counterparty {
+    int32_t id = 0;
+    std::string symbol, name, place;
+};
+
+struct StockRecord {
+    int32_t article = 0;
+    int32_t warehouse = 0;
+    std::string index;
+};
+
+struct DocumentLine {
+    int32_t article = 0;
+    std::string name;
+    int32_t quantity = 0;
+    int32_t warehouse = 0;
+    int32_t flags = 0;
+    double price150 = 0, value158 = 0, value176 = 0, price192 = 0;
+};
+
+struct DocumentLink {
+    int32_t kind = 0;
+    std::string note;
+    std::string wzNumber;
+    int32_t wzKey = 0;
+    int32_t wzKey2 = 0;
+};
+
+struct Document {
+    int32_t key = 0;
+    int32_t key2 = 0;
+    std::string type;
+    int32_t kind = 0;
+    std::string number;
+    std::string invoiceNumber;
+    std::string date;  // host date text
+    int32_t counterparty = 0;
+    int32_t recipient = 0;
+    int32_t flags = 0;
+    int32_t noOrderPrompt = 0;
+    std::string note;
+    std::vector<DocumentLine> lines;
+    std::vector<DocumentLink> links;
+};
+
+struct Faults {
+    std::vector<int32_t> missingTables;
+    std::vector<int32_t> resizeFailAt;
+    std::optional<int64_t> resizeLimitBytes;
+    std::vector<std::string> fileOpenFail;  // "name:mode"
+};
+
+struct EventCall {
+    int32_t code = 0;
+    int32_t kind = 0;
+    std::optional<int32_t> row;
+};
+
+struct Step {
+    std::string action;  // the "do" field
+    std::vector<std::string> keys;
+    bool record = true;                 // register
+    int32_t argument = 0;               // fixedAnswers
+    int32_t command = 0;                // menu
+    int32_t document = 0, event = 0, sub = 0;  // recordHook
+    std::vector<int32_t> args;          // recordHook: the nine further arguments
+    int32_t number = 0;                 // eventHook
+    std::map<int32_t, std::variant<std::string, int32_t>> controls;  // eventHook
+    std::vector<EventCall> calls;       // eventHook
+};
+
+struct Scenario {
+    HostConfig host;
+    std::map<std::string, std::map<std::string, std::string>> settings;
+    std::map<std::string, std::string> files;  // name -> bytes
+    std::vector<Warehouse> warehouses;
+    std::vector<Counterparty> counterparties;
+    std::vector<StockRecord> stock;
+    std::vector<Document> documents;
+    Faults faults;
+    std::vector<Step> steps;
+};
+
+// Key code of a key name ("F2", "Esc", "Insert"...), in the host's form; 0 for none.
+int32_t keyCode(const std::string& name);
+
+// Throws ScenarioError for a text that is not valid JSON or does not follow the contract.
+Scenario parseScenario(const std::string& jsonText);
+
+}  // namespace sim

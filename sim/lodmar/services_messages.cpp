@@ -1,0 +1,28 @@
+// Message boxes: recorded and answered at once; they take no key.
+#include "services.h"
+#include "world.h"
+
+namespace sim {
+
+namespace {
+
+void recordBox(int via, const char* title, const char* text) {
+    world().transcript.write({{"event", "messageBox"},
+                              {"via", via},
+                              {"title", hostText(title)},
+                              {"text", hostText(text)}});
+}
+
+}  // namespace
+
+// 52028: message box with a title; the text is text, never a format.
+void Service<52028>::call(const char* title, const char* text, int32_t) {
+    recordBox(52028, title, text);
+}
+
+// 52030: message of one text.
+void Service<52030>::call(const char* text) { recordBox(52030, nullptr, text); }
+
+void formattedMessageBox(const char* title, const char* text) { recordBox(35802, title, text); }
+
+}  // namespace sim

@@ -1,0 +1,28 @@
+#pragma once
+// The transcript: one JSON object per line, in the order things happened, written to
+// transcript.jsonl as they happen and kept for the tests.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <string>
+
+namespace sim {
+
+class Transcript {
+public:
+    void open(const std::string& path);
+    void close();
+    void write(nlohmann::ordered_json event);
+    const std::string& text() const { return text_; }
+    bool scriptErrors() const { return scriptErrors_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string text_;
+    bool scriptErrors_ = false;
+};
+
+// A Mazovia text the plug-in passed, for the transcript; null for a null pointer.
+nlohmann::ordered_json hostText(const char* mazovia);
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+#include "world.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace sim {
+
+namespace {
+
+struct TableShape {
+    int32_t number;
+    int32_t recordSize;
+};
+
+// The tables the plug-in reads and their record sizes in this host.
+constexpr TableShape hostTables[] = {{44, 1469}, {45, 515}, {201, 536},
+                                     {35, 1536}, {49, 1024}, {48, 216}};
+
+std::string fullWindowsPath(const std::string& path) {
+    char buffer[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
+}
+
+void emptyDirectory(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        std::filesystem::remove_all(entry.path());
+}
+
+}  // namespace
+
+World& world() {
+    static World w;
+    return w;
+}
+
+Table* findTable(int32_t number) {
+    auto it = world().tables.find(number);
+    return it == world().tables.end() ? nullptr : it->second.get();
+}
+
+void scriptError(const std::string& reason) {
+    world().transcript.write({{"event", "scriptError"}, {"reason", reason}});
+}
+
+void buildWorld(Scenario scenario, const std::string& outDir) {
+    World& w = world();
+    w.transcript.close();
+    w = World{};
+    w.scenario = std::move(scenario);
+    w.outDir = outDir;
+
+    const std::filesystem::path out(outDir);
+    emptyDirectory(out);
+    std::filesystem::create_directories(out / "data");
+    w.dataDir = fullWindowsPath((out / "data").string());
+    if (w.dataDir.empty() || w.dataDir.back() != '\\') w.dataDir += '\\';
+    w.transcript.open((out / "transcript.jsonl").string());
+
+    for (const auto& [name, bytes] : w.scenario.files) {
+        const std::string path = w.dataDir + name;
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    const HostConfig& host = w.scenario.host;
+    for (const TableShape& shape : hostTables) {
+        int32_t size = shape.recordSize;
+        if (auto it = host.recordSizes.find(shape.number); it != host.recordSizes.end()) {
+            if (!it->second) continue;  // the host has no such table
+            size = *it->second;
+        }
+        auto table = std::make_unique<Table>();
+        table->number = shape.number;
+        table->expectedSize = shape.recordSize;
+        // Room for what the plug-in reads at its own offsets, whatever size is reported.
+        table->record.assign(std::max(size, shape.recordSize) + 16, 0);
+        const auto reported = static_cast<int16_t>(size);
+        std::memcpy(table->descriptor + descriptorRecordSize, &reported, sizeof reported);
+        unsigned char* record = table->record.data();
+        std::memcpy(table->descriptor + descriptorRecord, &record, sizeof record);
+        w.tables[shape.number] = std::move(table);
+    }
+
+    w.stateWord = host.stateWord;
+    w.settings = w.scenario.settings;
+}
+
+}  // namespace sim
