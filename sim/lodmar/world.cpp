@@ -32,10 +32,11 @@ void emptyDirectory(const std::filesystem::path& dir) {
 
 }  // namespace
 
-World& world() {
-    static World w;
-    return w;
-}
+namespace {
+std::unique_ptr<World> current = std::make_unique<World>();
+}  // namespace
+
+World& world() { return *current; }
 
 Table* findTable(int32_t number) {
     auto it = world().tables.find(number);
@@ -47,9 +48,9 @@ void scriptError(const std::string& reason) {
 }
 
 void buildWorld(Scenario scenario, const std::string& outDir) {
+    current->transcript.close();
+    current = std::make_unique<World>();
     World& w = world();
-    w.transcript.close();
-    w = World{};
     w.scenario = std::move(scenario);
     w.outDir = outDir;
 

@@ -1,0 +1,98 @@
+#include "scenario_run.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "client/run_scenario.h"
+#include "lodmar/control.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+std::vector<Json> Run::of(const std::string& kind) const {
+    std::vector<Json> out;
+    for (const Json& e : events)
+        if (e.value("event", "") == kind) out.push_back(e);
+    return out;
+}
+
+Json Run::state() const {
+    std::ifstream in(outDir + "\\state.json", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return Json::parse(text.str());
+}
+
+std::string readFixture(const std::string& relativePath) {
+    const std::string path = std::string(SCENARIO_DIR) + "/" + relativePath;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("no fixture " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+namespace {
+
+// Outputs of the running test: test-out/<suite>.<test>[-<what>], so that tests run in
+// parallel never share a directory.
+std::string outDirFor(const std::string& what) {
+    std::string name = "run";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = std::string(info->test_suite_name()) + "." + info->name();
+    if (!what.empty()) name += "-" + what;
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == ' ' || c == ':') c = '_';
+    return name;
+}
+
+}  // namespace
+
+Run runScenarioText(const std::string& name, const std::string& scenarioText) {
+    const std::string dir = simclient::programDirectory();
+    Run run;
+    run.outDir = outDirFor(name);
+    const auto result = simclient::runScenario(scenarioText, run.outDir,
+                                               dir + "ExportWZDorv.dll", dir + "LODMAR.dll");
+    run.exitStatus = result.exitStatus;
+    run.error = result.error;
+    std::istringstream lines(result.transcript);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) run.events.push_back(Json::parse(line));
+    return run;
+}
+
+Run runScenarioFile(const std::string& relativePath) {
+    return runScenarioText(relativePath, readFixture(relativePath));
+}
+
+namespace {
+HMODULE hostOnly = nullptr;
+}  // namespace
+
+void* openHostOnly(const std::string& scenarioText) {
+    closeHostOnly();
+    hostOnly = LoadLibraryA((simclient::programDirectory() + "LODMAR.dll").c_str());
+    if (!hostOnly) throw std::runtime_error("cannot load LODMAR.dll");
+    auto open = reinterpret_cast<decltype(&hostsim_open)>(
+        reinterpret_cast<void*>(GetProcAddress(hostOnly, "hostsim_open")));
+    char error[512] = {};
+    if (open(scenarioText.c_str(), outDirFor("").c_str(), error, sizeof error) != 0)
+        throw std::runtime_error(std::string("scenario refused: ") + error);
+    return hostOnly;
+}
+
+void closeHostOnly() {
+    if (!hostOnly) return;
+    auto close = reinterpret_cast<decltype(&hostsim_close)>(
+        reinterpret_cast<void*>(GetProcAddress(hostOnly, "hostsim_close")));
+    close();
+    FreeLibrary(hostOnly);
+    hostOnly = nullptr;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,35 @@
+#pragma once
+// Runs a scenario through the simulated host in this process and gives its transcript.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Json = nlohmann::ordered_json;
+
+struct Run {
+    int exitStatus = 1;
+    std::string error;
+    std::vector<Json> events;
+    std::string outDir;
+
+    // The events of one kind, in order.
+    std::vector<Json> of(const std::string& kind) const;
+    // The state.json the run wrote.
+    Json state() const;
+};
+
+// A scenario given as JSON text; outputs under test-out/<name>.
+Run runScenarioText(const std::string& name, const std::string& scenarioText);
+// A fixture file of tests/scenarios, e.g. "load/compatible_host.json".
+Run runScenarioFile(const std::string& relativePath);
+std::string readFixture(const std::string& relativePath);
+
+// Loads LODMAR and builds its world from the scenario, without a plug-in: for unit tests
+// that bind the plug-in's slots to it. Answers LODMAR's module.
+void* openHostOnly(const std::string& scenarioText);
+void closeHostOnly();
+
+}  // namespace testing_support

@@ -1,0 +1,44 @@
+#include "unit_host.h"
+
+#include <windows.h>
+
+#include <sstream>
+
+#include "host/binding.h"
+#include "host/host.h"
+#include "lodmar/control.h"
+#include "plugin/module_state.h"
+#include "plugin/registration.h"
+
+namespace unit {
+
+void resetPluginState() {
+    plugin::moduleState = {};
+    host::bindingMisses = {};
+    for (void*& slot : host::hostSlots) slot = nullptr;
+    plugin::resetRegistrationState();
+}
+
+void PluginInHost::load(const std::string& scenario) {
+    resetPluginState();
+    lodmar_ = testing_support::openHostOnly(scenario);
+    plugin::onProcessAttach(GetModuleHandleA(nullptr));
+    host::bindHostFunctions(plugin::moduleState.hostModule);
+}
+
+void PluginInHost::TearDown() {
+    testing_support::closeHostOnly();
+    resetPluginState();
+}
+
+std::vector<testing_support::Json> PluginInHost::transcript() const {
+    auto text = reinterpret_cast<decltype(&hostsim_transcript)>(reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(lodmar_), "hostsim_transcript")));
+    std::vector<testing_support::Json> events;
+    std::istringstream lines(text());
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) events.push_back(testing_support::Json::parse(line));
+    return events;
+}
+
+}  // namespace unit
