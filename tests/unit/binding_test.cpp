@@ -8,6 +8,7 @@
 #include "host/binding.h"
 #include "host/host.h"
 #include "plugin/windows_services.h"
+#include "support/event_sequence.h"
 #include "unit_host.h"
 
 // This test program exports a function under a host ordinal, as any module of the process
@@ -84,5 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {52224, 30620, 52033, 52352, 52541, 52029, 38511, 41399}},
         MissCase{"HostCallbackIsNotABinding", {30006}, 0, {}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Services that have no behaviour in the simulator yet record their arguments: the typed
+// wrappers pass them with the declared conventions (a member function's object in ECX).
+TEST_F(PluginInHost, CallsThroughSlotsArriveWithTheirArguments) {
+    load();
+    unsigned char object[64] = {};
+    char target[8] = {};
+    static const char source[] = "abc";
+    EXPECT_EQ(host::stateWord(), 0);
+    host::constructDialogBase(object);
+    host::copyText(target, source, 3);
+    const auto self = reinterpret_cast<uintptr_t>(object);
+    EXPECT_TRUE(testing_support::sequenceIs(
+        transcript(),
+        {{{"event", "hostCall"}, {"ordinal", 32300}, {"args", testing_support::Json::array()}},
+         {{"event", "hostCall"}, {"ordinal", 20902}, {"args", {self}}},
+         {{"event", "hostCall"}, {"ordinal", 52161},
+          {"args", {reinterpret_cast<uintptr_t>(target), reinterpret_cast<uintptr_t>(source), 3}}}}));
+}
 
 }  // namespace
