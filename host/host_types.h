@@ -14,6 +14,16 @@ struct alignas(4) BrowseBlock {
 };
 static_assert(sizeof(BrowseBlock) == 192);
 
+// Caller storage for the host's file holder (22562, 22567, 22563); its layout is the host's.
+struct alignas(4) FileHolder {
+    unsigned char bytes[16];
+};
+
+// Caller storage for the host's event binder (20972, 20973); its layout is the host's.
+struct alignas(4) EventBinder {
+    unsigned char bytes[32];
+};
+
 // Host callback handed to export 30001, and the host's own entry point 30006.
 using HostCallback = int32_t(PLUGIN_ENTRY_CALL*)(int32_t, int32_t);
 

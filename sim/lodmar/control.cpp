@@ -142,7 +142,7 @@ json stateOf() {
             {"eventHooks", w.eventHooks},
             {"recordHookInstalled", hookInstalled},
             {"stateWord", w.stateWord},
-            {"memoryBlocksLive", 0},
+            {"memoryBlocksLive", w.memoryBlocks.size()},
             {"documents", documents}};
 }
 
@@ -222,11 +222,20 @@ int hostsim_close(void) {
         failedRun = true;
     }
     hideOwnExports({});
-    w.transcript.close();
+    const bool scriptErrors = w.transcript.scriptErrors();
+    releaseWorld();
     if (failedRun) return 1;
-    return w.transcript.scriptErrors() ? 3 : 0;
+    return scriptErrors ? 3 : 0;
 }
 
 const char* hostsim_transcript(void) { return world().transcript.text().c_str(); }
+
+int hostsim_count(const char* what) {
+    try {
+        return countLive(what ? what : "");
+    } catch (...) {
+        return -1;
+    }
+}
 
 }  // extern "C"

@@ -15,6 +15,9 @@ __attribute__((__cdecl__)) void hostsim_pluginLoaded(void* module, const char* p
 __attribute__((__cdecl__)) void hostsim_run(void);
 // Writes state.json, frees the plug-in if still loaded; answers the exit status (0, 3 or 1).
 __attribute__((__cdecl__)) int hostsim_close(void);
+// How many of these the plug-in holds now: "dialogBases", "memoryBlocks", "fileHolders",
+// "openFiles"; -1 for another name.
+__attribute__((__cdecl__)) int hostsim_count(const char* what);
 // The transcript of the last run, JSON lines.
 __attribute__((__cdecl__)) const char* hostsim_transcript(void);
 

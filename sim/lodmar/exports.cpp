@@ -38,9 +38,13 @@ void hostCall(uint16_t ordinal, nlohmann::ordered_json args) {
 
 std::string formatted(const char* format, va_list args) {
     if (!format) return {};
-    char buffer[8192];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    return buffer;
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
 }
 
 }  // namespace
@@ -58,10 +62,11 @@ using namespace host;
     extern "C" HOST_MEMBER_CALL result lodmar_##ordinal params {                   \
         return sim::dispatch<ordinal, result> args;                                \
     }
-// The WDialogBase operations the report object's table points at.
+// The WDialogBase operations the report object's table points at; in this host each takes
+// two numbers after the object.
 #define SIM_EXPORT_inherited(ordinal, name, result, params, args)                  \
     extern "C" HOST_MEMBER_CALL int32_t lodmar_##ordinal(void* self, int32_t a, int32_t b) { \
-        return sim::dispatch<ordinal, int32_t>(self, a, b);                        \
+        return sim::inheritedOperation(ordinal, self, a, b);                       \
     }
 #define SIM_EXPORT_address(ordinal, name, result, params, args)                    \
     extern "C" HOST_SERVICE_CALL void lodmar_##ordinal() { sim::dispatch<ordinal, void>(); }
@@ -102,10 +107,13 @@ HOST_SERVICE_CALL int16_t lodmar_52224(int32_t mode, const char* section, const 
     return 0;
 }
 
-// 52541: formatted write to an open file (behaviour comes with the export files).
+// 52541: formatted write to an open file.
 HOST_SERVICE_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
-    sim::hostCall(52541, {reinterpret_cast<uintptr_t>(stream), sim::hostText(format)});
-    return 0;
+    va_list args;
+    va_start(args, format);
+    const std::string text = sim::formatted(format, args);
+    va_end(args);
+    return sim::writeFormattedText(stream, text.c_str());
 }
 
 }  // extern "C"

@@ -24,14 +24,46 @@ struct Implemented {
 // Registration and version (services_registration.cpp)
 template <> struct Service<30018> : Implemented { static int32_t call(void* module, char* explanation, int32_t size); };
 template <> struct Service<51594> : Implemented { static int32_t call(); };
-template <> struct Service<52256> : Implemented { static TableDescriptor* call(int32_t table); };
 template <> struct Service<52082> : Implemented { static void call(int32_t command); };
 template <> struct Service<52021> : Implemented { static void call(int32_t number); };
+
+// Tables (services_tables.cpp)
+template <> struct Service<52256> : Implemented { static TableDescriptor* call(int32_t table); };
+template <> struct Service<52465> : Implemented { static void call(TableDescriptor* table, int32_t mode); };
 
 // Messages (services_messages.cpp); 35802 is variadic and defined in exports.cpp.
 template <> struct Service<52028> : Implemented { static void call(const char* title, const char* text, int32_t style); };
 template <> struct Service<52030> : Implemented { static void call(const char* text); };
-
 void formattedMessageBox(const char* title, const char* text);  // 35802 after formatting
+
+// WDialogBase (services_dialog_base.cpp); its 31 inherited operations are in exports.cpp.
+template <> struct Service<20902> : Implemented { static void call(void* self); };
+template <> struct Service<20903> : Implemented { static void call(void* self); };
+int32_t inheritedOperation(uint16_t ordinal, void* self, int32_t a, int32_t b);
+
+// Memory and state (services_memory.cpp)
+template <> struct Service<21281> : Implemented { static int32_t call(void** block, int32_t bytes); };
+template <> struct Service<21287> : Implemented { static void call(void* block); };
+template <> struct Service<37974> : Implemented { static int32_t* call(); };
+
+// Texts, dates, code pages (services_texts.cpp)
+template <> struct Service<30204> : Implemented { static void call(char* buffer); };
+template <> struct Service<30308> : Implemented { static void call(char* buffer, int32_t zero); };
+template <> struct Service<52158> : Implemented { static void call(char* target, const char* source, int32_t fromCode, int32_t toCode); };
+template <> struct Service<52161> : Implemented { static void call(char* target, const char* source, int32_t most); };
+template <> struct Service<52431> : Implemented { static int32_t call(const char* a, const char* b, int32_t bound); };
+
+// Files (services_files.cpp); 52541 is variadic and defined in exports.cpp.
+template <> struct Service<52534> : Implemented { static void* call(const char* name, const char* mode, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t); };
+template <> struct Service<22562> : Implemented { static void call(void* holder, void* handle); };
+template <> struct Service<22567> : Implemented { static void* call(void* holder); };
+template <> struct Service<22563> : Implemented { static void call(void* holder); };
+template <> struct Service<52307> : Implemented { static int32_t call(void* data, int32_t itemSize, int32_t itemCount, void* stream); };
+template <> struct Service<52308> : Implemented { static int32_t call(const void* data, int32_t itemSize, int32_t itemCount, void* stream); };
+template <> struct Service<52305> : Implemented { static int32_t call(void* stream); };
+template <> struct Service<52407> : Implemented { static void call(const char* fileName, const char* line); };
+template <> struct Service<52016> : Implemented { static const char* call(); };
+// 52541 after its stream was checked; answers the bytes written or -1.
+int32_t writeFormattedText(void* stream, const char* text);
 
 }  // namespace sim

@@ -21,14 +21,6 @@ int32_t Service<30018>::call(void*, char* explanation, int32_t size) {
 // 51594: the host's interface version.
 int32_t Service<51594>::call() { return world().scenario.host.interfaceVersion; }
 
-// 52256: descriptor of a table by number; null for a table the host lacks or cannot open.
-TableDescriptor* Service<52256>::call(int32_t number) {
-    const auto& missing = world().scenario.faults.missingTables;
-    if (std::find(missing.begin(), missing.end(), number) != missing.end()) return nullptr;
-    Table* table = findTable(number);
-    return table ? reinterpret_cast<TableDescriptor*>(table->descriptor) : nullptr;
-}
-
 // 52082: remove the menu entry with this command.
 void Service<52082>::call(int32_t command) {
     World& w = world();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -38,6 +39,27 @@ std::unique_ptr<World> current = std::make_unique<World>();
 
 World& world() { return *current; }
 
+int countLive(const std::string& what) {
+    const World& w = world();
+    if (what == "dialogBases") return static_cast<int>(w.dialogBases.size());
+    if (what == "memoryBlocks") return static_cast<int>(w.memoryBlocks.size());
+    if (what == "fileHolders") return static_cast<int>(w.fileHolders.size());
+    if (what == "openFiles") return static_cast<int>(w.streams.size());
+    return -1;
+}
+
+void releaseWorld() {
+    World& w = world();
+    for (Stream* s : w.streams) {
+        if (s->file) std::fclose(s->file);
+        delete s;
+    }
+    w.streams.clear();
+    for (auto& [block, size] : w.memoryBlocks) std::free(block);
+    w.memoryBlocks.clear();
+    w.transcript.close();
+}
+
 Table* findTable(int32_t number) {
     auto it = world().tables.find(number);
     return it == world().tables.end() ? nullptr : it->second.get();
@@ -48,7 +70,7 @@ void scriptError(const std::string& reason) {
 }
 
 void buildWorld(Scenario scenario, const std::string& outDir) {
-    current->transcript.close();
+    releaseWorld();
     current = std::make_unique<World>();
     World& w = world();
     w.scenario = std::move(scenario);
@@ -89,6 +111,7 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
     }
 
     w.stateWord = host.stateWord;
+    w.silentFlag = host.silent ? 1 : 0;
     w.settings = w.scenario.settings;
 }
 

@@ -2,7 +2,9 @@
 // The simulated host's world: what the scenario set up, what the plug-in changed, and the
 // run's outputs.
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <set>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,14 @@ struct Table {
     int32_t expectedSize = 0;
     alignas(8) unsigned char descriptor[128] = {};
     std::vector<unsigned char> record;
+    bool prepared = false;  // 52465 was called
+};
+
+// An open file of the host's file service (what 52534's handle and 22567 give).
+struct Stream {
+    std::FILE* file = nullptr;
+    std::string name;  // as the plug-in gave it, Windows-1250
+    std::string mode;
 };
 
 // Descriptor layout the plug-in relies on.
@@ -42,7 +52,19 @@ struct World {
     std::string pluginPath;
 
     std::deque<std::string> keys;  // the running step's input queue
+
+    int32_t silentFlag = 0;                      // 37974 answers its address
+    std::map<void*, uint32_t> dialogBases;       // WDialogBase parts built and not destroyed
+    uint32_t nextDialogSerial = 1;
+    std::map<void*, std::size_t> memoryBlocks;   // blocks of 21281 the plug-in holds
+    int32_t resizeCalls = 0;
+    std::set<void*> fileHolders;                 // constructed and not destroyed
+    std::set<Stream*> streams;                   // open and not closed
 };
+
+// Counts that tests and state.json read: "dialogBases", "memoryBlocks", "fileHolders",
+// "openFiles"; -1 for another name.
+int countLive(const std::string& what);
 
 World& world();
 
@@ -50,6 +72,9 @@ World& world();
 void buildWorld(Scenario scenario, const std::string& outDir);
 
 Table* findTable(int32_t number);
+
+// Gives back what the plug-in left open or held (files, memory) and closes the transcript.
+void releaseWorld();
 
 // A script error: written to the transcript, makes the run exit 3.
 void scriptError(const std::string& reason);

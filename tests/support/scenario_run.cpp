@@ -72,7 +72,10 @@ Run runScenarioFile(const std::string& relativePath) {
 
 namespace {
 HMODULE hostOnly = nullptr;
+std::string hostOnlyDir;
 }  // namespace
+
+std::string hostOnlyOutDir() { return hostOnlyDir; }
 
 void* openHostOnly(const std::string& scenarioText) {
     closeHostOnly();
@@ -81,7 +84,8 @@ void* openHostOnly(const std::string& scenarioText) {
     auto open = reinterpret_cast<decltype(&hostsim_open)>(
         reinterpret_cast<void*>(GetProcAddress(hostOnly, "hostsim_open")));
     char error[512] = {};
-    if (open(scenarioText.c_str(), outDirFor("").c_str(), error, sizeof error) != 0)
+    hostOnlyDir = outDirFor("");
+    if (open(scenarioText.c_str(), hostOnlyDir.c_str(), error, sizeof error) != 0)
         throw std::runtime_error(std::string("scenario refused: ") + error);
     return hostOnly;
 }

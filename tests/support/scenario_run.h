@@ -31,5 +31,7 @@ std::string readFixture(const std::string& relativePath);
 // that bind the plug-in's slots to it. Answers LODMAR's module.
 void* openHostOnly(const std::string& scenarioText);
 void closeHostOnly();
+// The output directory of the host opened by openHostOnly().
+std::string hostOnlyOutDir();
 
 }  // namespace testing_support

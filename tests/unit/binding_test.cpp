@@ -91,22 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Services that have no behaviour in the simulator yet record their arguments: the typed
-// wrappers pass them with the declared conventions (a member function's object in ECX).
+// wrappers pass them as declared.
 TEST_F(PluginInHost, CallsThroughSlotsArriveWithTheirArguments) {
     load();
-    unsigned char object[64] = {};
-    char target[8] = {};
-    static const char source[] = "abc";
+    unsigned char key[264] = {};
     EXPECT_EQ(host::stateWord(), 0);
-    host::constructDialogBase(object);
-    host::copyText(target, source, 3);
-    const auto self = reinterpret_cast<uintptr_t>(object);
+    host::loadWarehouse(-5);
+    host::browseKey(803, 0, key, 12);
     EXPECT_TRUE(testing_support::sequenceIs(
         transcript(),
         {{{"event", "hostCall"}, {"ordinal", 32300}, {"args", testing_support::Json::array()}},
-         {{"event", "hostCall"}, {"ordinal", 20902}, {"args", {self}}},
-         {{"event", "hostCall"}, {"ordinal", 52161},
-          {"args", {reinterpret_cast<uintptr_t>(target), reinterpret_cast<uintptr_t>(source), 3}}}}));
+         {{"event", "hostCall"}, {"ordinal", 50904}, {"args", {-5}}},
+         {{"event", "hostCall"}, {"ordinal", 51425},
+          {"args", {803, 0, reinterpret_cast<uintptr_t>(key), 12}}}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "host/binding.h"
@@ -29,6 +30,27 @@ void PluginInHost::load(const std::string& scenario) {
 void PluginInHost::TearDown() {
     testing_support::closeHostOnly();
     resetPluginState();
+}
+
+int PluginInHost::live(const char* what) const {
+    auto count = reinterpret_cast<decltype(&hostsim_count)>(reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(lodmar_), "hostsim_count")));
+    return count(what);
+}
+
+std::optional<std::string> PluginInHost::dataFile(const std::string& name) const {
+    std::ifstream in(testing_support::hostOnlyOutDir() + "\\data\\" + name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<testing_support::Json> PluginInHost::messageBoxes() const {
+    std::vector<testing_support::Json> boxes;
+    for (const auto& e : transcript())
+        if (e["event"] == "messageBox") boxes.push_back(e);
+    return boxes;
 }
 
 std::vector<testing_support::Json> PluginInHost::transcript() const {

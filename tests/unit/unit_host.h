@@ -4,7 +4,12 @@
 // and the bindings against the simulated host.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include <string>
+
+#include "host/host.h"
 
 #include "support/scenario_run.h"
 
@@ -18,7 +23,35 @@ protected:
     // The transcript LODMAR has written since load().
     std::vector<testing_support::Json> transcript() const;
 
+    // How many of these the plug-in holds in the host now ("dialogBases", "memoryBlocks",
+    // "fileHolders", "openFiles").
+    int live(const char* what) const;
+    // A file of the host's data directory, byte for byte; nothing when it does not exist.
+    std::optional<std::string> dataFile(const std::string& name) const;
+    // The messageBox events so far.
+    std::vector<testing_support::Json> messageBoxes() const;
+
     void* lodmar_ = nullptr;
+};
+
+// Puts a function of the test's own into a host slot for the scope (a host service that
+// throws, counts or records); the bound address comes back afterwards.
+class SlotOverride {
+public:
+    template <class Fn>
+    SlotOverride(host::Slot slot, Fn* replacement)
+        : slot_(slot), saved_(host::address(slot)) {
+        set(reinterpret_cast<void*>(replacement));
+    }
+    ~SlotOverride() { set(saved_); }
+    SlotOverride(const SlotOverride&) = delete;
+    SlotOverride& operator=(const SlotOverride&) = delete;
+    void* original() const { return saved_; }
+
+private:
+    void set(void* address) { host::hostSlots[static_cast<std::size_t>(slot_)] = address; }
+    host::Slot slot_;
+    void* saved_;
 };
 
 // The plug-in's module state as at a fresh load, nothing bound.

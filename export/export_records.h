@@ -1,0 +1,32 @@
+#pragma once
+// The records of the report's work lists: one row per issued WZ line, one summary line per
+// article index and unit price.
+#include <cstdint>
+
+namespace exporting {
+
+struct ExportRow {
+    char orderNo[41];        // from the invoice's WZ-link line; empty when none
+    char invoiceNo[33];
+    char placeSymbol[17];    // delivery place's counterparty, or "Nieznany"
+    char placeName[101];
+    char placeText[51];
+    char wzNo[33];
+    char articleIndex[17];   // from the stock record, or "Index nieznany"
+    char articleName[121];
+    int32_t quantity;        // thousandths of the unit
+    double unitPrice;        // ten-thousandths of the currency unit
+    double netValue;
+    int32_t wzKey;           // document header @1465
+    int32_t wzKey2;          // document header @1461
+};
+
+struct SummaryLine {
+    char articleIndex[17];
+    char articleName[121];
+    int64_t quantity;        // summed thousandths; wide enough for a large payer's totals
+    double unitPrice;
+    double netValue;         // summed
+};
+
+}  // namespace exporting

@@ -1,0 +1,34 @@
+#include "host_file.h"
+
+#include "host/host.h"
+
+namespace report {
+
+namespace {
+
+// The host's file holder in this frame, destroyed on every way out.
+class FileHolderScope {
+public:
+    explicit FileHolderScope(void* handle) { host::constructFileHolder(&holder_, handle); }
+    ~FileHolderScope() { host::destroyFileHolder(&holder_); }
+    FileHolderScope(const FileHolderScope&) = delete;
+    FileHolderScope& operator=(const FileHolderScope&) = delete;
+    void* takeStream() { return host::takeStream(&holder_); }
+
+private:
+    host::FileHolder holder_{};
+};
+
+}  // namespace
+
+void* openHostFile(const char* name, const char* mode) {
+    void* handle = host::openFile(name, mode, 64, 0, -1, 0, 0, 0, 0);
+    FileHolderScope holder(handle);
+    return holder.takeStream();
+}
+
+HostStream::~HostStream() {
+    if (stream_) host::closeStream(stream_);
+}
+
+}  // namespace report

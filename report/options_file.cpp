@@ -1,0 +1,46 @@
+// The options file: the 59 bytes of ReportOptions, nothing else.
+#include <cstring>
+
+#include "host/host.h"
+#include "host/mazovia.h"
+#include "host_file.h"
+#include "report_object.h"
+
+using namespace host::literals;
+
+namespace report {
+
+namespace {
+
+// The file is outside input: every text field ends within its bytes.
+void terminateTexts(ReportOptions& o) {
+    o.periodFrom[sizeof o.periodFrom - 1] = '\0';
+    o.periodTo[sizeof o.periodTo - 1] = '\0';
+    o.sourceWarehouseName[sizeof o.sourceWarehouseName - 1] = '\0';
+}
+
+}  // namespace
+
+int CExportWZDorv::loadOptions() {
+    std::memset(&options, 0, sizeof options);
+    HostStream file(openHostFile(optionsFileName, "rb"));
+    if (!file) return 1;
+    if (host::readBlocks(&options, 1, sizeof options, file.get()) != sizeof options) {
+        logMessage("Błąd podczas czytania opcji raportu!\n Niektóre opcje zostaną zresetowane!"_mz);
+        std::memset(&options, 0, sizeof options);
+    }
+    terminateTexts(options);
+    return 1;
+}
+
+int CExportWZDorv::saveOptions() {
+    HostStream file(openHostFile(optionsFileName, "wb"));
+    if (!file) {
+        logMessage("Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!"_mz);
+        return 1;
+    }
+    host::writeBlocks(&options, sizeof options, 1, file.get());
+    return 1;
+}
+
+}  // namespace report

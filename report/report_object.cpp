@@ -1,0 +1,119 @@
+#include "report_object.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <new>
+
+#include "host/host.h"
+#include "host/mazovia.h"
+
+using namespace host::literals;
+
+namespace report {
+
+namespace {
+
+// The report object's own operations, called by the host as member functions (GCC notes
+// that thiscall is meant for class methods; these are the methods of the host's class).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+PLUGIN_MEMBER_CALL CExportWZDorv* destroyOperation(CExportWZDorv* self, uint32_t flags) {
+    self->~CExportWZDorv();
+    if (flags & 1u) ::operator delete(self);  // the deleting form also frees the storage
+    return self;
+}
+
+PLUGIN_MEMBER_CALL int32_t reportDialogOperation(CExportWZDorv*, int32_t, int32_t) { return 0; }
+
+PLUGIN_MEMBER_CALL int32_t settingsDialogOperation(CExportWZDorv*, int32_t, int32_t) { return 0; }
+#pragma GCC diagnostic pop
+
+// WDialogBase's table, entry by entry: for every entry the class inherits as it is, the host
+// function it takes; the class's own entries are marked.
+constexpr host::Slot ownEntry = host::Slot::count;
+using S = host::Slot;
+
+constexpr std::size_t destructorEntry = 0;
+constexpr std::size_t reportDialogEntry = 1;
+constexpr std::size_t settingsDialogEntry = 3;
+
+constexpr host::Slot inheritedFrom[] = {
+    ownEntry,         ownEntry,         S::dialogOp20958, ownEntry,
+    S::dialogOp20960, S::dialogOp20961, S::dialogOp20962, S::dialogOp20963, S::dialogOp20964,
+    S::dialogOp20965, S::dialogOp20966, S::dialogOp20957, S::dialogOp20948, S::dialogOp20949,
+    S::dialogOp20950, S::dialogOp20951, S::dialogOp20952, S::dialogOp20953, S::dialogOp20954,
+    S::dialogOp20955, S::dialogOp20956, S::dialogOp20947, S::dialogOp20938, S::dialogOp20939,
+    S::dialogOp20940, S::dialogOp20941, S::dialogOp20942, S::dialogOp20943, S::dialogOp20944,
+    S::dialogOp20945, S::dialogOp20946, S::dialogOp20937, S::dialogOp24002, S::dialogOp24003,
+    S::dialogOp24004,
+};
+static_assert(std::size(inheritedFrom) == operationCount);
+static_assert(inheritedFrom[destructorEntry] == ownEntry);
+static_assert(inheritedFrom[reportDialogEntry] == ownEntry);
+static_assert(inheritedFrom[settingsDialogEntry] == ownEntry);
+
+// Filled from the bound slots, which never change after load.
+const void* table[operationCount];
+
+}  // namespace
+
+const void* const* CExportWZDorv::operationTable() {
+    for (std::size_t i = 0; i < operationCount; ++i)
+        table[i] = inheritedFrom[i] == ownEntry ? nullptr : host::address(inheritedFrom[i]);
+    table[destructorEntry] = reinterpret_cast<const void*>(&destroyOperation);
+    table[reportDialogEntry] = reinterpret_cast<const void*>(&reportDialogOperation);
+    table[settingsDialogEntry] = reinterpret_cast<const void*>(&settingsDialogOperation);
+    return table;
+}
+
+CExportWZDorv::CExportWZDorv(int16_t interactiveMode) {
+    host::constructDialogBase(this);
+    base.operations = operationTable();  // the derived class's table, after the base's
+    interactive = interactiveMode;
+    std::memset(&options, 0, sizeof options);
+}
+
+CExportWZDorv::~CExportWZDorv() {
+    releaseLists();
+    host::destroyDialogBase(this);
+}
+
+void CExportWZDorv::releaseLists() {
+    for (void** list : {reinterpret_cast<void**>(&rows), reinterpret_cast<void**>(&matched),
+                        reinterpret_cast<void**>(&summary)}) {
+        if (*list) host::freeBlock(*list);
+        *list = nullptr;
+    }
+}
+
+int CExportWZDorv::openTables() {
+    tsprTable = host::openTable(44);
+    tsprDokTable = host::openTable(45);
+    ofakTable = host::openTable(201);
+    w3Table = host::openTable(48);
+    k4Table = host::openTable(35);
+    k9Table = host::openTable(49);
+    host::TableDescriptor* const opened[] = {tsprTable, tsprDokTable, ofakTable, w3Table, k4Table, k9Table};
+    for (host::TableDescriptor* d : opened) {
+        if (!d) {
+            logMessage("Błąd operacji dyskowej-Initial!\nOperacja niekompletna!"_mz);
+            return 1;
+        }
+    }
+    for (host::TableDescriptor* d : opened) host::prepareTable(d, 255);
+    tsprRec = tsprTable->record;
+    tsprDokRec = tsprDokTable->record;
+    ofakRec = ofakTable->record;
+    w3Rec = w3Table->record;
+    k4Rec = k4Table->record;
+    k9Rec = k9Table->record;
+    return 0;
+}
+
+int16_t interactiveFromHost() {
+    const int32_t* silent = host::silentFlag();
+    return silent && *silent == 0 ? 1 : 0;
+}
+
+}  // namespace report

@@ -1,0 +1,81 @@
+#pragma once
+// CExportWZDorv, the report object: one carries a report run; short-lived ones serve the
+// document hooks as holders of the options. It derives from the host's dialog class
+// WDialogBase: the base part (table pointer and 4 bytes of the host's) comes first, built by
+// host function 20902 and destroyed by 20903, and the host calls the object's operations
+// through its table.
+#include <cstddef>
+#include <cstdint>
+
+#include "export/export_records.h"
+#include "host/calling_conventions.h"
+#include "host/table_descriptor.h"
+#include "report_options.h"
+
+namespace report {
+
+// The WDialogBase part as the host lays it out.
+struct DialogBasePart {
+    const void* const* operations;
+    uint32_t hostData;
+};
+static_assert(sizeof(DialogBasePart) == 8);
+
+inline constexpr std::size_t operationCount = 35;
+
+class CExportWZDorv {
+public:
+    explicit CExportWZDorv(int16_t interactive);
+    ~CExportWZDorv();
+    CExportWZDorv(const CExportWZDorv&) = delete;
+    CExportWZDorv& operator=(const CExportWZDorv&) = delete;
+
+    // 0 when the six tables are open and their record buffers taken; 1 after reporting.
+    int openTables();
+    // Message box when interactive, and one dated line in the log file, always.
+    void logMessage(const char* text);
+    // The options from the options file, or all zero. Always 1.
+    int loadOptions();
+    // The options into the options file. Always 1.
+    int saveOptions();
+
+    // The work lists back to the host's memory service.
+    void releaseLists();
+
+    // The table that the object's base part points at.
+    static const void* const* operationTable();
+
+    DialogBasePart base;
+    int16_t interactive;
+    host::TableDescriptor* tsprTable = nullptr;
+    unsigned char* tsprRec = nullptr;
+    host::TableDescriptor* tsprDokTable = nullptr;
+    unsigned char* tsprDokRec = nullptr;
+    host::TableDescriptor* ofakTable = nullptr;
+    unsigned char* ofakRec = nullptr;
+    unsigned char* w3Rec = nullptr;
+    host::TableDescriptor* w3Table = nullptr;
+    unsigned char* k4Rec = nullptr;
+    host::TableDescriptor* k4Table = nullptr;
+    unsigned char* k9Rec = nullptr;
+    host::TableDescriptor* k9Table = nullptr;
+    int32_t rowCount = 0;
+    int32_t rowCapacity = 0;
+    exporting::ExportRow* rows = nullptr;
+    int32_t matchedCount = 0;
+    int32_t matchedCapacity = 0;
+    exporting::ExportRow* matched = nullptr;
+    int32_t summaryCount = 0;
+    int32_t summaryCapacity = 0;
+    exporting::SummaryLine* summary = nullptr;
+    ReportOptions options;
+};
+
+// The base part is what the host's operations work on: it must come first.
+static_assert(offsetof(CExportWZDorv, base) == 0);
+
+// 1 when the host's silent-mode flag reads 0, otherwise 0: how every creator of a report
+// object decides whether it may talk to the user.
+int16_t interactiveFromHost();
+
+}  // namespace report

@@ -1,0 +1,35 @@
+#pragma once
+// The report options: 59 bytes, stored whole and nothing else in "ExportWZDorv.dat". The
+// first 37 bytes are also the data of the report dialog's four fields, in item order.
+#include <cstddef>
+#include <cstdint>
+
+namespace report {
+
+#pragma pack(push, 1)
+struct ReportOptions {
+    char periodFrom[9];           // host date text, first day of the period
+    char periodTo[9];             // host date text, last day
+    int16_t sourceWarehouse;
+    char sourceWarehouseName[17];  // as the report dialog last showed it
+    int32_t runCounterparty;      // the counterparty of sourceWarehouse; 0 = none
+    int16_t pairWarehouse[3];     // settings pairs 1 to 3
+    int32_t pairCounterparty[3];
+};
+#pragma pack(pop)
+
+static_assert(offsetof(ReportOptions, periodFrom) == 0);
+static_assert(offsetof(ReportOptions, periodTo) == 9);
+static_assert(offsetof(ReportOptions, sourceWarehouse) == 18);
+static_assert(offsetof(ReportOptions, sourceWarehouseName) == 20);
+static_assert(offsetof(ReportOptions, runCounterparty) == 37);
+static_assert(offsetof(ReportOptions, pairWarehouse) == 41);
+static_assert(offsetof(ReportOptions, pairCounterparty) == 47);
+static_assert(sizeof(ReportOptions) == 59);
+
+inline constexpr std::size_t reportDialogDataSize = offsetof(ReportOptions, runCounterparty);
+static_assert(reportDialogDataSize == 37);
+
+inline constexpr char optionsFileName[] = "ExportWZDorv.dat";
+
+}  // namespace report

@@ -1,0 +1,187 @@
+// The host's file service over the data directory: open (52534) into a file holder (22562),
+// take the stream out (22567), destroy the holder (22563); read, write, close; the log lines.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "services.h"
+#include "world.h"
+
+namespace sim {
+
+namespace {
+
+// What 52534 answers: the stream, or none when the file could not be opened.
+struct OpenHandle {
+    Stream* stream = nullptr;
+};
+
+// The holder in the caller's storage: a mark and the handle it owns.
+struct HolderLayout {
+    uint32_t mark;
+    OpenHandle* handle;
+};
+static_assert(sizeof(HolderLayout) <= sizeof(host::FileHolder));
+constexpr uint32_t holderMark = 0x444C4F48;  // "HOLD"
+
+void fault(const std::string& what, const char* when) {
+    world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}});
+}
+
+std::wstring wide(const std::string& text, UINT codePage) {
+    std::wstring out(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(codePage, 0, text.c_str(), -1, out.data(),
+                                      static_cast<int>(out.size()));
+    out.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
+    return out;
+}
+
+std::string lastComponent(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the scenario's faults make name:mode fail to open (name: last component, any case).
+bool openFails(const std::string& name, const std::string& mode) {
+    const std::wstring file = wide(lastComponent(name), CP_ACP);
+    for (const std::string& entry : world().scenario.faults.fileOpenFail) {
+        const auto colon = entry.rfind(':');
+        if (entry.substr(colon + 1) != mode) continue;
+        if (_wcsicmp(wide(entry.substr(0, colon), CP_UTF8).c_str(), file.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// A name without a directory lies in the data directory.
+std::string pathOf(const std::string& name) {
+    const bool hasDirectory = name.find_first_of("\\/:") != std::string::npos;
+    return hasDirectory ? name : world().dataDir + name;
+}
+
+bool isStream(void* stream) {
+    return world().streams.count(static_cast<Stream*>(stream)) != 0;
+}
+
+}  // namespace
+
+// 52534: open a file by name and mode ("rb", "wb", "wt"); the answer is always a handle.
+void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t, int32_t,
+                           int32_t, int32_t, int32_t, int32_t) {
+    auto* handle = new OpenHandle;
+    const std::string m = mode ? mode : "";
+    if (m != "rb" && m != "wb" && m != "wt") {
+        fault("52534 asked for mode \"" + m + "\"", "open");
+        return handle;
+    }
+    if (!name || openFails(name, m)) {
+        if (name) fault(std::string("open of ") + lastComponent(name) + ":" + m + " fails", "open");
+        return handle;
+    }
+    if (std::FILE* file = std::fopen(pathOf(name).c_str(), m.c_str())) {
+        auto* stream = new Stream{file, name, m};
+        world().streams.insert(stream);
+        handle->stream = stream;
+    }
+    return handle;
+}
+
+// 22562: construct a file holder in the caller's storage, owning the handle.
+void Service<22562>::call(void* holder, void* handle) {
+    const HolderLayout layout{holderMark, static_cast<OpenHandle*>(handle)};
+    std::memcpy(holder, &layout, sizeof layout);
+    world().fileHolders.insert(holder);
+}
+
+// 22567: take the stream out of the holder; the caller owns it now.
+void* Service<22567>::call(void* holder) {
+    HolderLayout layout;
+    std::memcpy(&layout, holder, sizeof layout);
+    if (layout.mark != holderMark || !world().fileHolders.count(holder)) {
+        fault("22567 given storage that holds no file holder", "take");
+        return nullptr;
+    }
+    Stream* stream = layout.handle ? layout.handle->stream : nullptr;
+    if (layout.handle) layout.handle->stream = nullptr;
+    return stream;
+}
+
+// 22563: destroy the holder; a stream still inside is closed with it.
+void Service<22563>::call(void* holder) {
+    World& w = world();
+    HolderLayout layout;
+    std::memcpy(&layout, holder, sizeof layout);
+    if (layout.mark != holderMark || !w.fileHolders.erase(holder)) {
+        fault("22563 given storage that holds no file holder", "destroy holder");
+        return;
+    }
+    if (layout.handle) {
+        if (Stream* s = layout.handle->stream) {
+            std::fclose(s->file);
+            w.streams.erase(s);
+            delete s;
+        }
+        delete layout.handle;
+    }
+    std::memset(holder, 0, sizeof layout);
+}
+
+// 52307: read itemCount items of itemSize bytes; answers the count read.
+int32_t Service<52307>::call(void* data, int32_t itemSize, int32_t itemCount, void* stream) {
+    if (!isStream(stream) || itemSize < 0 || itemCount < 0) {
+        fault("52307 given no open stream", "read");
+        return 0;
+    }
+    return static_cast<int32_t>(std::fread(data, static_cast<std::size_t>(itemSize),
+                                           static_cast<std::size_t>(itemCount),
+                                           static_cast<Stream*>(stream)->file));
+}
+
+// 52308: write items; answers the count written.
+int32_t Service<52308>::call(const void* data, int32_t itemSize, int32_t itemCount, void* stream) {
+    if (!isStream(stream) || itemSize < 0 || itemCount < 0) {
+        fault("52308 given no open stream", "write");
+        return 0;
+    }
+    return static_cast<int32_t>(std::fwrite(data, static_cast<std::size_t>(itemSize),
+                                            static_cast<std::size_t>(itemCount),
+                                            static_cast<Stream*>(stream)->file));
+}
+
+// 52305: close a stream.
+int32_t Service<52305>::call(void* stream) {
+    World& w = world();
+    if (!isStream(stream)) {
+        fault("52305 given no open stream", "close");
+        return -1;
+    }
+    auto* s = static_cast<Stream*>(stream);
+    const int result = std::fclose(s->file);
+    w.streams.erase(s);
+    delete s;
+    return result;
+}
+
+int32_t writeFormattedText(void* stream, const char* text) {
+    if (!isStream(stream)) {
+        fault("52541 given no open stream", "write");
+        return -1;
+    }
+    return std::fputs(text, static_cast<Stream*>(stream)->file) < 0 ? -1
+                                                                    : static_cast<int32_t>(std::strlen(text));
+}
+
+// 52407: append the line and CR LF to the named file in the data directory.
+void Service<52407>::call(const char* fileName, const char* line) {
+    if (!fileName || !line) return;
+    if (std::FILE* f = std::fopen(pathOf(fileName).c_str(), "ab")) {
+        std::fputs(line, f);
+        std::fputs("\r\n", f);
+        std::fclose(f);
+    }
+}
+
+// 52016: the data directory, in the host's code page, with a trailing backslash.
+const char* Service<52016>::call() { return world().dataDir.c_str(); }
+
+}  // namespace sim

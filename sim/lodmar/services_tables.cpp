@@ -1,0 +1,27 @@
+// Table services: descriptors and their record buffers.
+#include <algorithm>
+
+#include "services.h"
+#include "world.h"
+
+namespace sim {
+
+// 52256: descriptor of a table by number; null for a table the host lacks or cannot open.
+TableDescriptor* Service<52256>::call(int32_t number) {
+    const auto& missing = world().scenario.faults.missingTables;
+    if (std::find(missing.begin(), missing.end(), number) != missing.end()) return nullptr;
+    Table* table = findTable(number);
+    return table ? reinterpret_cast<TableDescriptor*>(table->descriptor) : nullptr;
+}
+
+// 52465: prepare an opened table for use.
+void Service<52465>::call(TableDescriptor* descriptor, int32_t) {
+    for (auto& [number, table] : world().tables)
+        if (reinterpret_cast<TableDescriptor*>(table->descriptor) == descriptor) {
+            table->prepared = true;
+            return;
+        }
+    world().transcript.write({{"event", "fault"}, {"what", "52465 given a descriptor the host never gave"}, {"when", "prepare"}});
+}
+
+}  // namespace sim

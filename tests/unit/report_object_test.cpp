@@ -1,0 +1,125 @@
+// The report object: its base part and table of operations, its tables and its lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "host/host.h"
+#include "report/report_object.h"
+#include "unit_host.h"
+
+// The table's entries are member functions of the host's class.
+#pragma GCC diagnostic ignored "-Wattributes"
+
+namespace {
+
+using report::CExportWZDorv;
+using unit::PluginInHost;
+using unit::SlotOverride;
+
+// WDialogBase's operations as the class's table must hold them, entry by entry (0 where the
+// class has its own).
+constexpr uint16_t inheritedOrdinal[35] = {
+    0,     0,     20958, 0,     20960, 20961, 20962, 20963, 20964, 20965, 20966, 20957,
+    20948, 20949, 20950, 20951, 20952, 20953, 20954, 20955, 20956, 20947, 20938, 20939,
+    20940, 20941, 20942, 20943, 20944, 20945, 20946, 20937, 24002, 24003, 24004};
+
+using Operation = int32_t(HOST_MEMBER_CALL*)(void* self, int32_t a, int32_t b);
+
+TEST_F(PluginInHost, EveryInheritedEntryReachesItsHostFunctionUnchanged) {
+    load();
+    CExportWZDorv report(1);
+    for (int k = 0; k < 35; ++k) {
+        if (inheritedOrdinal[k] == 0) continue;
+        SCOPED_TRACE("entry " + std::to_string(k));
+        auto op = reinterpret_cast<Operation>(const_cast<void*>(report.base.operations[k]));
+        EXPECT_EQ(op(&report, k, -1000 * k), inheritedOrdinal[k]);  // the host's answer
+        const auto last = transcript().back();
+        EXPECT_EQ(last["event"], "baseOperation");
+        EXPECT_EQ(last["ordinal"], inheritedOrdinal[k]);
+        EXPECT_EQ(last["object"], reinterpret_cast<uintptr_t>(&report));
+        EXPECT_EQ(last["args"], testing_support::Json({k, -1000 * k}));
+    }
+}
+
+TEST_F(PluginInHost, OwnEntriesAreNotHostFunctions) {
+    load();
+    CExportWZDorv report(1);
+    for (int k : {0, 1, 3}) {
+        const void* entry = report.base.operations[k];
+        EXPECT_NE(entry, nullptr);
+        EXPECT_EQ(std::find(std::begin(host::hostSlots), std::end(host::hostSlots), entry),
+                  std::end(host::hostSlots))
+            << "entry " << k;
+    }
+}
+
+using Destructor = void*(HOST_MEMBER_CALL*)(void* self, uint32_t flags);
+
+TEST_F(PluginInHost, DestructorEntryDestroysTheBaseAndFreesWhenAsked) {
+    load();
+    alignas(CExportWZDorv) unsigned char storage[sizeof(CExportWZDorv)];
+    auto* onFrame = new (storage) CExportWZDorv(0);
+    auto destroy = reinterpret_cast<Destructor>(const_cast<void*>(onFrame->base.operations[0]));
+    EXPECT_EQ(live("dialogBases"), 1);
+    destroy(onFrame, 0);  // not freed: the storage is this frame's
+    EXPECT_EQ(live("dialogBases"), 0);
+
+    auto* onHeap = new CExportWZDorv(0);
+    destroy(onHeap, 1);
+    EXPECT_EQ(live("dialogBases"), 0);
+    EXPECT_TRUE(std::none_of(transcript().begin(), transcript().end(),
+                             [](const auto& e) { return e["event"] == "fault"; }));
+}
+
+int freeCalls = 0;
+void HOST_SERVICE_CALL countingFree(void*) { ++freeCalls; }
+
+TEST_F(PluginInHost, ObjectWhoseListsWereNeverCreatedFreesNothing) {
+    load();
+    freeCalls = 0;
+    SlotOverride free(host::Slot::freeBlock, &countingFree);
+    { CExportWZDorv report(1); }
+    EXPECT_EQ(freeCalls, 0);
+}
+
+std::vector<int32_t> tablesAsked;
+void* originalOpenTable = nullptr;
+host::TableDescriptor* HOST_SERVICE_CALL recordingOpenTable(int32_t table) {
+    tablesAsked.push_back(table);
+    return reinterpret_cast<host::TableDescriptor*(HOST_SERVICE_CALL*)(int32_t)>(originalOpenTable)(table);
+}
+
+class MissingTable : public PluginInHost, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MissingTable, GivesTheSameMessageAfterAllSixWereAsked) {
+    load(R"({"faults": {"missingTables": [)" + std::to_string(GetParam()) + "]}}");
+    tablesAsked.clear();
+    SlotOverride open(host::Slot::openTable, &recordingOpenTable);
+    originalOpenTable = open.original();
+    CExportWZDorv report(1);
+    EXPECT_EQ(report.openTables(), 1);
+    EXPECT_EQ(tablesAsked, (std::vector<int32_t>{44, 45, 201, 48, 35, 49}));
+    const auto boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["title"], "Uwaga");
+    EXPECT_EQ(boxes[0]["text"], "Błąd operacji dyskowej-Initial!\nOperacja niekompletna!");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOfSix, MissingTable, ::testing::Values(44, 45, 201, 48, 35, 49));
+
+TEST_F(PluginInHost, OpenTablesTakesEveryRecordBuffer) {
+    load();
+    CExportWZDorv report(1);
+    ASSERT_EQ(report.openTables(), 0);
+    EXPECT_EQ(report.tsprRec, host::openTable(44)->record);
+    EXPECT_EQ(report.tsprDokRec, host::openTable(45)->record);
+    EXPECT_EQ(report.ofakRec, host::openTable(201)->record);
+    EXPECT_EQ(report.w3Rec, host::openTable(48)->record);
+    EXPECT_EQ(report.k4Rec, host::openTable(35)->record);
+    EXPECT_EQ(report.k9Rec, host::openTable(49)->record);
+    EXPECT_TRUE(messageBoxes().empty());
+}
+
+}  // namespace
