@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "export/export_records.h"
+#include "export/summary_index.h"
 #include "host/calling_conventions.h"
 #include "host/table_descriptor.h"
 #include "report_options.h"
@@ -41,6 +42,20 @@ public:
 
     // The work lists back to the host's memory service.
     void releaseLists();
+
+    // The WZ scan: one row per issued line of the run's counterparty from the source
+    // warehouse. Always 0.
+    int collectWzRows();
+    // Appends a row for the current line and document header; 1 when no memory was left.
+    int addExportRow(const unsigned char* line, const unsigned char* header);
+    // The invoice scan: rows of WZ documents that invoices of the period link, with invoice
+    // and order numbers, into matched and summary. 1 when the final resize failed.
+    int matchInvoices();
+    // Copies row `rowIndex` into matched and adds it into the summary; 1 when memory ran out.
+    int addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summaries);
+    // The detailed and the summary file; 0 when written, 1 when nothing to write or no file.
+    int writeDetailFile();
+    int writeSummaryFile();
 
     // The table that the object's base part points at.
     static const void* const* operationTable();

@@ -8,6 +8,7 @@
 
 #include "codepage.h"
 #include "feature_record.h"
+#include "records.h"
 #include "host/host_types.h"
 #include "world.h"
 
@@ -126,8 +127,11 @@ void runStep(const Step& step) {
 json stateOf() {
     World& w = world();
     json documents = json::array();
-    for (const Document& d : w.scenario.documents)
-        documents.push_back({{"key", d.key}, {"note", mazoviaToUtf8(d.note)}});
+    for (const Record& d : w.data.documents) {
+        int32_t key;
+        std::memcpy(&key, d.data() + 1465, sizeof key);
+        documents.push_back({{"key", key}, {"note", mazoviaToUtf8(documentNote(d))}});
+    }
     json settings = json::object();
     for (const auto& [section, keys] : w.settings)
         for (const auto& [key, value] : keys) settings[section][key] = value;

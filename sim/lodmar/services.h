@@ -31,6 +31,23 @@ template <> struct Service<52021> : Implemented { static void call(int32_t numbe
 template <> struct Service<52256> : Implemented { static TableDescriptor* call(int32_t table); };
 template <> struct Service<52465> : Implemented { static void call(TableDescriptor* table, int32_t mode); };
 
+// Browses (services_browse.cpp)
+template <> struct Service<51425> : Implemented { static void call(int32_t browse, int32_t zero, void* keyBuffer, int32_t value); };
+template <> struct Service<52278> : Implemented { static int32_t call(BrowseBlock* block, TableDescriptor* table, int32_t browse, void* key, int32_t zero1, int32_t zero2); };
+template <> struct Service<52279> : Implemented { static int32_t call(BrowseBlock* block); };
+template <> struct Service<52281> : Implemented { static void call(BrowseBlock* block); };
+template <> struct Service<50538> : Implemented { static void call(BrowseBlock* block); };
+
+// Look-ups, dates, normalisation (services_lookup.cpp)
+template <> struct Service<52260> : Implemented { static int32_t* call(); };
+template <> struct Service<52352> : Implemented { static int32_t call(int32_t mode); };
+template <> struct Service<52266> : Implemented { static int32_t* call(); };
+template <> struct Service<52265> : Implemented { static int16_t* call(); };
+template <> struct Service<52412> : Implemented { static int32_t call(int32_t mode, int32_t zero); };
+template <> struct Service<50904> : Implemented { static void call(int32_t number); };
+template <> struct Service<30908> : Implemented { static int32_t call(const char* a, const char* b); };
+template <> struct Service<40404> : Implemented { static void call(char* text); };
+
 // Messages (services_messages.cpp); 35802 is variadic and defined in exports.cpp.
 template <> struct Service<52028> : Implemented { static void call(const char* title, const char* text, int32_t style); };
 template <> struct Service<52030> : Implemented { static void call(const char* text); };

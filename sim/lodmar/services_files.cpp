@@ -181,7 +181,7 @@ void Service<52407>::call(const char* fileName, const char* line) {
     }
 }
 
-// 52016: the data directory, in the host's code page, with a trailing backslash.
-const char* Service<52016>::call() { return world().dataDir.c_str(); }
+// 52016: the data directory, in the host's code page (Mazovia), with a trailing backslash.
+const char* Service<52016>::call() { return world().dataDirMazovia.c_str(); }
 
 }  // namespace sim

@@ -1,5 +1,8 @@
 #include "world.h"
 
+#include "codepage.h"
+#include "records.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -45,6 +48,7 @@ int countLive(const std::string& what) {
     if (what == "memoryBlocks") return static_cast<int>(w.memoryBlocks.size());
     if (what == "fileHolders") return static_cast<int>(w.fileHolders.size());
     if (what == "openFiles") return static_cast<int>(w.streams.size());
+    if (what == "browseBlocks") return static_cast<int>(w.browses.size());
     return -1;
 }
 
@@ -58,6 +62,12 @@ void releaseWorld() {
     for (auto& [block, size] : w.memoryBlocks) std::free(block);
     w.memoryBlocks.clear();
     w.transcript.close();
+}
+
+void placeRecord(Table& table, const Record& record) {
+    const std::size_t n = std::min(record.size(), table.record.size());
+    std::memcpy(table.record.data(), record.data(), n);
+    std::memset(table.record.data() + n, 0, table.record.size() - n);
 }
 
 Table* findTable(int32_t number) {
@@ -82,6 +92,14 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
     w.dataDir = fullWindowsPath((out / "data").string());
     if (w.dataDir.empty() || w.dataDir.back() != '\\') w.dataDir += '\\';
     w.transcript.open((out / "transcript.jsonl").string());
+    if (auto mazovia = utf8ToMazovia(windows1250ToUtf8(w.dataDir))) {
+        w.dataDirMazovia = *mazovia;
+    } else {
+        w.dataDirMazovia = w.dataDir;
+        w.transcript.write({{"event", "fault"},
+                            {"what", "the data directory's name has letters Mazovia cannot hold"},
+                            {"when", "start"}});
+    }
 
     for (const auto& [name, bytes] : w.scenario.files) {
         const std::string path = w.dataDir + name;
@@ -110,6 +128,7 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
         w.tables[shape.number] = std::move(table);
     }
 
+    w.data = buildTableData(w.scenario);
     w.stateWord = host.stateWord;
     w.silentFlag = host.silent ? 1 : 0;
     w.settings = w.scenario.settings;

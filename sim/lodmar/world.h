@@ -36,10 +36,36 @@ inline constexpr int descriptorRecordSize = 6;    // int16
 inline constexpr int descriptorRecord = 8;        // pointer to the record buffer
 inline constexpr int descriptorRecordHook = 104;  // the table's record hook
 
+// A host record as a table's current-record buffer receives it.
+using Record = std::vector<unsigned char>;
+
+// The host's tables as the scenario fills them, in the order the browses yield them.
+struct TableData {
+    std::vector<Record> documents;                  // table 44, ascending key
+    std::vector<std::string> documentTypes;         // the scenario's "type", same order
+    std::map<int32_t, std::vector<Record>> lines;   // table 45, by document key
+    std::map<int32_t, std::vector<Record>> links;   // table 201, by document key
+    std::vector<Record> counterpartiesById;         // table 35, ascending id
+    std::vector<Record> counterpartiesBySymbol;     // table 35, ascending symbol
+    std::map<int32_t, Record> counterparties;       // by id
+    std::map<std::pair<int32_t, int32_t>, Record> stock;  // table 49, by article and warehouse
+    std::map<int32_t, Record> warehouses;           // table 48, by number
+};
+
+// One browse in progress, kept for the caller's 192-byte block.
+struct Browse {
+    int32_t number = 0;
+    Table* table = nullptr;
+    std::vector<const Record*> records;
+    std::size_t next = 0;
+    bool ended = true;
+};
+
 struct World {
     Scenario scenario;
     std::string outDir;        // as given, a Windows path
     std::string dataDir;       // full Windows path with a trailing backslash
+    std::string dataDirMazovia;  // the same in the host's code page
     Transcript transcript;
 
     std::map<int32_t, std::unique_ptr<Table>> tables;
@@ -60,10 +86,16 @@ struct World {
     int32_t resizeCalls = 0;
     std::set<void*> fileHolders;                 // constructed and not destroyed
     std::set<Stream*> streams;                   // open and not closed
+
+    TableData data;
+    std::map<void*, std::unique_ptr<Browse>> browses;  // blocks in use, not destroyed
+    int32_t counterpartyKey = 0;                 // 52260
+    int32_t stockArticleKey = 0;                 // 52266
+    int16_t stockWarehouseKey = 0;               // 52265
 };
 
 // Counts that tests and state.json read: "dialogBases", "memoryBlocks", "fileHolders",
-// "openFiles"; -1 for another name.
+// "openFiles", "browseBlocks"; -1 for another name.
 int countLive(const std::string& what);
 
 World& world();
@@ -75,6 +107,9 @@ Table* findTable(int32_t number);
 
 // Gives back what the plug-in left open or held (files, memory) and closes the transcript.
 void releaseWorld();
+
+// Puts a record into the table's current-record buffer (cut at the buffer's size).
+void placeRecord(Table& table, const Record& record);
 
 // A script error: written to the transcript, makes the run exit 3.
 void scriptError(const std::string& reason);

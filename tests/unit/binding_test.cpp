@@ -94,16 +94,16 @@ namespace {
 // wrappers pass them as declared.
 TEST_F(PluginInHost, CallsThroughSlotsArriveWithTheirArguments) {
     load();
-    unsigned char key[264] = {};
+    char date[9] = "16.05.01";
     EXPECT_EQ(host::stateWord(), 0);
-    host::loadWarehouse(-5);
-    host::browseKey(803, 0, key, 12);
+    host::dialogCommand(0, 0x8000, -1);
+    host::shiftDate(date, date, 33);
+    const auto at = reinterpret_cast<uintptr_t>(date);
     EXPECT_TRUE(testing_support::sequenceIs(
         transcript(),
         {{{"event", "hostCall"}, {"ordinal", 32300}, {"args", testing_support::Json::array()}},
-         {{"event", "hostCall"}, {"ordinal", 50904}, {"args", {-5}}},
-         {{"event", "hostCall"}, {"ordinal", 51425},
-          {"args", {803, 0, reinterpret_cast<uintptr_t>(key), 12}}}}));
+         {{"event", "hostCall"}, {"ordinal", 52034}, {"args", {0, 0x8000, -1}}},
+         {{"event", "hostCall"}, {"ordinal", 31012}, {"args", {at, at, 33}}}}));
 }
 
 }  // namespace

@@ -6,25 +6,16 @@
 #include <string>
 
 #include "report/report_object.h"
+#include "support/windows_text.h"
 #include "unit_host.h"
 
 namespace {
 
 using report::CExportWZDorv;
+using testing_support::windows1250;
 using unit::PluginInHost;
 
 const char* const clock = R"({"host": {"today": "2016-05-17", "time": "12:34:56"}})";
-
-// UTF-8 text as Windows-1250 bytes, by the system's own conversion.
-std::string windows1250(const std::string& utf8) {
-    std::wstring wide(utf8.size() + 1, L'\0');
-    wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(),
-                                    static_cast<int>(wide.size())) - 1);
-    std::string out(wide.size() * 2 + 1, '\0');
-    out.resize(WideCharToMultiByte(1250, 0, wide.c_str(), -1, out.data(),
-                                   static_cast<int>(out.size()), nullptr, nullptr) - 1);
-    return out;
-}
 
 // "Ślimak: żółw\x02" in Mazovia, as the plug-in holds its texts.
 const char mazoviaMessage[] = "\x98limak: \xA7\xA2\x92w\n\x02x\x01";

@@ -1,0 +1,36 @@
+#include "browse.h"
+
+#include "host/host.h"
+
+namespace exporting {
+
+Browse::Browse() {}
+
+Browse::~Browse() {
+    if (open_) host::browseEnd(&block_);
+    host::destroyBrowse(&block_);
+}
+
+bool Browse::start(host::TableDescriptor* table, int32_t number, int32_t keyValue) {
+    host::browseKey(number, 0, key_, keyValue);
+    open_ = host::browseStart(&block_, table, number, key_, 0, 0) != 0;
+    return open_;
+}
+
+bool Browse::startWithoutKey(host::TableDescriptor* table, int32_t number) {
+    open_ = host::browseStart(&block_, table, number, nullptr, 0, 0) != 0;
+    return open_;
+}
+
+bool Browse::next() {
+    if (!open_) return false;
+    lastAnswer_ = host::browseNext(&block_);
+    return lastAnswer_ == 1;
+}
+
+void Browse::end() {
+    host::browseEnd(&block_);
+    open_ = false;
+}
+
+}  // namespace exporting

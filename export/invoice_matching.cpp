@@ -1,0 +1,131 @@
+// The invoice scan: invoices of the run's counterparty in the period (browse 811 over Tspr),
+// their WZ-link lines (browse 984 over Ofak), the collected rows of each linked WZ document
+// into `matched`, and the summary per article index and price.
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "browse.h"
+#include "host/host.h"
+#include "host/records.h"
+#include "report/report_object.h"
+#include "work_lists.h"
+
+namespace report {
+
+namespace {
+
+constexpr int32_t allDocumentsBrowse = 811;
+constexpr int32_t invoiceLinesBrowse = 984;
+constexpr std::string_view reportedWzNumber = "WZ/1277/16";
+constexpr std::string_view orderMarker = "Nr zam.:";
+
+// The collected rows of each WZ document, in row order: a link line visits only its own.
+class RowsByDocument {
+public:
+    RowsByDocument(const exporting::ExportRow* rows, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) rows_[keyOf(rows[i].wzKey, rows[i].wzKey2)].push_back(i);
+    }
+    const std::vector<int32_t>& of(int32_t wzKey, int32_t wzKey2) const {
+        auto it = rows_.find(keyOf(wzKey, wzKey2));
+        return it == rows_.end() ? none_ : it->second;
+    }
+
+private:
+    static uint64_t keyOf(int32_t a, int32_t b) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+    }
+    std::unordered_map<uint64_t, std::vector<int32_t>> rows_;
+    std::vector<int32_t> none_;
+};
+
+// The order number of a link line's note: after its first ':' when the note holds the
+// marker, cut at 40 characters and at the first ';'. False when the note has no marker.
+bool orderNumberOf(const unsigned char* link, char (&orderNo)[41]) {
+    const std::string_view note = host::ofak::note(link);
+    if (note.empty() || note.find(orderMarker) == std::string_view::npos) return false;
+    const std::size_t colon = note.find(':');
+    const std::size_t start = colon + 1;
+    const auto most = static_cast<int32_t>(std::min<std::size_t>(40, note.size() - start));
+    host::copyText(orderNo, note.data() + start, most);
+    if (char* semicolon = std::strchr(orderNo, ';')) *semicolon = '\0';
+    return true;
+}
+
+bool inPeriod(const ReportOptions& o, const char* date) {
+    return !(host::compareDates(o.periodFrom, date) > 0) && !(host::compareDates(o.periodTo, date) < 0);
+}
+
+}  // namespace
+
+int CExportWZDorv::matchInvoices() {
+    const RowsByDocument rowsByDocument(rows, rowCount);
+    exporting::SummaryIndex summaries;
+
+    exporting::Browse invoices, links;
+    if (invoices.start(tsprTable, allDocumentsBrowse, 0)) {
+        while (invoices.next()) {
+            if (host::tspr::kind(tsprRec) != host::tspr::invoiceKind) continue;
+            if (host::tspr::counterparty(tsprRec) != options.runCounterparty) continue;
+            if (!inPeriod(options, host::tspr::date(tsprRec))) continue;
+            if (links.start(ofakTable, invoiceLinesBrowse, host::tspr::key(tsprRec))) {
+                while (links.next()) {
+                    if (host::ofak::kind(ofakRec) != host::ofak::wzLinkKind) continue;
+                    if (host::ofak::wzNumber(ofakRec) == reportedWzNumber) logMessage("WZ/1277/16?");
+                    for (int32_t i : rowsByDocument.of(host::ofak::wzKey(ofakRec), host::ofak::wzKey2(ofakRec))) {
+                        exporting::ExportRow& row = rows[i];
+                        orderNumberOf(ofakRec, row.orderNo);
+                        host::copyText(row.invoiceNo, host::tspr::invoiceNumber(tsprRec), 32);
+                        addMatchedRow(i, summaries);
+                    }
+                }
+            }
+            links.end();
+        }
+    }
+    invoices.end();
+
+    if (rows) host::freeBlock(rows);
+    rows = nullptr;
+    const bool resized = exporting::resizeList(reinterpret_cast<void**>(&matched), matchedCount,
+                                               sizeof(exporting::ExportRow));
+    if (resized) matchedCapacity = matchedCount;
+    return resized ? 0 : 1;
+}
+
+int CExportWZDorv::addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summaries) {
+    const exporting::ExportRow& row = rows[rowIndex];
+    // Room for every collected row at the first match; a WZ document linked more than once
+    // can match more, and the list then grows.
+    if (matchedCount == matchedCapacity) {
+        const int32_t grown = matchedCapacity == 0 ? rowCount : exporting::nextCapacity(matchedCapacity);
+        if (!exporting::resizeList(reinterpret_cast<void**>(&matched), grown, sizeof(exporting::ExportRow)))
+            return 1;
+        matchedCapacity = grown;
+    }
+    matched[matchedCount++] = row;
+
+    if (const int32_t line = summaries.find(row.articleIndex, row.unitPrice); line >= 0) {
+        summary[line].netValue += row.netValue;
+        summary[line].quantity += row.quantity;
+        return 0;
+    }
+    if (summaryCount == summaryCapacity) {
+        const int32_t grown = exporting::nextCapacity(summaryCapacity);
+        if (!exporting::resizeList(reinterpret_cast<void**>(&summary), grown, sizeof(exporting::SummaryLine)))
+            return 1;
+        summaryCapacity = grown;
+    }
+    exporting::SummaryLine& line = summary[summaryCount];
+    std::memset(&line, 0, sizeof line);
+    std::memcpy(line.articleName, row.articleName, sizeof line.articleName);
+    std::memcpy(line.articleIndex, row.articleIndex, sizeof line.articleIndex);
+    line.quantity = row.quantity;
+    line.unitPrice = row.unitPrice;
+    line.netValue = row.netValue;
+    summaries.add(line.articleIndex, line.unitPrice, summaryCount);
+    ++summaryCount;
+    return 0;
+}
+
+}  // namespace report

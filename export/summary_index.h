@@ -1,0 +1,30 @@
+#pragma once
+// Finds the summary line that takes a row: the first line of the same article index whose
+// unit price lies within 0.00001 of the row's, without scanning every line.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace exporting {
+
+class SummaryIndex {
+public:
+    // The position of the first line that takes a row of this index and price, or -1.
+    int32_t find(std::string_view articleIndex, double unitPrice) const;
+    void add(std::string_view articleIndex, double unitPrice, int32_t position);
+
+private:
+    // Per article index, the lines by price. Lines of one index are at least the tolerance
+    // apart (a new line is made only when none is within it), so few are near any price.
+    std::unordered_map<std::string, std::multimap<double, int32_t>> byIndex_;
+};
+
+// Whether a row's price falls to a line's: the difference lies strictly within 0.00001.
+inline bool samePrice(double rowPrice, double linePrice) {
+    const double d = rowPrice - linePrice;
+    return d > -0.00001 && d < 0.00001;
+}
+
+}  // namespace exporting

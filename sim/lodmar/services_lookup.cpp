@@ -1,0 +1,78 @@
+// Look-ups of single records: counterparty by id, stock record by article and warehouse,
+// warehouse by number; date comparison and text normalisation.
+#include <cstdio>
+#include <cstring>
+
+#include "services.h"
+#include "world.h"
+
+namespace sim {
+
+namespace {
+
+void place(int32_t table, const Record& record) {
+    if (Table* t = findTable(table)) placeRecord(*t, record);
+}
+
+// A host date text "YY.MM.DD" as YYYYMMDD; -1 when it is no date.
+long dateValue(const char* text) {
+    int y, m, d;
+    char a, b, tail;
+    if (!text || std::strlen(text) != 8 ||
+        std::sscanf(text, "%2d%c%2d%c%2d%c", &y, &a, &m, &b, &d, &tail) != 5)
+        return -1;
+    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = 2000 + y;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (m < 1 || m > 12 || d < 1 || d > days[m - 1] || (m == 2 && d == 29 && !leap)) return -1;
+    return year * 10000L + m * 100L + d;
+}
+
+}  // namespace
+
+int32_t* Service<52260>::call() { return &world().counterpartyKey; }
+
+// 52352: find the counterparty whose id is in the key; its record into table 35's buffer.
+int32_t Service<52352>::call(int32_t) {
+    World& w = world();
+    auto it = w.data.counterparties.find(w.counterpartyKey);
+    if (it == w.data.counterparties.end()) return 0;
+    place(35, it->second);
+    return 1;
+}
+
+int32_t* Service<52266>::call() { return &world().stockArticleKey; }
+int16_t* Service<52265>::call() { return &world().stockWarehouseKey; }
+
+// 52412: find the stock record of the keys' article and warehouse; into table 49's buffer.
+int32_t Service<52412>::call(int32_t, int32_t) {
+    World& w = world();
+    auto it = w.data.stock.find({w.stockArticleKey, w.stockWarehouseKey});
+    if (it == w.data.stock.end()) return 0;
+    place(49, it->second);
+    return 1;
+}
+
+// 50904: the warehouse's record into table 48's buffer; a cleared buffer for no warehouse.
+void Service<50904>::call(int32_t number) {
+    World& w = world();
+    Table* t = findTable(48);
+    if (!t) return;
+    auto it = w.data.warehouses.find(number);
+    if (it == w.data.warehouses.end()) std::memset(t->record.data(), 0, t->record.size());
+    else placeRecord(*t, it->second);
+}
+
+// 30908: compare two host date texts in calendar order; no date comes before every date.
+int32_t Service<30908>::call(const char* a, const char* b) {
+    const long x = dateValue(a), y = dateValue(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// 40404: remove trailing spaces in place.
+void Service<40404>::call(char* text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
+}
+
+}  // namespace sim

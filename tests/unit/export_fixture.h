@@ -1,0 +1,59 @@
+#pragma once
+// A report run at unit level: a report object with its options set, the scans and the
+// writers called in order, the files read back as bytes.
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "report/report_object.h"
+#include "support/scenario_run.h"
+#include "unit_host.h"
+
+namespace unit {
+
+struct RunOptions {
+    int32_t counterparty = 501;
+    int16_t warehouse = 1;
+    const char* periodFrom = "16.05.01";
+    const char* periodTo = "16.05.31";
+};
+
+class ExportRun : public PluginInHost {
+protected:
+    // Loads the scenario text and runs collection, matching and both writers.
+    void run(const std::string& scenario, RunOptions o = {}) {
+        load(scenario);
+        report.emplace(1);
+        ASSERT_EQ(report->openTables(), 0);
+        report->options.runCounterparty = o.counterparty;
+        report->options.sourceWarehouse = o.warehouse;
+        std::strncpy(report->options.periodFrom, o.periodFrom, 8);
+        std::strncpy(report->options.periodTo, o.periodTo, 8);
+        report->collectWzRows();
+        collected = report->rowCount;
+        matchResult = report->matchInvoices();
+        detailResult = report->writeDetailFile();
+        summaryResult = report->writeSummaryFile();
+    }
+    void runFixture(const std::string& fixture, RunOptions o = {}) {
+        run(testing_support::readFixture(fixture), o);
+    }
+    void TearDown() override {
+        report.reset();
+        PluginInHost::TearDown();
+    }
+    std::optional<std::string> exportFile(const std::string& relative) const {
+        return dataFile("EXPORT\\" + relative);
+    }
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : messageBoxes()) texts.push_back(box["text"]);
+        return texts;
+    }
+
+    std::optional<report::CExportWZDorv> report;
+    int32_t collected = 0;
+    int matchResult = -1, detailResult = -1, summaryResult = -1;
+};
+
+}  // namespace unit

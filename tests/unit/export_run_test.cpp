@@ -1,0 +1,127 @@
+// Collection, matching, summary and both files over small scenarios.
+#include <gtest/gtest.h>
+
+#include "export_fixture.h"
+#include "support/windows_text.h"
+
+namespace {
+
+using testing_support::windows1250;
+using unit::ExportRun;
+
+const std::string detailHeader =
+    "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA "
+    "JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\tWARTOŚĆ NETTO\n";
+const std::string summaryHeader = "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\n";
+
+// Lines as a text-mode file writes them: CR LF, Windows-1250.
+std::string fileOf(const std::string& header, const std::vector<std::string>& lines) {
+    std::string text = header;
+    for (const auto& l : lines) text += l + "\n";
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return windows1250(crlf);
+}
+
+const std::string dorv = "Płock, ul. Długa 1\t";
+const std::string warehouseDir = "MAGAZYN GŁÓWNY\\";
+
+TEST_F(ExportRun, CollectionRulesGiveTheseRows) {
+    runFixture("export/collection_rules.json");
+    EXPECT_EQ(collected, 4);
+    EXPECT_EQ(matchResult, 0);
+    const std::string cut = "WZ/5/16/ABCDEFGHIJKLMNOPQRSTUVWX";  // 32 characters
+    const std::string name120(120, 'X');
+    EXPECT_EQ(exportFile(windows1250(warehouseDir) + "1605.csv"),
+              fileOf(detailHeader,
+                     {"FV/1/16\tWZ/1/16\t" + dorv + "IDX-7\tŚruba M6\t2\t12.50\tDorv sp. z o.o.\tDORV\t\t31.25",
+                      "FV/1/16\tWZ/2/16\tWarszawa, ul. Krótka 5\tIDX-8\tNakrętka M6\t0\t2.68\t"
+                      "Odbiorca Pierwszy\tODB1\t\t2.67",
+                      "FV/1/16\tWZ/3/16\tNierozpoznany kontrahent\tIndex nieznany\tPodkładka\t1\t1.01\t"
+                      "Nierozpoznany kontrahent\tNieznany\t\t1.01",
+                      "FV/1/16\t" + cut + "\t" + dorv + "IDX-10\t" + name120 + "\t-1\t0.83\tDorv sp. z o.o.\tDORV\t\t-1.25"}));
+    EXPECT_EQ(exportFile(windows1250(warehouseDir) + "r1605.csv"),
+              fileOf(summaryHeader, {"IDX-7\tŚruba M6\t2\t12.50\t31.25", "IDX-8\tNakrętka M6\t0\t2.68\t2.67",
+                                     "Index nieznany\tPodkładka\t1\t1.01\t1.01",
+                                     "IDX-10\t" + name120 + "\t-1\t0.83\t-1.25"}));
+    const auto texts = messageTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "WZ/1277/16?");  // another counterparty's document, reported all the same
+    EXPECT_NE(texts[1].find("zapisano 4 pozycji."), std::string::npos);
+    EXPECT_NE(texts[2].find("zapisano 4 pozycji."), std::string::npos);
+}
+
+TEST_F(ExportRun, InvoiceRulesGiveTheseRowsAndSummary) {
+    runFixture("export/invoice_rules.json");
+    EXPECT_EQ(collected, 9);
+    const std::string row = "\t" + dorv;
+    const std::string dorvTail = "\tDorv sp. z o.o.\tDORV\t";
+    EXPECT_EQ(exportFile(windows1250(warehouseDir) + "1605.csv"),
+              fileOf(detailHeader,
+                     {"FV/11/16\tWZ/11/16" + row + "IDX-7\tA\t1\t10.00" + dorvTail + "ZAM/77\t10.00",
+                      "FV/11/16\tWZ/12/16" + row + "IDX-7\tA\t2\t10.00" + dorvTail + "ZAM/78\t20.00",
+                      "FV/11/16\tWZ/12/16" + row + "IDX-8\tB\t1\t10.00" + dorvTail + "ZAM/78\t10.00",
+                      // linked again by a note without the marker: the earlier order number stays
+                      "FV/12/16\tWZ/11/16" + row + "IDX-7\tA\t1\t10.00" + dorvTail + "ZAM/77\t10.00",
+                      // another ':' ahead of the marker: the text after that first colon
+                      "FV/12/16\tWZ/13/16" + row + "IDX-7\tA\t1\t10.01" + dorvTail + " pilne Nr zam.:ZAM/79\t10.01",
+                      "FV/12/16\tWZ/14/16" + row + "IDX-8\tB\t1\t0.50" + dorvTail + std::string(40, 'N') + "\t0.50",
+                      "FV/12/16\tWZ/15/16" + row + "IDX-8\tB\t1\t0.70" + dorvTail + "\t0.70"}));
+    EXPECT_EQ(exportFile(windows1250(warehouseDir) + "r1605.csv"),
+              fileOf(summaryHeader, {"IDX-7\tA\t4\t10.00\t40.00", "IDX-8\tB\t1\t10.00\t10.00",
+                                     "IDX-7\tA\t1\t10.01\t10.01", "IDX-8\tB\t1\t0.50\t0.50",
+                                     "IDX-8\tB\t1\t0.70\t0.70"}));
+    const auto texts = messageTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "WZ/1277/16?");  // a link line naming that WZ number
+    EXPECT_EQ(live("browseBlocks"), 0);
+}
+
+TEST_F(ExportRun, FinalMessagesNameTheMazoviaPathAndTheCount) {
+    runFixture("export/invoice_rules.json");
+    const auto texts = messageTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1].substr(0, 10), "W pliku:\n\x02");
+    EXPECT_NE(texts[1].find("EXPORT\\MAGAZYN GŁÓWNY\\1605.csv\x01\nzapisano 7 pozycji."), std::string::npos);
+    EXPECT_NE(texts[2].find("EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv\x01\nzapisano 5 pozycji."), std::string::npos);
+}
+
+TEST_F(ExportRun, OtherCounterpartyOrWarehouseExportsNothing) {
+    runFixture("export/invoice_rules.json", {.counterparty = 600});
+    EXPECT_EQ(collected, 0);
+    EXPECT_EQ(detailResult, 1);
+    EXPECT_EQ(summaryResult, 1);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
+    EXPECT_FALSE(exportFile(windows1250(warehouseDir) + "1605.csv"));
+    EXPECT_EQ(live("memoryBlocks"), 0);
+}
+
+// 51 rows make room for 100; 101 rows for 200.
+struct GrowthCase {
+    int lines;
+    int capacity;
+};
+
+class RowGrowth : public ExportRun, public ::testing::WithParamInterface<GrowthCase> {};
+
+TEST_P(RowGrowth, RoomGrowsBy50ThenDoubles) {
+    testing_support::Json lines = testing_support::Json::array();
+    for (int i = 0; i < GetParam().lines; ++i)
+        lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}});
+    testing_support::Json scenario = {
+        {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", lines}}}}};
+    load(scenario.dump());
+    report::CExportWZDorv r(0);
+    ASSERT_EQ(r.openTables(), 0);
+    r.options.runCounterparty = 501;
+    r.options.sourceWarehouse = 1;
+    r.collectWzRows();
+    EXPECT_EQ(r.rowCount, GetParam().lines);
+    EXPECT_EQ(r.rowCapacity, GetParam().capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowGrowth,
+                         ::testing::Values(GrowthCase{1, 50}, GrowthCase{50, 50}, GrowthCase{51, 100},
+                                           GrowthCase{101, 200}, GrowthCase{401, 800}));
+
+}  // namespace
