@@ -35,7 +35,17 @@ private:
     static uint64_t keyOf(int32_t a, int32_t b) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
     }
-    std::unordered_map<uint64_t, std::vector<int32_t>> rows_;
+    // Both halves count: a 32-bit std::hash of a 64-bit number keeps only its low half, and
+    // the second keys are mostly equal.
+    struct KeyHash {
+        std::size_t operator()(uint64_t k) const {
+            k ^= k >> 33;
+            k *= 0xFF51AFD7ED558CCDull;
+            k ^= k >> 33;
+            return static_cast<std::size_t>(k);
+        }
+    };
+    std::unordered_map<uint64_t, std::vector<int32_t>, KeyHash> rows_;
     std::vector<int32_t> none_;
 };
 

@@ -1,6 +1,8 @@
 // Collection, matching, summary and both files over small scenarios.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "export_fixture.h"
 #include "support/windows_text.h"
 
@@ -123,5 +125,46 @@ TEST_P(RowGrowth, RoomGrowsBy50ThenDoubles) {
 INSTANTIATE_TEST_SUITE_P(Rows, RowGrowth,
                          ::testing::Values(GrowthCase{1, 50}, GrowthCase{50, 50}, GrowthCase{51, 100},
                                            GrowthCase{101, 200}, GrowthCase{401, 800}));
+
+}  // namespace
+
+namespace {
+
+// One WZ document with the given quantities (article 7, price 10.00), linked `links` times by
+// one invoice of the period.
+std::string linkedWz(const std::vector<int64_t>& quantities, int links) {
+    testing_support::Json lines = testing_support::Json::array();
+    for (int64_t q : quantities)
+        lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", q}, {"warehouse", 1},
+                         {"value176", 100000}, {"price192", 100000}});
+    testing_support::Json linkLines = testing_support::Json::array();
+    for (int i = 0; i < links; ++i) linkLines.push_back({{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}});
+    testing_support::Json scenario = {
+        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
+        {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}}}},
+        {"documents",
+         {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
+          {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
+           {"counterparty", 501}, {"links", linkLines}}}}};
+    return scenario.dump();
+}
+
+std::size_t lineCount(const std::optional<std::string>& file) {
+    return file ? static_cast<std::size_t>(std::count(file->begin(), file->end(), '\n')) : 0;
+}
+
+TEST_F(ExportRun, MoreMatchesThanCollectedRowsAreAllWritten) {
+    run(linkedWz({1000}, 3));
+    EXPECT_EQ(collected, 1);
+    EXPECT_EQ(report->matchedCount, 3);
+    EXPECT_EQ(lineCount(exportFile("M\\1605.csv")), 1u + 3u);
+    EXPECT_EQ(exportFile("M\\r1605.csv"),
+              fileOf(summaryHeader, {"IDX-7\tA\t3\t10.00\t30.00"}));
+}
+
+TEST_F(ExportRun, SummaryQuantitiesBeyond32BitsStayRight) {
+    run(linkedWz({2000000000, 2000000000, 2000000000}, 1));
+    EXPECT_EQ(exportFile("M\\r1605.csv"), fileOf(summaryHeader, {"IDX-7\tA\t6000000\t10.00\t30.00"}));
+}
 
 }  // namespace
