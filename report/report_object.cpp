@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/mazovia.h"
+#include "plugin/entry_guard.h"
 
 using namespace host::literals;
 
@@ -24,9 +25,18 @@ PLUGIN_MEMBER_CALL CExportWZDorv* destroyOperation(CExportWZDorv* self, uint32_t
     return self;
 }
 
-PLUGIN_MEMBER_CALL int32_t reportDialogOperation(CExportWZDorv*, int32_t, int32_t) { return 0; }
+// The host calls the dialog handlers from its dialog service: nothing thrown gets out.
+PLUGIN_MEMBER_CALL int32_t reportDialogOperation(CExportWZDorv* self, int32_t id, int32_t event) {
+    return plugin::guarded(int32_t{0}, [&] {
+        return self->onReportDialogEvent(static_cast<int16_t>(id), static_cast<int16_t>(event));
+    });
+}
 
-PLUGIN_MEMBER_CALL int32_t settingsDialogOperation(CExportWZDorv*, int32_t, int32_t) { return 0; }
+PLUGIN_MEMBER_CALL int32_t settingsDialogOperation(CExportWZDorv* self, int32_t id, int32_t event) {
+    return plugin::guarded(int32_t{0}, [&] {
+        return self->onSettingsDialogEvent(static_cast<int16_t>(id), static_cast<int16_t>(event));
+    });
+}
 #pragma GCC diagnostic pop
 
 // WDialogBase's table, entry by entry: for every entry the class inherits as it is, the host

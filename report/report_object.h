@@ -40,6 +40,14 @@ public:
     // The options into the options file. Always 1.
     int saveOptions();
 
+    // The report dialog step: 0 to go on, 1 when the user cancelled.
+    int runReportDialog();
+    // The period: the month of the date text, or of today for null or an empty text.
+    int setPeriodFromDate(const char* text);
+    // Events of the report dialog (operation 1) and of the settings dialog (operation 3).
+    int32_t onReportDialogEvent(int16_t id, int16_t event);
+    int32_t onSettingsDialogEvent(int16_t id, int16_t event);
+
     // The work lists back to the host's memory service.
     void releaseLists();
 
@@ -88,6 +96,9 @@ public:
 
 // The base part is what the host's operations work on: it must come first.
 static_assert(offsetof(CExportWZDorv, base) == 0);
+
+// The last answer of the report dialog's warehouse list, for the plug-in's lifetime.
+extern int32_t lastPickedWarehouse;
 
 // 1 when the host's silent-mode flag reads 0, otherwise 0: how every creator of a report
 // object decides whether it may talk to the user.

@@ -1,0 +1,34 @@
+#pragma once
+// The plug-in's three dialogs in the host's dialog resource form, one static block: its
+// length word (1220), then the records of dialogs 20064, 20033 and 20063.
+#include <cstddef>
+#include <cstdint>
+
+namespace report {
+
+inline constexpr int32_t reportDialogNumber = 20064;
+inline constexpr int32_t orderNumberDialogNumber = 20033;
+inline constexpr int32_t settingsDialogNumber = 20063;
+
+// Ids the handlers use.
+namespace dialog_id {
+inline constexpr int16_t ok = 20481;                // 0x5001, the OK buttons
+inline constexpr int16_t cancel = 20482;            // 0x5002, "Anuluj"
+inline constexpr int16_t warehouseNumber = 16641;   // 0x4101, report dialog
+inline constexpr int16_t warehouseName = 16642;     // 0x4102, report dialog; pair 1 in settings
+inline constexpr int16_t periodFrom = 16643;        // 0x4103, report dialog; pair 2 in settings
+inline constexpr int16_t periodTo = 16644;          // 0x4104, report dialog; pair 3 in settings
+inline constexpr int16_t listButton = 15872;        // 0x3E00, F4
+inline constexpr int16_t settingsButton = 16392;    // 0x4008, F11
+// Settings dialog, pairs 1 to 3.
+inline constexpr int16_t pairWarehouseName[3] = {16642, 16643, 16644};
+inline constexpr int16_t pairCounterpartySymbol[3] = {16645, 16646, 16647};
+inline constexpr int16_t pairWarehouseButton[3] = {15360, 15872, 16384};     // F2, F4, F6
+inline constexpr int16_t pairCounterpartyButton[3] = {15616, 16128, 16640};  // F3, F5, F7
+}  // namespace dialog_id
+
+// The block, as the host's dialog services receive it.
+const unsigned char* dialogResources();
+std::size_t dialogResourcesSize();
+
+}  // namespace report

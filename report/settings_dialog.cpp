@@ -1,0 +1,80 @@
+// The settings dialog 20063: a counterparty for each of three warehouses, edited straight in
+// the report object's options.
+#include "dialog_controls.h"
+#include "dialog_resources.h"
+#include "host/mazovia.h"
+#include "report_object.h"
+
+using namespace host::literals;
+
+namespace report {
+
+namespace {
+
+constexpr int32_t counterpartyList = 6;
+constexpr int32_t adjustInSettings = 8;
+
+void refreshWarehouses(CExportWZDorv& report) {
+    for (int pair = 0; pair < 3; ++pair) {
+        int16_t& number = report.options.pairWarehouse[pair];
+        number = host::adjustWarehouse(number, adjustInSettings);
+        host::loadWarehouse(number);
+        showText(dialog_id::pairWarehouseName[pair], host::w3::name(report.w3Rec));
+    }
+    refreshDialog();
+}
+
+void refreshCounterparties(CExportWZDorv& report) {
+    for (int pair = 0; pair < 3; ++pair) {
+        int32_t& id = report.options.pairCounterparty[pair];
+        const int16_t field = dialog_id::pairCounterpartySymbol[pair];
+        if (id == 0) {
+            showText(field, "");
+            continue;
+        }
+        *host::counterpartyKey() = id;
+        if (host::findCounterparty(-1) == 0) {
+            host::FixedText<255> message;
+            message.format("Brak kontrahenta: %d\nw rejestrze kontrahentow!!!", id);
+            report.logMessage(message.c_str());
+            id = 0;
+            showText(field, "");
+            continue;
+        }
+        char symbol[20];
+        host::copyText(symbol, host::k4::symbol(report.k4Rec), 16);
+        showText(field, symbol);
+    }
+    refreshDialog();
+}
+
+int pairOf(const int16_t (&ids)[3], int16_t id) {
+    for (int pair = 0; pair < 3; ++pair)
+        if (ids[pair] == id) return pair;
+    return -1;
+}
+
+}  // namespace
+
+int32_t CExportWZDorv::onSettingsDialogEvent(int16_t id, int16_t event) {
+    if (event == eventChosen) {
+        if (const int pair = pairOf(dialog_id::pairWarehouseButton, id); pair >= 0) {
+            const int16_t chosen = host::warehouseList(options.pairWarehouse[pair], warehouseListNumber, 0);
+            options.pairWarehouse[pair] = chosen < 0 ? int16_t{0} : chosen;
+            refreshWarehouses(*this);
+            return answerListShown;
+        }
+        if (const int pair = pairOf(dialog_id::pairCounterpartyButton, id); pair >= 0) {
+            options.pairCounterparty[pair] = host::counterpartyList(counterpartyList, 0, 0) < 0 ? 0 : host::k4::id(k4Rec);
+            refreshCounterparties(*this);
+            return answerListShown;
+        }
+    }
+    if (event == eventOpen) {
+        refreshWarehouses(*this);
+        refreshCounterparties(*this);
+    }
+    return 0;
+}
+
+}  // namespace report
