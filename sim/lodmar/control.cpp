@@ -29,7 +29,6 @@ constexpr uint16_t initialiseOrdinal = 30008;
 constexpr uint16_t fixed30009Ordinal = 30009;
 constexpr uint16_t fixed30010Ordinal = 30010;
 
-bool failedRun = false;  // a failure that is not the script's: exit 1
 
 PLUGIN_ENTRY_CALL int32_t registrationCallback(int32_t a, int32_t b) {
     world().transcript.write({{"event", "callback"}, {"via", "registration"}, {"args", {a, b}}});
@@ -167,7 +166,6 @@ extern "C" {
 
 int hostsim_open(const char* scenarioText, const char* outDir, char* error, int errorSize) {
     try {
-        failedRun = false;
         Scenario scenario = parseScenario(scenarioText);
         hideOwnExports(scenario.host.missingOrdinals);
         buildWorld(std::move(scenario), outDir);
@@ -191,7 +189,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
                             {"plugin", w.pluginPath},
                             {"result", module ? 0 : static_cast<int64_t>(loadError)}});
         if (!module) {
-            failedRun = true;
+            world().failedRun = true;
             return;
         }
         if (const auto mask = w.scenario.host.missingFeatures; mask && !writeFeatureMask(module, *mask))
@@ -199,7 +197,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
                                 {"what", "the plug-in has no feature record to write the mask into"},
                                 {"when", "load"}});
     } catch (...) {
-        failedRun = true;
+        world().failedRun = true;
     }
 }
 
@@ -211,7 +209,7 @@ void hostsim_run(void) {
             runStep(step);
         } catch (const std::exception& e) {
             w.transcript.write({{"event", "fault"}, {"what", e.what()}, {"when", step.action}});
-            failedRun = true;
+            world().failedRun = true;
         }
     }
 }
@@ -223,12 +221,12 @@ int hostsim_close(void) {
         w.plugin = nullptr;
         std::ofstream(w.outDir + "\\state.json", std::ios::binary) << stateOf().dump(2) << "\n";
     } catch (...) {
-        failedRun = true;
+        world().failedRun = true;
     }
     hideOwnExports({});
     const bool scriptErrors = w.transcript.scriptErrors();
     releaseWorld();
-    if (failedRun) return 1;
+    if (w.failedRun) return 1;
     return scriptErrors ? 3 : 0;
 }
 

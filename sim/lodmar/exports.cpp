@@ -68,8 +68,11 @@ using namespace host;
     extern "C" HOST_MEMBER_CALL int32_t lodmar_##ordinal(void* self, int32_t a, int32_t b) { \
         return sim::inheritedOperation(ordinal, self, a, b);                       \
     }
+// The event binder's dispatch entries: the host itself calls them with the owner and the event.
 #define SIM_EXPORT_address(ordinal, name, result, params, args)                    \
-    extern "C" HOST_SERVICE_CALL void lodmar_##ordinal() { sim::dispatch<ordinal, void>(); }
+    extern "C" HOST_SERVICE_CALL int32_t lodmar_##ordinal(void* owner, int32_t id, int32_t event) { \
+        return sim::dispatchEvent(ordinal, owner, id, event);                      \
+    }
 #define SIM_EXPORT_unused(ordinal, name, result, params, args)                     \
     extern "C" HOST_SERVICE_CALL void lodmar_##ordinal() { sim::dispatch<ordinal, void>(); }
 #define SIM_EXPORT_variadic(ordinal, name, result, params, args)  // below, by hand

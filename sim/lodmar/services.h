@@ -48,6 +48,24 @@ template <> struct Service<50904> : Implemented { static void call(int32_t numbe
 template <> struct Service<30908> : Implemented { static int32_t call(const char* a, const char* b); };
 template <> struct Service<40404> : Implemented { static void call(char* text); };
 
+// Dialogs, the event binder, pick lists (services_dialogs.cpp)
+template <> struct Service<20972> : Implemented { static void* call(void* binder, void* owner, const void* dispatch); };
+template <> struct Service<20973> : Implemented { static void call(void* binder); };
+template <> struct Service<24007> : Implemented { static int16_t call(void* owner, const void* resources, int32_t number, void* data, void* route); };
+template <> struct Service<52026> : Implemented { static int16_t call(const void* resources, int32_t number, void* data, int32_t zero); };
+template <> struct Service<52033> : Implemented { static void* call(int32_t id); };
+template <> struct Service<52034> : Implemented { static void call(int32_t a, int32_t b, int32_t c); };
+template <> struct Service<52337> : Implemented { static int16_t call(int32_t start, int32_t list, int32_t zero); };
+template <> struct Service<51665> : Implemented { static int32_t call(int32_t list, int32_t zero1, int32_t zero2); };
+template <> struct Service<51544> : Implemented { static int16_t call(int32_t number, int32_t mode); };
+// The binder's dispatch entries 20936 and 20928: an event to the owner's operation 1 or 3.
+int32_t dispatchEvent(uint16_t ordinal, void* owner, int32_t id, int32_t event);
+
+// Dates (services_dates.cpp)
+template <> struct Service<30520> : Implemented { static int32_t call(const char* date, int32_t* year, int32_t* month, int32_t* day, int32_t zero); };
+template <> struct Service<30620> : Implemented { static void call(char* target, int32_t year, int32_t month, int32_t day, int32_t zero); };
+template <> struct Service<31012> : Implemented { static void call(const char* date, char* shifted, int32_t days); };
+
 // Messages (services_messages.cpp); 35802 is variadic and defined in exports.cpp.
 template <> struct Service<52028> : Implemented { static void call(const char* title, const char* text, int32_t style); };
 template <> struct Service<52030> : Implemented { static void call(const char* text); };

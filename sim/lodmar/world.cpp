@@ -49,6 +49,8 @@ int countLive(const std::string& what) {
     if (what == "fileHolders") return static_cast<int>(w.fileHolders.size());
     if (what == "openFiles") return static_cast<int>(w.streams.size());
     if (what == "browseBlocks") return static_cast<int>(w.browses.size());
+    if (what == "eventBinders") return static_cast<int>(w.binders.size());
+    if (what == "keysLeft") return static_cast<int>(w.keys.size());
     return -1;
 }
 

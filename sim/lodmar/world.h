@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <set>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dialog_screen.h"
 #include "scenario.h"
 #include "transcript.h"
 
@@ -87,6 +89,13 @@ struct World {
     std::set<void*> fileHolders;                 // constructed and not destroyed
     std::set<Stream*> streams;                   // open and not closed
 
+    bool failedRun = false;                      // a failure that is not the script's: exit 1
+    std::vector<RunningDialog*> dialogs;         // running, innermost last
+    std::set<void*> binders;                     // event binders constructed, not destroyed
+    // Interactive runs: asked for more keys when the queue is empty; shown each dialog.
+    std::function<void()> keySource;
+    std::function<void(const std::vector<std::string>&)> showDialog;
+
     TableData data;
     std::map<void*, std::unique_ptr<Browse>> browses;  // blocks in use, not destroyed
     int32_t counterpartyKey = 0;                 // 52260
@@ -95,7 +104,7 @@ struct World {
 };
 
 // Counts that tests and state.json read: "dialogBases", "memoryBlocks", "fileHolders",
-// "openFiles", "browseBlocks"; -1 for another name.
+// "openFiles", "browseBlocks", "eventBinders", "keysLeft"; -1 for another name.
 int countLive(const std::string& what);
 
 World& world();

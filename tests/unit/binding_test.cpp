@@ -90,20 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Services that have no behaviour in the simulator yet record their arguments: the typed
-// wrappers pass them as declared.
-TEST_F(PluginInHost, CallsThroughSlotsArriveWithTheirArguments) {
+// Entry points that no part of the plug-in calls are bound all the same; the simulated host
+// records a call of one.
+TEST_F(PluginInHost, UnusedEntryPointsAreBoundAndRecordTheirCalls) {
     load();
-    char date[9] = "16.05.01";
-    EXPECT_EQ(host::stateWord(), 0);
-    host::dialogCommand(0, 0x8000, -1);
-    host::shiftDate(date, date, 33);
-    const auto at = reinterpret_cast<uintptr_t>(date);
+    for (host::Slot slot : {host::Slot::unused40008, host::Slot::unused52466}) {
+        ASSERT_TRUE(host::isBound(slot));
+        reinterpret_cast<void(HOST_SERVICE_CALL*)()>(host::address(slot))();
+    }
     EXPECT_TRUE(testing_support::sequenceIs(
         transcript(),
-        {{{"event", "hostCall"}, {"ordinal", 32300}, {"args", testing_support::Json::array()}},
-         {{"event", "hostCall"}, {"ordinal", 52034}, {"args", {0, 0x8000, -1}}},
-         {{"event", "hostCall"}, {"ordinal", 31012}, {"args", {at, at, 33}}}}));
+        {{{"event", "hostCall"}, {"ordinal", 40008}, {"args", testing_support::Json::array()}},
+         {{"event", "hostCall"}, {"ordinal", 52466}, {"args", testing_support::Json::array()}}}));
 }
 
 }  // namespace

@@ -1,0 +1,295 @@
+// The host's dialog service for the plug-in's dialogs: the resource block read by its format,
+// fields bound to the data record (or held by the host), events driven by the step's keys,
+// each opening drawn into the transcript. Also the event binder and its dispatch entries,
+// control data, dialog commands and the pick lists.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "codepage.h"
+#include "dialog_block.h"
+#include "dialog_screen.h"
+#include "host/calling_conventions.h"
+#include "services.h"
+#include "world.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int16_t okId = 20481, cancelId = 20482;
+constexpr int16_t eventOpen = -2, eventChosen = 1;
+
+// The binder in the caller's storage: its table, the owner, the dispatch entry, a mark.
+struct BinderLayout {
+    const void* const* table;
+    void* owner;
+    void* dispatch;
+    uint32_t mark;
+};
+static_assert(sizeof(BinderLayout) <= sizeof(host::EventBinder));
+constexpr uint32_t binderMark = 0x444E4942;  // "BIND"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"  // thiscall: members of the host's classes
+// The binder's second operation: its route, which is the binder itself.
+HOST_MEMBER_CALL void* binderRoute(void* self) { return self; }
+using OwnerOperation = int32_t(HOST_MEMBER_CALL*)(void* self, int32_t id, int32_t event);
+HOST_MEMBER_CALL void binderNoOperation(void*) {}
+#pragma GCC diagnostic pop
+const void* const binderTable[2] = {reinterpret_cast<const void*>(&binderNoOperation),
+                                    reinterpret_cast<const void*>(&binderRoute)};
+
+using Dispatch = int32_t(HOST_SERVICE_CALL*)(void* owner, int32_t id, int32_t event);
+
+void fault(const std::string& what, const char* when) {
+    world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}});
+}
+
+const BinderLayout* liveBinder(const void* binder) {
+    if (!binder || !world().binders.count(const_cast<void*>(binder))) return nullptr;
+    return static_cast<const BinderLayout*>(binder);
+}
+
+int32_t send(RunningDialog& d, int16_t id, int16_t event) {
+    if (!d.dispatch) return 0;
+    return reinterpret_cast<Dispatch>(d.dispatch)(d.owner, id, event);
+}
+
+const DialogItem* itemWithHotKey(const DialogDef& def, int32_t code) {
+    for (const DialogItem& item : def.items)
+        if (code != 0 && item.hotKey == code) return &item;
+    return nullptr;
+}
+
+// The field that a type: key names: decimal or 0x id, or #N, the N-th field in item order.
+int fieldIndexOf(const RunningDialog& d, const std::string& name) {
+    const auto& items = d.def->items;
+    if (!name.empty() && name[0] == '#') {
+        int n = std::atoi(name.c_str() + 1);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].isField() && --n == 0) return static_cast<int>(i);
+        return -1;
+    }
+    const long id = std::strtol(name.c_str(), nullptr, 0);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].isField() && items[i].id == static_cast<int16_t>(id)) return static_cast<int>(i);
+    return -1;
+}
+
+void typeInto(RunningDialog& d, std::size_t index, const std::string& utf8) {
+    const DialogItem& item = d.def->items[index];
+    unsigned char* data = d.fieldData[index];
+    if (item.isNumber()) {
+        const auto value = static_cast<int16_t>(std::strtol(utf8.c_str(), nullptr, 10));
+        std::memcpy(data, &value, sizeof value);
+        return;
+    }
+    std::string text = utf8ToMazovia(utf8).value_or("");
+    if (text.size() > item.maxLength) text.resize(item.maxLength);
+    std::memcpy(data, text.c_str(), text.size() + 1);
+}
+
+// Runs one dialog from the step's keys; answers the id that ended it.
+int16_t runDialog(const unsigned char* resources, int32_t number, void* data, void* owner, void* dispatch) {
+    World& w = world();
+    std::string error;
+    const auto block = parseDialogBlock(resources, error);
+    if (!block) {
+        fault("the dialog block cannot be read: " + error, "dialog");
+        w.failedRun = true;
+        return cancelId;
+    }
+    const DialogDef* def = block->find(number);
+    if (!def) {
+        fault("the dialog block has no dialog " + std::to_string(number), "dialog");
+        w.failedRun = true;
+        return cancelId;
+    }
+
+    RunningDialog d;
+    d.def = def;
+    d.owner = owner;
+    d.dispatch = dispatch;
+    d.fieldData.assign(def->items.size(), nullptr);
+    d.ownData.reserve(def->items.size());  // field data pointers stay valid
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < def->items.size(); ++i) {
+        const DialogItem& item = def->items[i];
+        if (!item.isField()) continue;
+        if (data) {
+            d.fieldData[i] = static_cast<unsigned char*>(data) + offset;
+        } else {
+            d.ownData.emplace_back(item.dataSize(), 0);
+            d.fieldData[i] = d.ownData.back().data();
+        }
+        offset += item.dataSize();
+    }
+    w.dialogs.push_back(&d);
+
+    send(d, static_cast<int16_t>(number), eventOpen);
+    w.transcript.write({{"event", "dialog"}, {"number", number}, {"title", mazoviaToUtf8(def->title)},
+                        {"screen", drawDialog(d)}});
+    if (w.showDialog) w.showDialog(drawDialog(d));
+
+    int16_t answer = cancelId;
+    for (bool open = true; open;) {
+        if (w.keys.empty() && w.keySource) w.keySource();
+        if (w.keys.empty()) {
+            scriptError("dialog " + std::to_string(number) + " is open and no key is left");
+            break;
+        }
+        const std::string key = w.keys.front();
+        w.keys.pop_front();
+        if (const int32_t code = keyCode(key); code != 0) {
+            const DialogItem* item = itemWithHotKey(*def, code);
+            if (key == "Esc") {
+                if (item) send(d, item->id, eventChosen);
+                break;
+            }
+            if (!item) {
+                scriptError("dialog " + std::to_string(number) + " has no item for key " + key);
+                break;
+            }
+            const int32_t handled = send(d, item->id, eventChosen);
+            if (handled == 0 && item->kind == 0 && (item->id == okId || item->id == cancelId)) {
+                answer = item->id;
+                open = false;
+            }
+            continue;
+        }
+        if (key.rfind("type:", 0) == 0) {
+            const auto colon = key.find(':', 5);
+            const int index = fieldIndexOf(d, key.substr(5, colon - 5));
+            if (index < 0) {
+                scriptError("dialog " + std::to_string(number) + " has no field for " + key);
+                break;
+            }
+            typeInto(d, static_cast<std::size_t>(index), key.substr(colon + 1));
+            send(d, def->items[static_cast<std::size_t>(index)].id, eventChosen);
+            continue;
+        }
+        if (key.rfind("event:", 0) == 0) {
+            int id = 0, code = 0;
+            std::sscanf(key.c_str() + 6, "%i:%i", &id, &code);
+            send(d, static_cast<int16_t>(id), static_cast<int16_t>(code));
+            continue;
+        }
+        scriptError("dialog " + std::to_string(number) + " cannot take key " + key);
+        break;
+    }
+    w.transcript.write({{"event", "dialogEnd"}, {"number", number}, {"answer", answer}, {"screen", drawDialog(d)}});
+    w.dialogs.pop_back();
+    return answer;
+}
+
+// The next key must answer a pick list: its text after "pick:", or nothing.
+std::optional<std::string> pickKey(const char* list) {
+    World& w = world();
+    if (w.keys.empty() && w.keySource) w.keySource();
+    if (w.keys.empty() || w.keys.front().rfind("pick:", 0) != 0) {
+        scriptError(std::string("the ") + list + " list is open and the next key is " +
+                    (w.keys.empty() ? "missing" : "\"" + w.keys.front() + "\""));
+        if (!w.keys.empty()) w.keys.pop_front();
+        return std::nullopt;
+    }
+    std::string answer = w.keys.front().substr(5);
+    w.keys.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+// 20972: construct an event binder in the caller's storage for an owner and a dispatch entry.
+void* Service<20972>::call(void* binder, void* owner, const void* dispatch) {
+    const BinderLayout layout{binderTable, owner, const_cast<void*>(dispatch), binderMark};
+    std::memcpy(binder, &layout, sizeof layout);
+    world().binders.insert(binder);
+    return binder;
+}
+
+// 20973: destroy the binder.
+void Service<20973>::call(void* binder) {
+    if (!world().binders.erase(binder)) {
+        fault("20973 given storage that holds no event binder", "destroy binder");
+        return;
+    }
+    std::memset(binder, 0, sizeof(BinderLayout));
+}
+
+int32_t dispatchEvent(uint16_t ordinal, void* owner, int32_t id, int32_t event) {
+    // 20936 hands events to the owner's operation 1 (report dialog), 20928 to operation 3.
+    const std::size_t entry = ordinal == 20936 ? 1 : 3;
+    const auto* table = *static_cast<const void* const* const*>(owner);
+    return reinterpret_cast<OwnerOperation>(const_cast<void*>(table[entry]))(owner, id, event);
+}
+
+// 24007: run a plug-in dialog with an owner; events reach it through the route.
+int16_t Service<24007>::call(void* owner, const void* resources, int32_t number, void* data, void* route) {
+    const BinderLayout* binder = liveBinder(route);
+    if (!binder || binder->owner != owner) {
+        fault("24007 given a route that no live binder of this owner gave", "dialog");
+        return cancelId;
+    }
+    return runDialog(static_cast<const unsigned char*>(resources), number, data, owner, binder->dispatch);
+}
+
+// 52026: run a plug-in dialog without an owner: no handler, a button ends it.
+int16_t Service<52026>::call(const void* resources, int32_t number, void* data, int32_t) {
+    return runDialog(static_cast<const unsigned char*>(resources), number, data, nullptr, nullptr);
+}
+
+// 52033: the data of a control of the innermost running dialog; null when it has none.
+void* Service<52033>::call(int32_t id) {
+    World& w = world();
+    if (w.dialogs.empty()) return nullptr;
+    RunningDialog& d = *w.dialogs.back();
+    for (std::size_t i = 0; i < d.def->items.size(); ++i)
+        if (d.def->items[i].isField() && d.def->items[i].id == static_cast<int16_t>(id)) return d.fieldData[i];
+    return nullptr;
+}
+
+// 52034: a command to the running dialog; recorded.
+void Service<52034>::call(int32_t a, int32_t b, int32_t c) {
+    world().transcript.write({{"event", "dialogCommand"}, {"args", {a, b, c}}});
+}
+
+// 52337: the warehouse list, answered by a pick key: the number chosen, or -1.
+int16_t Service<52337>::call(int32_t start, int32_t, int32_t) {
+    int16_t answer = -1;
+    if (const auto pick = pickKey("warehouse"); pick && *pick != "cancel")
+        answer = static_cast<int16_t>(std::atoi(pick->c_str()));
+    world().transcript.write({{"event", "pickList"}, {"list", "warehouse"}, {"start", start}, {"answer", answer}});
+    return answer;
+}
+
+// 51665: the counterparty list, answered by a pick key with the id chosen: its record goes
+// into table 35's buffer and the answer is its position from 0; -1 when cancelled.
+int32_t Service<51665>::call(int32_t, int32_t, int32_t) {
+    World& w = world();
+    int32_t answer = -1;
+    if (const auto pick = pickKey("counterparty"); pick && *pick != "cancel") {
+        const int32_t id = std::atoi(pick->c_str());
+        const auto& list = w.data.counterpartiesById;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            int32_t recordId;
+            std::memcpy(&recordId, list[i].data() + 1532, sizeof recordId);
+            if (recordId != id) continue;
+            if (Table* t = findTable(35)) placeRecord(*t, list[i]);
+            answer = static_cast<int32_t>(i);
+        }
+        if (answer < 0) scriptError("the counterparty list has no id " + *pick);
+    }
+    w.transcript.write({{"event", "pickList"}, {"list", "counterparty"}, {"start", nullptr}, {"answer", answer}});
+    return answer;
+}
+
+// 51544: adjust a warehouse number by the scenario's table for the mode; unchanged otherwise.
+int16_t Service<51544>::call(int32_t number, int32_t mode) {
+    const auto& adjust = world().scenario.host.warehouseAdjust;
+    if (auto m = adjust.find(mode); m != adjust.end())
+        if (auto to = m->second.find(number); to != m->second.end()) return static_cast<int16_t>(to->second);
+    return static_cast<int16_t>(number);
+}
+
+}  // namespace sim
