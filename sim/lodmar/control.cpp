@@ -232,6 +232,21 @@ int hostsim_close(void) {
 
 const char* hostsim_transcript(void) { return world().transcript.text().c_str(); }
 
+int hostsim_addKeys(const char* keysJson) {
+    try {
+        const auto keys = nlohmann::json::parse(keysJson ? keysJson : "");
+        if (!keys.is_array()) return 2;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!keys[i].is_string()) return 2;
+            checkKey(keys[i].get<std::string>(), "keys[" + std::to_string(i) + "]");
+        }
+        for (const auto& k : keys) world().keys.push_back(k.get<std::string>());
+        return 0;
+    } catch (...) {
+        return 2;
+    }
+}
+
 int hostsim_count(const char* what) {
     try {
         return countLive(what ? what : "");

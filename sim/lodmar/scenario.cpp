@@ -296,6 +296,8 @@ bool isKeyName(const std::string& k) {
     return names.count(k) != 0;
 }
 
+}  // namespace
+
 void checkKey(const std::string& key, const std::string& path) {
     if (isKeyName(key)) return;
     auto startsWith = [&](const char* p) { return key.rfind(p, 0) == 0; };
@@ -323,6 +325,8 @@ void checkKey(const std::string& key, const std::string& path) {
     }
     fail(path, "is not a key this host knows");
 }
+
+namespace {
 
 int32_t keyCodeOf(const json& v, const std::string& path) {
     if (v.is_string()) {

@@ -130,6 +130,9 @@ struct Scenario {
 // Key code of a key name ("F2", "Esc", "Insert"...), in the host's form; 0 for none.
 int32_t keyCode(const std::string& name);
 
+// Throws ScenarioError naming `path` for a key this host does not know.
+void checkKey(const std::string& key, const std::string& path);
+
 // Throws ScenarioError for a text that is not valid JSON or does not follow the contract.
 Scenario parseScenario(const std::string& jsonText);
 

@@ -39,20 +39,20 @@ std::string format(const Date& d) {
 }
 
 // Days since 1 March of year 0 (civil calendar), and back.
-long dayNumber(const Date& d) {
-    const int y = d.month <= 2 ? d.year - 1 : d.year;
-    const int m = d.month <= 2 ? d.month + 9 : d.month - 3;
-    return 365L * y + y / 4 - y / 100 + y / 400 + (153 * m + 2) / 5 + d.day - 1;
+int64_t dayNumber(const Date& d) {
+    const int64_t y = d.month <= 2 ? d.year - 1 : d.year;
+    const int64_t m = d.month <= 2 ? d.month + 9 : d.month - 3;
+    return 365 * y + y / 4 - y / 100 + y / 400 + (153 * m + 2) / 5 + d.day - 1;
 }
 
-Date fromDayNumber(long n) {
-    long y = (10000 * n + 14780) / 3652425;
-    long doy = n - (365 * y + y / 4 - y / 100 + y / 400);
+Date fromDayNumber(int64_t n) {
+    int64_t y = (10000 * n + 14780) / 3652425;
+    int64_t doy = n - (365 * y + y / 4 - y / 100 + y / 400);
     if (doy < 0) {
         --y;
         doy = n - (365 * y + y / 4 - y / 100 + y / 400);
     }
-    const long mi = (100 * doy + 52) / 3060;
+    const int64_t mi = (100 * doy + 52) / 3060;
     const int month = static_cast<int>(mi < 10 ? mi + 3 : mi - 9);
     const int day = static_cast<int>(doy - (mi * 306 + 5) / 10 + 1);
     return {static_cast<int>(y + (mi >= 10 ? 1 : 0)), month, day};

@@ -10,6 +10,7 @@
 #include "lodmar/control.h"
 #include "plugin/module_state.h"
 #include "plugin/registration.h"
+#include "report/report_object.h"
 
 namespace unit {
 
@@ -18,6 +19,7 @@ void resetPluginState() {
     host::bindingMisses = {};
     for (void*& slot : host::hostSlots) slot = nullptr;
     plugin::resetRegistrationState();
+    report::lastPickedWarehouse = 0;
 }
 
 void PluginInHost::load(const std::string& scenario) {
@@ -44,6 +46,19 @@ std::optional<std::string> PluginInHost::dataFile(const std::string& name) const
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+void PluginInHost::keys(const std::vector<std::string>& keys) {
+    auto add = reinterpret_cast<decltype(&hostsim_addKeys)>(reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(lodmar_), "hostsim_addKeys")));
+    ASSERT_EQ(add(testing_support::Json(keys).dump().c_str()), 0);
+}
+
+std::vector<testing_support::Json> PluginInHost::events(const char* kind) const {
+    std::vector<testing_support::Json> found;
+    for (const auto& e : transcript())
+        if (e["event"] == kind) found.push_back(e);
+    return found;
 }
 
 std::vector<testing_support::Json> PluginInHost::messageBoxes() const {

@@ -28,6 +28,10 @@ protected:
     int live(const char* what) const;
     // A file of the host's data directory, byte for byte; nothing when it does not exist.
     std::optional<std::string> dataFile(const std::string& name) const;
+    // Keys for the dialogs and lists the plug-in opens next.
+    void keys(const std::vector<std::string>& keys);
+    // The events of one kind so far.
+    std::vector<testing_support::Json> events(const char* kind) const;
     // The messageBox events so far.
     std::vector<testing_support::Json> messageBoxes() const;
 
