@@ -6,6 +6,7 @@
 #include "diagnostics.h"
 #include "entry_guard.h"
 #include "host/binding.h"
+#include "initialisation.h"
 #include "module_state.h"
 #include "registration.h"
 
@@ -25,7 +26,7 @@ PLUGIN_ENTRY_CALL int32_t registerPluginExport(host::HostCallback callback, void
 // 30008: 0 initialises; any other argument shows the load diagnostics.
 PLUGIN_ENTRY_CALL int32_t initialisePluginExport(int32_t argument) {
     return plugin::guarded(failed, [&] {
-        if (argument == 0) return failed;  // initialisation comes with the menu and hooks
+        if (argument == 0) return plugin::initialisePlugin();
         plugin::showLoadDiagnostics();
         return 0;
     });

@@ -24,6 +24,8 @@ struct ModuleState {
     host::TableDescriptor* hookedTable = nullptr;  // table 45 while our record hook is in it
     host::RecordHook savedRecordHook = nullptr;    // the hook found there before ours
     host::EventHandler* eventHookLink = nullptr;   // 52020's answer for event hook 537
+    bool eventHookRegistered = false;  // 52020 was called, whatever it answered
+    bool active = false;               // initialised, and not unregistered since
 };
 
 extern ModuleState moduleState;

@@ -26,6 +26,8 @@ constexpr TestedTable testedTables[] = {
 constexpr int32_t notComputed = -1;
 
 TableSizeCheck sizeChecks[std::size(testedTables)];
+// Table 45 as the record-hook installation found it.
+TableSizeCheck recordHookCheck;
 int32_t recordSizesResult = notComputed;
 
 }  // namespace
@@ -79,8 +81,10 @@ int32_t unregisterPlugin() {
     }
     // A refused registration can leave services unbound: their steps are skipped.
     if (host::isBound(host::Slot::removeMenuEntry)) host::removeMenuEntry(menuCommand);
-    if (m.eventHookLink && host::isBound(host::Slot::removeEventHook))
+    // Removed whenever it was registered, also when the host answered no link.
+    if ((m.eventHookLink || m.eventHookRegistered) && host::isBound(host::Slot::removeEventHook))
         host::removeEventHook(eventHookNumber);
+    m.active = false;
     return 0;
 }
 
@@ -96,9 +100,17 @@ int32_t registerPlugin(host::HostCallback callback, void* record) {
     return 0;
 }
 
+void addRecordHookMismatch(int32_t foundSize) {
+    recordHookCheck.expectedSize = 515;
+    recordHookCheck.foundSize = foundSize;
+    recordHookCheck.name = "Tspr_dok";
+    sizeMismatches.add(recordHookCheck);
+}
+
 void resetRegistrationState() {
     sizeMismatches = {};
     for (TableSizeCheck& c : sizeChecks) c = {};
+    recordHookCheck = {};
     recordSizesResult = notComputed;
 }
 

@@ -28,6 +28,9 @@ int32_t checkRecordSizes();
 // 0 when the host accepts the module, has interface version 112 and all sizes match; else -1.
 int32_t checkHostVersion();
 
+// Table 45 of another record size than 515 (0: none) when the record hook was to go in.
+void addRecordHookMismatch(int32_t foundSize);
+
 // Export 30001: with a callback registers (0) or refuses (-1); without one unregisters (0).
 int32_t registerPlugin(host::HostCallback callback, void* record);
 

@@ -40,6 +40,8 @@ public:
     // The options into the options file. Always 1.
     int saveOptions();
 
+    // The run: tables, dialog, both scans, both files; 1 when a step before the files stopped it.
+    int runExport();
     // The report dialog step: 0 to go on, 1 when the user cancelled.
     int runReportDialog();
     // The period: the month of the date text, or of today for null or an empty text.

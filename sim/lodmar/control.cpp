@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -97,6 +98,91 @@ void runUnload() {
                         {"result", freed ? 0 : static_cast<int64_t>(GetLastError())}});
 }
 
+// The user picks the menu entry with this command: the host calls the entry's command.
+void runMenu(const Step& step) {
+    World& w = world();
+    auto it = std::find_if(w.menu.begin(), w.menu.end(), [&](const auto& m) { return m.command == step.command; });
+    if (it == w.menu.end()) {
+        w.transcript.write({{"event", "menuMissing"}, {"command", step.command}});
+        return;
+    }
+    const int32_t result = it->run();
+    w.transcript.write({{"event", "menuCommand"}, {"command", step.command}, {"result", result}});
+}
+
+json argsOf(const std::optional<std::vector<int32_t>>& args) {
+    return args ? json(*args) : json(nullptr);
+}
+
+// The document is made current in table 44 and table 45's record hook is called with the
+// event, the sub-code and nine further arguments; the buffer is stored back afterwards.
+void runRecordHook(const Step& step) {
+    World& w = world();
+    auto doc = std::find_if(w.data.documents.begin(), w.data.documents.end(), [&](const Record& r) {
+        int32_t key;
+        std::memcpy(&key, r.data() + 1465, sizeof key);
+        return key == step.document;
+    });
+    Table* tspr = findTable(44);
+    Table* lines = findTable(45);
+    if (doc == w.data.documents.end() || !tspr || !lines) {
+        scriptError("recordHook: no document " + std::to_string(step.document) + " in table 44");
+        return;
+    }
+    host::RecordHook hook;
+    std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
+    if (!hook) {
+        w.transcript.write({{"event", "recordHookMissing"}, {"document", step.document}});
+        return;
+    }
+    placeRecord(*tspr, *doc);
+    w.previousRecordCall.reset();
+    const auto& a = step.args;
+    const int32_t result = hook(step.event, step.sub, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+    std::memcpy(doc->data(), tspr->record.data(), std::min(doc->size(), tspr->record.size()));
+    json args = json::array();
+    for (int32_t v : a) args.push_back(v);
+    w.transcript.write({{"event", "recordHook"}, {"document", step.document}, {"hookEvent", step.event},
+                        {"sub", step.sub}, {"args", args}, {"result", result},
+                        {"note", mazoviaToUtf8(documentNote(*doc))},
+                        {"previousCalled", w.previousRecordCall.has_value()},
+                        {"previousArgs", argsOf(w.previousRecordCall)}});
+}
+
+// The host's dialog that event hook 537 serves, with its controls, and the handler called
+// for each of the step's calls.
+void runEventHook(const Step& step) {
+    World& w = world();
+    auto it = std::find_if(w.eventHooks.rbegin(), w.eventHooks.rend(), [&](const auto& h) { return h.number == step.number; });
+    if (it == w.eventHooks.rend()) {
+        w.transcript.write({{"event", "eventHookMissing"}, {"number", step.number}});
+        return;
+    }
+    auto& controls = w.hookControls;
+    controls = {};
+    controls.open = true;
+    for (const auto& [id, value] : step.controls) {
+        if (id == 0x4105 && std::holds_alternative<std::string>(value)) {
+            const std::string& text = std::get<std::string>(value);
+            std::memcpy(controls.symbol, text.c_str(), std::min(text.size() + 1, sizeof controls.symbol - 1));
+        } else if (id == 0x4001 && std::holds_alternative<int32_t>(value)) {
+            controls.row = static_cast<int16_t>(std::get<int32_t>(value));
+        } else {
+            scriptError("eventHook: this host dialog has no control " + std::to_string(id) + " of that kind");
+        }
+    }
+    const host::EventHandler handler = it->handler;
+    for (const EventCall& call : step.calls) {
+        if (call.row) controls.row = static_cast<int16_t>(*call.row);
+        w.previousEventCall.reset();
+        const int16_t result = handler(call.code, call.kind);
+        w.transcript.write({{"event", "eventHookCall"}, {"code", call.code}, {"kind", call.kind},
+                            {"result", result}, {"previousCalled", w.previousEventCall.has_value()},
+                            {"previousArgs", argsOf(w.previousEventCall)}});
+    }
+    controls.open = false;
+}
+
 void runStep(const Step& step) {
     World& w = world();
     w.keys.assign(step.keys.begin(), step.keys.end());
@@ -106,16 +192,9 @@ void runStep(const Step& step) {
     else if (step.action == "diagnostics") runInitialise(1, "diagnostics");
     else if (step.action == "fixedAnswers") runFixedAnswers(step);
     else if (step.action == "unload") runUnload();
-    else if (step.action == "menu") {
-        if (std::find(w.menuCommands.begin(), w.menuCommands.end(), step.command) ==
-            w.menuCommands.end())
-            w.transcript.write({{"event", "menuMissing"}, {"command", step.command}});
-    } else if (step.action == "eventHook") {
-        if (std::find(w.eventHooks.begin(), w.eventHooks.end(), step.number) == w.eventHooks.end())
-            w.transcript.write({{"event", "eventHookMissing"}, {"number", step.number}});
-    } else {
-        scriptError("step \"" + step.action + "\" is not supported by this host yet");
-    }
+    else if (step.action == "menu") runMenu(step);
+    else if (step.action == "recordHook") runRecordHook(step);
+    else if (step.action == "eventHook") runEventHook(step);
     if (!w.keys.empty()) {
         scriptError(std::to_string(w.keys.size()) + " key(s) left over at the end of step \"" +
                     step.action + "\", first \"" + w.keys.front() + "\"");
@@ -136,13 +215,16 @@ json stateOf() {
         for (const auto& [key, value] : keys) settings[section][key] = value;
     bool hookInstalled = false;
     if (Table* t = findTable(45)) {
-        void* hook;
+        host::RecordHook hook;
         std::memcpy(&hook, t->descriptor + descriptorRecordHook, sizeof hook);
-        hookInstalled = hook != nullptr;
+        hookInstalled = hook != nullptr && hook != w.hostRecordHook;
     }
+    json menu = json::array(), hooks = json::array();
+    for (const auto& m : w.menu) menu.push_back({{"command", m.command}, {"caption", mazoviaToUtf8(m.caption)}});
+    for (const auto& h : w.eventHooks) hooks.push_back(h.number);
     return {{"settings", settings},
-            {"menu", w.menuCommands},
-            {"eventHooks", w.eventHooks},
+            {"menu", menu},
+            {"eventHooks", hooks},
             {"recordHookInstalled", hookInstalled},
             {"stateWord", w.stateWord},
             {"memoryBlocksLive", w.memoryBlocks.size()},

@@ -103,11 +103,18 @@ HOST_SERVICE_CALL int32_t lodmar_35802(int32_t, const char* title, const char* f
     return 0;
 }
 
-// 52224: the settings store (behaviour comes with initialisation).
+// 52224: the settings store: mode 1 scans the key's value with the format into the address
+// given, mode 2 formats the value given and stores it.
 HOST_SERVICE_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* key,
                                        const char* format, ...) {
-    sim::hostCall(52224, {mode, sim::hostText(section), sim::hostText(key), sim::hostText(format)});
-    return 0;
+    va_list args;
+    va_start(args, format);
+    int16_t result = 1;
+    if (mode == 1 && format) result = sim::settingsRead(section, key, format, args);
+    else if (mode == 2 && format) result = sim::settingsWrite(section, key, sim::formatted(format, args));
+    else sim::hostCall(52224, {mode, sim::hostText(section), sim::hostText(key), sim::hostText(format)});
+    va_end(args);
+    return result;
 }
 
 // 52541: formatted write to an open file.

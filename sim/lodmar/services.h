@@ -2,7 +2,9 @@
 // Host services with a behaviour of their own. The exports (exports.cpp) are generated from
 // the plug-in's list of host functions; an ordinal whose Service<> is specialised here calls
 // it, every other one writes a hostCall event and answers zero.
+#include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "host/host_types.h"
 
@@ -24,8 +26,6 @@ struct Implemented {
 // Registration and version (services_registration.cpp)
 template <> struct Service<30018> : Implemented { static int32_t call(void* module, char* explanation, int32_t size); };
 template <> struct Service<51594> : Implemented { static int32_t call(); };
-template <> struct Service<52082> : Implemented { static void call(int32_t command); };
-template <> struct Service<52021> : Implemented { static void call(int32_t number); };
 
 // Tables (services_tables.cpp)
 template <> struct Service<52256> : Implemented { static TableDescriptor* call(int32_t table); };
@@ -65,6 +65,22 @@ int32_t dispatchEvent(uint16_t ordinal, void* owner, int32_t id, int32_t event);
 template <> struct Service<30520> : Implemented { static int32_t call(const char* date, int32_t* year, int32_t* month, int32_t* day, int32_t zero); };
 template <> struct Service<30620> : Implemented { static void call(char* target, int32_t year, int32_t month, int32_t day, int32_t zero); };
 template <> struct Service<31012> : Implemented { static void call(const char* date, char* shifted, int32_t days); };
+
+// Menu, state word, hooks, notice (services_host_state.cpp); 52224 is variadic, in exports.cpp.
+template <> struct Service<52081> : Implemented { static void call(const void* entry); };
+template <> struct Service<52082> : Implemented { static void call(int32_t command); };
+template <> struct Service<32300> : Implemented { static uint16_t call(); };
+template <> struct Service<32408> : Implemented { static void call(int32_t mask, int32_t set); };
+template <> struct Service<52020> : Implemented { static EventHandler* call(int32_t number, EventHandler handler); };
+template <> struct Service<52021> : Implemented { static void call(int32_t number); };
+template <> struct Service<52023> : Implemented { static void call(int32_t number, int16_t* answer, int32_t zero, const char* text); };
+// 52224 after its arguments were taken: mode 1 scans the stored value, mode 2 stores text.
+int16_t settingsRead(const char* section, const char* key, const char* format, va_list args);
+int16_t settingsWrite(const char* section, const char* key, const std::string& value);
+// The host's own record hook and event handler that a scenario puts there before the plug-in.
+PLUGIN_ENTRY_CALL int32_t previousRecordHook(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                             int32_t, int32_t, int32_t, int32_t);
+PLUGIN_ENTRY_CALL int16_t previousEventHandler(int32_t code, int32_t kind);
 
 // Messages (services_messages.cpp); 35802 is variadic and defined in exports.cpp.
 template <> struct Service<52028> : Implemented { static void call(const char* title, const char* text, int32_t style); };

@@ -242,7 +242,13 @@ int16_t Service<52026>::call(const void* resources, int32_t number, void* data, 
 // 52033: the data of a control of the innermost running dialog; null when it has none.
 void* Service<52033>::call(int32_t id) {
     World& w = world();
-    if (w.dialogs.empty()) return nullptr;
+    if (w.dialogs.empty()) {
+        // The host's own dialog that event hook 537 serves.
+        if (!w.hookControls.open) return nullptr;
+        if (id == 0x4105) return w.hookControls.symbol;
+        if (id == 0x4001) return &w.hookControls.row;
+        return nullptr;
+    }
     RunningDialog& d = *w.dialogs.back();
     for (std::size_t i = 0; i < d.def->items.size(); ++i)
         if (d.def->items[i].isField() && d.def->items[i].id == static_cast<int16_t>(id)) return d.fieldData[i];

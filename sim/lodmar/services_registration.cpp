@@ -21,18 +21,4 @@ int32_t Service<30018>::call(void*, char* explanation, int32_t size) {
 // 51594: the host's interface version.
 int32_t Service<51594>::call() { return world().scenario.host.interfaceVersion; }
 
-// 52082: remove the menu entry with this command.
-void Service<52082>::call(int32_t command) {
-    World& w = world();
-    w.transcript.write({{"event", "menuRemove"}, {"command", command}, {"caption", nullptr}});
-    std::erase(w.menuCommands, command);
-}
-
-// 52021: remove the event hook with this number.
-void Service<52021>::call(int32_t number) {
-    World& w = world();
-    w.transcript.write({{"event", "eventHookRemove"}, {"number", number}});
-    std::erase(w.eventHooks, number);
-}
-
 }  // namespace sim

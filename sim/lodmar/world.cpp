@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "records.h"
+#include "services.h"
 
 #include <windows.h>
 
@@ -131,6 +132,11 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
     }
 
     w.data = buildTableData(w.scenario);
+    if (host.previousRecordHook)
+        if (Table* t = findTable(45)) {
+            w.hostRecordHook = &previousRecordHook;
+            std::memcpy(t->descriptor + descriptorRecordHook, &w.hostRecordHook, sizeof w.hostRecordHook);
+        }
     w.stateWord = host.stateWord;
     w.silentFlag = host.silent ? 1 : 0;
     w.settings = w.scenario.settings;

@@ -8,10 +8,12 @@
 #include <set>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dialog_screen.h"
+#include "host/host_types.h"
 #include "scenario.h"
 #include "transcript.h"
 
@@ -73,8 +75,30 @@ struct World {
     std::map<int32_t, std::unique_ptr<Table>> tables;
     uint16_t stateWord = 0;
     std::map<std::string, std::map<std::string, std::string>> settings;
-    std::vector<int32_t> menuCommands;   // entries present, by command
-    std::vector<int32_t> eventHooks;     // numbers registered
+    // Menu entries present, as the plug-in's record gave them.
+    struct MenuItem {
+        int32_t command;
+        std::string caption;  // Mazovia
+        int32_t(HOST_SERVICE_CALL* run)();
+    };
+    std::vector<MenuItem> menu;
+    // Event hooks registered: the handler, and the slot that holds the one registered before.
+    struct EventHook {
+        int32_t number;
+        host::EventHandler handler;
+        std::unique_ptr<host::EventHandler> previous;
+    };
+    std::vector<EventHook> eventHooks;
+    host::RecordHook hostRecordHook = nullptr;  // the host's own hook on table 45, if any
+    // The host dialog that event hook 537 serves: its controls 0x4105 and 0x4001.
+    struct HostDialogControls {
+        bool open = false;
+        char symbol[512] = {};
+        int16_t row = 0;
+    } hookControls;
+    // What the host's own hooks last received, for the transcript.
+    std::optional<std::vector<int32_t>> previousRecordCall;
+    std::optional<std::vector<int32_t>> previousEventCall;
 
     void* plugin = nullptr;    // the plug-in module while loaded
     std::string pluginPath;

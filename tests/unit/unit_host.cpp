@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "lodmar/control.h"
 #include "plugin/module_state.h"
+#include "hooks/wz_marking_hook.h"
 #include "plugin/registration.h"
 #include "report/report_object.h"
 
@@ -20,6 +21,7 @@ void resetPluginState() {
     for (void*& slot : host::hostSlots) slot = nullptr;
     plugin::resetRegistrationState();
     report::lastPickedWarehouse = 0;
+    hooks::resetMarking();
 }
 
 void PluginInHost::load(const std::string& scenario) {

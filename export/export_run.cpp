@@ -1,0 +1,66 @@
+// The report run: the menu command builds the report object, holds the host's state bit
+// 0x8000 for the run and gives everything back on every way out.
+#include "host/host.h"
+#include "host/mazovia.h"
+#include "menu_entry.h"
+#include "plugin/entry_guard.h"
+#include "report/report_object.h"
+
+using namespace host::literals;
+
+namespace exporting {
+
+namespace {
+
+constexpr uint16_t runningBit = 0x8000;
+
+// Sets the state bit for the run when it was clear, and clears it again afterwards.
+class StateBitScope {
+public:
+    StateBitScope() : wasSet_((host::stateWord() & runningBit) != 0) {
+        if (!wasSet_) host::changeStateBits(runningBit, 1);
+    }
+    ~StateBitScope() {
+        if (!wasSet_) host::changeStateBits(runningBit, 0);
+    }
+    StateBitScope(const StateBitScope&) = delete;
+    StateBitScope& operator=(const StateBitScope&) = delete;
+
+private:
+    bool wasSet_;
+};
+
+}  // namespace
+
+const MenuEntry menuEntry = {0, 8, 'D', "Raport WZ ~D~orv", reportCommand, 0, &runReportCommand, 0};
+
+PLUGIN_ENTRY_CALL int32_t runReportCommand() {
+    return plugin::guarded(int32_t{0}, [] {
+        report::CExportWZDorv report(report::interactiveFromHost());
+        {
+            StateBitScope running;
+            report.runExport();
+        }
+        report.releaseLists();
+        return int32_t{0};
+    });
+}
+
+}  // namespace exporting
+
+namespace report {
+
+int CExportWZDorv::runExport() {
+    if (openTables() != 0) return 1;
+    if (runReportDialog() != 0) return 1;
+    collectWzRows();
+    if (matchInvoices() != 0) {
+        host::messageBox("Uwaga", "Błąd w trakcie przeglądania faktur!"_mz, 1);
+        return 1;
+    }
+    writeDetailFile();
+    writeSummaryFile();
+    return 0;
+}
+
+}  // namespace report

@@ -1,0 +1,108 @@
+#include "order_number_hook.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "host/host.h"
+#include "host/mazovia.h"
+#include "host/records.h"
+#include "plugin/entry_guard.h"
+#include "plugin/module_state.h"
+#include "report/dialog_resources.h"
+#include "report/report_object.h"
+
+using namespace host::literals;
+
+namespace hooks {
+
+namespace {
+
+constexpr int32_t documentEvent = 2001;
+constexpr int32_t documentSubCode = 806;
+constexpr std::string_view orderMarker = "Nr zam.:";
+
+struct HookCall {
+    int32_t args[11];
+    // Every call ends in the hook that was there before ours; without one, 0.
+    int32_t handOn() const {
+        const host::RecordHook previous = plugin::moduleState.savedRecordHook;
+        if (!previous) return 0;
+        return previous(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8],
+                        args[9], args[10]);
+    }
+};
+
+bool configured(const report::ReportOptions& o, int32_t counterparty) {
+    for (int32_t id : o.pairCounterparty)
+        if (id == counterparty) return true;
+    return false;
+}
+
+// The note rewritten as the head "Nr zam.:%s;" in 50 characters, then its old second half.
+void writeNote(unsigned char* header, const char* orderNo) {
+    char* note = host::tspr::note(header);
+    char secondHalf[51];
+    const std::string_view old = host::textAt(header, host::tspr::noteOffset + 50, 50);
+    std::memcpy(secondHalf, old.data(), old.size());
+    secondHalf[old.size()] = '\0';
+    char head[50];
+    std::snprintf(head, sizeof head, "Nr zam.:%s;", orderNo);
+    char rewritten[101];
+    std::snprintf(rewritten, sizeof rewritten, "%-50.50s%-50.50s", head, secondHalf);
+    std::memcpy(note, rewritten, sizeof rewritten);
+}
+
+int32_t handle(const HookCall& call) {
+    if (call.args[0] != documentEvent || call.args[1] != documentSubCode) return call.handOn();
+
+    host::TableDescriptor* tspr = host::openTable(44);
+    if (!tspr) {
+        host::messageBox("Uwaga", "Błąd operacji dyskowej-mTspr!\nOperacja niekompletna!"_mz, 1);
+        return call.handOn();
+    }
+    host::prepareTable(tspr, 255);
+    unsigned char* header = tspr->record;
+
+    report::CExportWZDorv report(report::interactiveFromHost());
+    report.loadOptions();
+    if (!configured(report.options, host::tspr::counterparty(header))) return call.handOn();
+
+    if (host::tspr::noOrderPrompt(header) == 0) {
+        char orderNo[41];
+        orderNumberFromNote(host::tspr::note(header), host::tspr::noteCapacity, orderNo);
+        if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo, 0) ==
+            report::dialog_id::ok) {
+            orderNo[sizeof orderNo - 1] = '\0';
+            writeNote(header, orderNo);
+        }
+    }
+    return call.handOn();
+}
+
+}  // namespace
+
+void orderNumberFromNote(const char* note, std::size_t room, char (&orderNo)[41]) {
+    orderNo[0] = '\0';
+    const std::string_view text(note, strnlen(note, room));
+    if (text.empty() || text.find(orderMarker) == std::string_view::npos) return;
+    const std::size_t start = text.find(':') + 1;
+    host::copyText(orderNo, text.data() + start, static_cast<int32_t>(std::min<std::size_t>(40, text.size() - start)));
+    if (char* semicolon = std::strchr(orderNo, ';')) *semicolon = '\0';
+}
+
+PLUGIN_ENTRY_CALL int32_t OrderNumberHook(int32_t event, int32_t sub, int32_t a3, int32_t a4, int32_t a5,
+                                          int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10,
+                                          int32_t a11) {
+    const HookCall call{{event, sub, a3, a4, a5, a6, a7, a8, a9, a10, a11}};
+    // Whatever fails inside, the previous hook still gets the call.
+    return plugin::guarded(int32_t{0}, [&] {
+        try {
+            return handle(call);
+        } catch (...) {
+            return call.handOn();
+        }
+    });
+}
+
+}  // namespace hooks

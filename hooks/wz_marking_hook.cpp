@@ -1,0 +1,137 @@
+#include "wz_marking_hook.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "export/browse.h"
+#include "host/host.h"
+#include "host/mazovia.h"
+#include "host/records.h"
+#include "plugin/entry_guard.h"
+#include "plugin/module_state.h"
+#include "report/report_object.h"
+
+using namespace host::literals;
+
+namespace hooks {
+
+namespace {
+
+constexpr int16_t kindStart = -2;
+constexpr int16_t kindKey = 1;
+constexpr int16_t insertKey = 0x5200;
+constexpr int16_t refused = -2;
+constexpr int16_t symbolControl = 0x4105;
+constexpr int16_t rowControl = 0x4001;
+constexpr int32_t browseById = 6, browseBySymbol = 198;
+constexpr std::size_t maxMarks = 100;
+
+// Module-wide: one marking dialog at a time.
+int16_t markMatchCount = 0;
+int16_t markedWz[maxMarks] = {};
+
+int16_t handOn(int32_t code, int32_t kind) {
+    host::EventHandler* link = plugin::moduleState.eventHookLink;
+    if (!link || !*link) return 0;
+    return (*link)(code, kind);
+}
+
+// One pass along an index: the id of the first record with this symbol; false when the browse
+// did not start or ended with the answer 0.
+bool searchAlong(host::TableDescriptor* k4, int32_t index, const char* symbol, int32_t& id) {
+    exporting::Browse browse;
+    if (!browse.startWithoutKey(k4, index)) return false;
+    const unsigned char* record = k4->record;
+    while (browse.next()) {
+        if (symbol[0] != '\0' && host::compareTexts(host::k4::symbol(record), symbol, 0x7FFFFFFF) == 0) {
+            id = host::k4::id(record);
+            break;
+        }
+    }
+    browse.end();
+    return browse.lastAnswer() != 0;
+}
+
+// The start event: which settings pairs have the dialog's counterparty. False when table 44
+// cannot be opened: the event is then answered 0 and not handed on.
+bool startMarking(report::CExportWZDorv& report) {
+    markMatchCount = 0;
+    host::TableDescriptor* tspr = host::openTable(44);
+    if (!tspr) {
+        host::messageBox("Błąd"_mz, "Błąd operacji dyskowej w Numer zamówienia zamiast symbolu!"_mz, 1);
+        return false;
+    }
+    host::prepareTable(tspr, 255);
+    std::fill(std::begin(markedWz), std::end(markedWz), int16_t{0});
+    report.loadOptions();
+
+    char symbol[512] = {};
+    if (const char* text = static_cast<const char*>(host::controlData(symbolControl)))
+        host::copyText(symbol, text, 511);
+    const int32_t id = FindCounterpartyBySymbol(symbol);
+    if (id != 0) {
+        for (int32_t pair : report.options.pairCounterparty) {
+            if (pair != id) continue;
+            host::dialogCommand(0x400, 2, 1);
+            ++markMatchCount;
+        }
+    }
+    return true;
+}
+
+// Insert on a row: unmark it (closing the gap) or mark it; false when the list is full.
+bool toggleMark() {
+    const auto* row = static_cast<const int16_t*>(host::controlData(rowControl));
+    const auto value = static_cast<int16_t>((row ? *row : 0) + 1);
+    int16_t* end = std::end(markedWz);
+    if (int16_t* at = std::find(std::begin(markedWz), end, value); at != end) {
+        std::copy(at + 1, end, at);
+        end[-1] = 0;
+        return true;
+    }
+    int16_t* free = std::find(std::begin(markedWz), end, int16_t{0});
+    if (free == end) return false;
+    *free = value;
+    return true;
+}
+
+int16_t handle(int32_t code, int32_t kind) {
+    report::CExportWZDorv report(report::interactiveFromHost());
+    const auto k = static_cast<int16_t>(kind), c = static_cast<int16_t>(code);
+    if (k == kindStart) {
+        if (!startMarking(report)) return 0;
+    } else if (k == kindKey && c == insertKey && markMatchCount != 0) {
+        if (!toggleMark()) {
+            host::messageBox("Uwaga", "Przekroczono 100 WZ!", 1);
+            return refused;
+        }
+    }
+    return handOn(code, kind);
+}
+
+}  // namespace
+
+int32_t FindCounterpartyBySymbol(const char* symbol) {
+    host::TableDescriptor* k4 = host::openTable(35);
+    if (!k4) {
+        host::messageBox("Błąd"_mz, "Błąd operacji dyskowej w symbolu!"_mz, 1);
+        return 0;
+    }
+    host::prepareTable(k4, 255);
+    int32_t id = 0;
+    if (!searchAlong(k4, browseById, symbol, id)) return 0;
+    if (id != 0) return id;
+    searchAlong(k4, browseBySymbol, symbol, id);
+    return id;
+}
+
+void resetMarking() {
+    markMatchCount = 0;
+    std::fill(std::begin(markedWz), std::end(markedWz), int16_t{0});
+}
+
+PLUGIN_ENTRY_CALL int16_t WzMarkingHook(int32_t code, int32_t kind) {
+    return plugin::guarded(int16_t{0}, [&] { return handle(code, kind); });
+}
+
+}  // namespace hooks

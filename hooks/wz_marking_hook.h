@@ -1,0 +1,18 @@
+#pragma once
+// The event hook 537: in the host's dialog where WZ documents are marked with Insert, at most
+// 100 marks for a configured counterparty.
+#include <cstdint>
+
+#include "host/calling_conventions.h"
+
+namespace hooks {
+
+PLUGIN_ENTRY_CALL int16_t WzMarkingHook(int32_t code, int32_t kind);
+
+// The id of the counterparty with this symbol (browse 6, then 198 over k4), 0 when none.
+int32_t FindCounterpartyBySymbol(const char* symbol);
+
+// Back to the state of a fresh load.
+void resetMarking();
+
+}  // namespace hooks

@@ -1,0 +1,71 @@
+#include "initialisation.h"
+
+#include "export/menu_entry.h"
+#include "hooks/order_number_hook.h"
+#include "hooks/wz_marking_hook.h"
+#include "host/fixed_text.h"
+#include "host/host.h"
+#include "host/mazovia.h"
+#include "module_state.h"
+#include "registration.h"
+
+using namespace host::literals;
+
+namespace plugin {
+
+namespace {
+
+constexpr int32_t documentLinesTable = 45;
+constexpr int16_t documentLinesRecordSize = 515;
+constexpr int32_t installedNotice = 1668;
+constexpr int32_t settingsRead = 1, settingsWrite = 2;
+constexpr char settingsSection[] = "ExportWZDorv";
+constexpr char askedKey[] = "Pytaj";
+
+}  // namespace
+
+int32_t installRecordHook() {
+    ModuleState& m = moduleState;
+    if (m.hookedTable) return 0;
+    host::TableDescriptor* table = host::openTable(documentLinesTable);
+    if (table && table->recordSize == documentLinesRecordSize) {
+        m.savedRecordHook = table->recordHook;
+        table->recordHook = &hooks::OrderNumberHook;
+        m.hookedTable = table;
+        return 0;
+    }
+    addRecordHookMismatch(table ? table->recordSize : 0);
+    return -1;
+}
+
+void showInstalledNotice() {
+    // The host scans "%d" as a whole int: it gets a 32-bit variable, the notice its 16 bits.
+    int32_t asked = 0;
+    if (host::settings(settingsRead, settingsSection, askedKey, "%d", &asked) != 0) asked = 0;
+    int16_t answer = static_cast<int16_t>(asked);
+    if (answer != 0) return;
+
+    host::FixedText<255> text;
+    text.format("Zainstalowano wtyczkę do programu:\n%s"_mz, displayName);
+    host::runNotice(installedNotice, &answer, 0, text.c_str());
+    host::settings(settingsWrite, settingsSection, askedKey, "%d", static_cast<int32_t>(answer));
+}
+
+int32_t initialisePlugin() {
+    ModuleState& m = moduleState;
+    // A second initialisation would register event hook 537 again, and the new link would
+    // lead the hook to itself.
+    if (m.active) return 0;
+    if (installRecordHook() != 0) {
+        host::showText("Program wymaga nowszej wtyczki!"_mz);
+        return -1;
+    }
+    host::addMenuEntry(&exporting::menuEntry);
+    m.eventHookLink = host::addEventHook(eventHookNumber, &hooks::WzMarkingHook);
+    m.eventHookRegistered = true;
+    showInstalledNotice();
+    m.active = true;
+    return 0;
+}
+
+}  // namespace plugin
