@@ -1,0 +1,238 @@
+// The whole plug-in in the simulated host: initialisation, the menu command, both hooks and
+// unregistration, scenario by scenario.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/event_sequence.h"
+#include "support/scenario_run.h"
+#include "support/windows_text.h"
+
+namespace {
+
+using testing_support::Json;
+using testing_support::Run;
+using testing_support::runScenarioFile;
+using testing_support::sequenceIs;
+
+std::vector<std::string> texts(const Run& run) {
+    std::vector<std::string> t;
+    for (const auto& b : run.of("messageBox")) t.push_back(b["text"]);
+    return t;
+}
+
+std::optional<std::string> dataFile(const Run& run, const std::string& name) {
+    std::ifstream in(run.outDir + "\\data\\" + testing_support::windows1250(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Run ran(const char* fixture) {
+    Run run = runScenarioFile(fixture);
+    EXPECT_EQ(run.exitStatus, 0) << fixture << ": " << run.error;
+    for (const auto& e : run.of("scriptError")) ADD_FAILURE() << e.dump();
+    return run;
+}
+
+const Json bitSet = {{"event", "stateWord"}, {"value", 0x8000}};
+const Json bitCleared = {{"event", "stateWord"}, {"value", 0}};
+
+TEST(PluginRun, InitialisationInstallsEverythingAndUnregistrationTakesItOut) {
+    const auto run = ran("run/report_dialog_cancelled.json");
+    EXPECT_TRUE(sequenceIs(
+        run.events,
+        {{{"event", "register"}, {"result", 0}},
+         {{"event", "menuAdd"}, {"command", 31036}, {"caption", "Raport WZ ~D~orv"}, {"hotKey", "D"}, {"fixed", {0, 8, 0, 0}}},
+         {{"event", "eventHookAdd"}, {"number", 537}},
+         {{"event", "notice"}, {"number", 1668}, {"text", "Zainstalowano wtyczkę do programu:\nRaport WZ Dorv"}, {"answer", 1}},
+         {{"event", "initialise"}, {"result", 0}},
+         bitSet, {{"event", "dialog"}, {"number", 20064}}, {{"event", "dialogEnd"}, {"answer", 20482}}, bitCleared,
+         {{"event", "menuCommand"}, {"command", 31036}, {"result", 0}},
+         {{"event", "menuRemove"}, {"command", 31036}, {"caption", "Raport WZ ~D~orv"}},
+         {{"event", "eventHookRemove"}, {"number", 537}},
+         {{"event", "unregister"}, {"result", 0}}},
+        {"load", "unload", "dialogCommand"}));
+    // Cancelled: nothing logged, no file.
+    EXPECT_FALSE(dataFile(run, "ExportWZDorv.log"));
+    EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"));
+    const Json state = run.state();
+    EXPECT_EQ(state["settings"]["ExportWZDorv"]["Pytaj"], "1");
+    EXPECT_EQ(state["menu"], Json::array());
+    EXPECT_EQ(state["eventHooks"], Json::array());
+    EXPECT_EQ(state["recordHookInstalled"], false);
+    EXPECT_EQ(state["memoryBlocksLive"], 0);
+}
+
+const std::string detailFile =
+    "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\t"
+    "NAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\tWARTOŚĆ NETTO\r\n"
+    "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tŚR-M6\tŚruba M6 ocynkowana\t2\t12.50\tSklep Żabka\tŻABKA\tZAM/2016/041\t31.25\r\n"
+    "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tNAK-M6\tNakrętka M6\t1\t2.68\tSklep Żabka\tŻABKA\tZAM/2016/041\t2.68\r\n"
+    "FV/31/16\tWZ/102/16\tPłock, ul. Długa 1\tŚR-M6\tŚruba M6 ocynkowana\t0\t12.50\tDorv sp. z o.o.\tDORV\tZAM/2016/042\t6.25\r\n";
+const std::string summaryFile =
+    "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\r\n"
+    "ŚR-M6\tŚruba M6 ocynkowana\t3\t12.50\t37.50\r\n"
+    "NAK-M6\tNakrętka M6\t1\t2.68\t2.68\r\n";
+
+TEST(PluginRun, InteractiveReportWritesBothFilesAndTellsWhere) {
+    const auto run = ran("run/full_report_interactive.json");
+    EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"), testing_support::windows1250(detailFile));
+    EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv"), testing_support::windows1250(summaryFile));
+    const auto t = texts(run);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_TRUE(t[0].ends_with("EXPORT\\MAGAZYN GŁÓWNY\\1605.csv\x01\nzapisano 3 pozycji.")) << t[0];
+    EXPECT_TRUE(t[1].ends_with("EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv\x01\nzapisano 2 pozycji.")) << t[1];
+    const auto log = dataFile(run, "ExportWZDorv.log");
+    ASSERT_TRUE(log);
+    // Two messages, each with its own two line breaks and the line's CR LF.
+    EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 2 * 3);
+    EXPECT_NE(log->find(" (z menu)\r\n"), std::string::npos);
+    EXPECT_EQ(run.state()["stateWord"], 0);
+    EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
+}
+
+TEST(PluginRun, SilentReportUsesTheStoredOptionsAndOnlyLogs) {
+    const auto run = ran("run/full_report_silent.json");
+    EXPECT_TRUE(run.of("dialog").empty());
+    EXPECT_TRUE(run.of("messageBox").empty());
+    EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"), testing_support::windows1250(detailFile));
+    const auto log = dataFile(run, "ExportWZDorv.log");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->find("(z menu)"), std::string::npos);
+    EXPECT_EQ(log->find("16.05.17-09:15:00 W pliku:"), 0u);
+}
+
+TEST(PluginRun, StateBitAlreadySetIsLeftAlone) {
+    const auto run = ran("run/state_bit_already_set.json");
+    EXPECT_TRUE(run.of("stateWord").empty());
+    EXPECT_EQ(run.state()["stateWord"], 0x8001);
+    EXPECT_EQ(run.of("messageBox").size(), 2u);
+}
+
+TEST(PluginRun, MissingTableStopsBeforeAnyDialogAndRestoresTheBit) {
+    const auto run = ran("run/table_missing.json");
+    EXPECT_TRUE(run.of("dialog").empty());
+    EXPECT_EQ(texts(run), std::vector<std::string>{"Błąd operacji dyskowej-Initial!\nOperacja niekompletna!"});
+    EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"));
+    EXPECT_EQ(run.state()["stateWord"], 0);
+    EXPECT_EQ(run.of("stateWord").size(), 2u);
+}
+
+TEST(PluginRun, InvoiceScanFailureIsShownEvenWhenSilentAndNotLogged) {
+    const auto run = ran("run/invoice_scan_fails_silent.json");
+    const auto boxes = run.of("messageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["title"], "Uwaga");
+    EXPECT_EQ(boxes[0]["text"], "Błąd w trakcie przeglądania faktur!");
+    EXPECT_FALSE(dataFile(run, "ExportWZDorv.log"));
+    EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"));
+    EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    std::string t = text.substr(0, width);
+    t.resize(width, ' ');
+    return t;
+}
+
+TEST(OrderNumberHook, PromptsConfiguredDocumentsAndHandsEveryCallOn) {
+    const auto run = ran("hooks/order_number_prompt.json");
+    const auto hooks = run.of("recordHook");
+    ASSERT_EQ(hooks.size(), 6u);
+    const auto dialogs = run.of("dialog");
+    ASSERT_EQ(dialogs.size(), 3u);  // documents 1001, 1002, then 1001 again; 1003 is not configured
+    // Typed and accepted: the head in 50 characters, the old second half (empty) in 50 more.
+    EXPECT_EQ(hooks[0]["note"], padded("Nr zam.:ZAM/9;", 100));
+    // Prefilled from the note's "Nr zam.:ZAM/55;pilne" and accepted as it was.
+    EXPECT_EQ(dialogs[1]["screen"][3], "│  [ZAM/55                                ]  │");
+    EXPECT_EQ(hooks[1]["note"], padded("Nr zam.:ZAM/55;", 100));
+    EXPECT_EQ(hooks[2]["note"], "");                                    // another counterparty
+    EXPECT_EQ(hooks[3]["note"], padded("Nr zam.:ZAM/9;", 100));         // cancelled: unchanged
+    for (std::size_t i = 0; i < hooks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hooks[i]["result"], 5);
+        EXPECT_EQ(hooks[i]["previousCalled"], true);
+        Json expected = {hooks[i]["hookEvent"], hooks[i]["sub"]};
+        for (const auto& a : hooks[i]["args"]) expected.push_back(a);
+        EXPECT_EQ(hooks[i]["previousArgs"], expected);
+    }
+    EXPECT_EQ(run.state()["documents"][0]["note"], padded("Nr zam.:ZAM/9;", 100));
+}
+
+TEST(OrderNumberHook, HeaderThatForbidsThePromptGetsNone) {
+    const auto run = ran("hooks/order_number_blocked.json");
+    EXPECT_TRUE(run.of("dialog").empty());
+    EXPECT_EQ(run.of("recordHook").at(0)["note"], "Dostawa rano");
+    EXPECT_EQ(run.of("recordHook").at(0)["result"], 0);  // no hook before ours: 0
+}
+
+TEST(WzMarkingHook, HundredMarksAtMostAndTheListClosesItsGaps) {
+    const auto run = ran("hooks/wz_marking.json");
+    const auto calls = run.of("eventHookCall");
+    ASSERT_EQ(calls.size(), 1u + 100u + 5u);
+    EXPECT_EQ(run.of("dialogCommand").size(), 2u);  // the counterparty is in two pairs
+    for (std::size_t i = 0; i <= 100; ++i) {
+        EXPECT_EQ(calls[i]["result"], 7) << i;
+        EXPECT_EQ(calls[i]["previousCalled"], true) << i;
+    }
+    EXPECT_EQ(calls[101]["result"], -2);              // the 101st row is refused
+    EXPECT_EQ(calls[101]["previousCalled"], false);
+    EXPECT_EQ(calls[102]["result"], 7);               // unmarking row 5 closes the gap
+    EXPECT_EQ(calls[103]["result"], 7);               // so row 100 fits now
+    EXPECT_EQ(calls[104]["result"], -2);              // and row 101 does not
+    EXPECT_EQ(calls[105]["result"], 7);               // other keys are handed on
+    EXPECT_EQ(calls[105]["previousArgs"], Json({0x3C00, 1}));
+    EXPECT_EQ(texts(run), (std::vector<std::string>{"Przekroczono 100 WZ!", "Przekroczono 100 WZ!"}));
+}
+
+TEST(WzMarkingHook, UnconfiguredCounterpartyMarksNothingAndWithoutHandlerAnswersZero) {
+    const auto run = ran("hooks/wz_marking_other_counterparty.json");
+    EXPECT_TRUE(run.of("dialogCommand").empty());
+    for (const auto& call : run.of("eventHookCall")) {
+        EXPECT_EQ(call["result"], 0);
+        EXPECT_EQ(call["previousCalled"], false);
+    }
+}
+
+TEST(Initialisation, TableOfAnotherRecordSizeRefusesWithOneMessageAndIsListed) {
+    const auto run = ran("init/record_size_514.json");
+    const auto boxes = run.of("messageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0]["via"], 52030);
+    EXPECT_EQ(boxes[0]["text"], "Program wymaga nowszej wtyczki!");
+    EXPECT_EQ(run.of("initialise").at(0)["result"], -1);
+    EXPECT_TRUE(run.of("menuAdd").empty());
+    EXPECT_TRUE(run.of("eventHookAdd").empty());
+    const std::string list = boxes[1]["text"];
+    EXPECT_NE(list.find("\x01tp25p40\x01Tspr_dok\t515\t514\n"), std::string::npos) << list;
+    EXPECT_EQ(run.state()["recordHookInstalled"], false);
+}
+
+TEST(Initialisation, NoticeAnsweredBeforeIsNotShownAgainAndASecondCallChangesNothing) {
+    const auto run = ran("init/notice_answered_before.json");
+    EXPECT_TRUE(run.of("notice").empty());
+    EXPECT_EQ(run.of("menuAdd").size(), 1u);
+    EXPECT_EQ(run.of("eventHookAdd").size(), 1u);
+    EXPECT_EQ(run.of("initialise").size(), 2u);
+}
+
+TEST(Initialisation, NoticeAnsweredZeroIsShownAndItsAnswerWrittenBack) {
+    const auto run = ran("init/notice_zero_asks_again.json");
+    ASSERT_EQ(run.of("notice").size(), 1u);
+    EXPECT_EQ(run.state()["settings"]["ExportWZDorv"]["Pytaj"], "3");
+}
+
+TEST(Initialisation, UnregistrationPutsTheHostsRecordHookBack) {
+    const auto run = ran("init/unregister_restores_hook.json");
+    const auto hook = run.of("recordHook");
+    ASSERT_EQ(hook.size(), 1u);
+    EXPECT_TRUE(run.of("dialog").empty());  // our hook is gone: the host's own answers
+    EXPECT_EQ(hook[0]["result"], 5);
+    EXPECT_EQ(hook[0]["previousCalled"], true);
+    EXPECT_EQ(run.state()["recordHookInstalled"], false);
+}
+
+}  // namespace
