@@ -1,24 +1,50 @@
 #!/usr/bin/env python3
-"""Prints a hostsim run for a person: each transcript event on a line, messages as they
-would read on the screen, and the files the plug-in left in the data directory."""
+"""Prints a hostsim run for a person: what the plug-in did, the dialogs as the host drew them,
+its messages as they read on the screen, and the files it left in the data directory, decoded
+from Windows-1250 for the terminal."""
 import json
 import pathlib
 import sys
 
 out = pathlib.Path(sys.argv[1])
+quiet = {"load", "unload", "dialogCommand", "dialogEnd", "stateWord"}
+
+
+def shown(text):
+    # The message box's in-line control bytes mark emphasis; they do not show.
+    return text.replace("\x01", "").replace("\x02", "")
+
+
 for line in (out / "transcript.jsonl").read_text(encoding="utf-8").splitlines():
     e = json.loads(line)
     kind = e.pop("event")
+    if kind in quiet:
+        continue
     if kind == "messageBox":
-        text = e["text"].replace("\x01", "").replace("\x02", "")
-        print(f"[message box, {e.get('title') or 'no title'}]")
-        for row in text.split("\n"):
+        print(f"\n  message box \"{e.get('title') or ''}\":")
+        for row in shown(e["text"]).split("\n"):
             print("    " + row.replace("\t", "    "))
+    elif kind == "dialog":
+        print(f"\n  dialog {e['number']}:")
+        for row in e["screen"]:
+            print("    " + row)
+    elif kind == "notice":
+        print(f"\n  notice {e['number']} (answered {e['answer']}):")
+        for row in e["text"].split("\n"):
+            print("    " + row)
+    elif kind == "recordHook":
+        print(f"[record hook] document {e['document']}: note now \"{e['note'].rstrip()}\"")
+    elif kind == "eventHookCall":
+        print(f"[event hook 537] code {e['code']:#06x} kind {e['kind']}: answered {e['result']}")
     else:
         print(f"[{kind}] " + ", ".join(f"{k}={json.dumps(v, ensure_ascii=False)}" for k, v in e.items()))
 
 data = out / "data"
 files = sorted(p for p in data.rglob("*") if p.is_file()) if data.exists() else []
-print("files in the data directory:" if files else "no files in the data directory")
+print("\nfiles in the host's data directory (" + str(data) + "):" if files else "\nno files in the data directory")
 for p in files:
-    print(f"  {p.relative_to(data)} ({p.stat().st_size} bytes)")
+    rel = p.relative_to(data)
+    print(f"\n  {rel} ({p.stat().st_size} bytes)")
+    if p.suffix.lower() in (".csv", ".log"):
+        for row in p.read_bytes().decode("cp1250", errors="replace").splitlines():
+            print("    " + shown(row).replace("\t", " | "))

@@ -16,6 +16,7 @@ struct Control {
     decltype(&hostsim_run) run;
     decltype(&hostsim_close) close;
     decltype(&hostsim_transcript) transcript;
+    decltype(&hostsim_interactive) interactive;
 };
 
 bool bind(HMODULE lodmar, Control& c) {
@@ -25,7 +26,8 @@ bool bind(HMODULE lodmar, Control& c) {
     c.run = reinterpret_cast<decltype(c.run)>(get("hostsim_run"));
     c.close = reinterpret_cast<decltype(c.close)>(get("hostsim_close"));
     c.transcript = reinterpret_cast<decltype(c.transcript)>(get("hostsim_transcript"));
-    return c.open && c.pluginLoaded && c.run && c.close && c.transcript;
+    c.interactive = reinterpret_cast<decltype(c.interactive)>(get("hostsim_interactive"));
+    return c.open && c.pluginLoaded && c.run && c.close && c.transcript && c.interactive;
 }
 
 // Whether the scenario wants the host absent when the plug-in loads; LODMAR checks the rest.
@@ -56,7 +58,7 @@ std::string programDirectory() {
 }
 
 RunResult runScenario(const std::string& scenarioText, const std::string& outDir,
-                      const std::string& pluginPath, const std::string& lodmarPath) {
+                      const std::string& pluginPath, const std::string& lodmarPath, bool interactive) {
     RunResult result;
     const bool absent = hostAbsent(scenarioText);
     HMODULE plugin = nullptr;
@@ -83,6 +85,7 @@ RunResult runScenario(const std::string& scenarioText, const std::string& outDir
         FreeLibrary(lodmar);
         return result;
     }
+    if (interactive) control.interactive();
     if (!absent) {
         plugin = LoadLibraryA(pluginPath.c_str());
         if (!plugin) pluginError = GetLastError();

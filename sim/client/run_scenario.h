@@ -11,8 +11,9 @@ struct RunResult {
     std::string transcript;  // JSON lines
 };
 
+// interactive: keys from standard input once a step's keys run out, dialogs drawn as they open.
 RunResult runScenario(const std::string& scenarioText, const std::string& outDir,
-                      const std::string& pluginPath, const std::string& lodmarPath);
+                      const std::string& pluginPath, const std::string& lodmarPath, bool interactive = false);
 
 // The directory of the running program, with a trailing backslash.
 std::string programDirectory();

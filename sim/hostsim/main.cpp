@@ -1,4 +1,4 @@
-// hostsim run SCENARIO.json --out DIR [--plugin PATH]
+// hostsim run SCENARIO.json --out DIR [--plugin PATH] [--keys -]
 // Runs the plug-in in the simulated host and writes DIR/transcript.jsonl, DIR/state.json and
 // DIR/data/. Exit status: 0 as scripted, 3 the script and the plug-in disagreed, 2 the
 // scenario cannot be read, 1 any other failure.
@@ -12,7 +12,10 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: hostsim run SCENARIO.json --out DIR [--plugin PATH]\n");
+    std::fprintf(stderr, "usage: hostsim run SCENARIO.json --out DIR [--plugin PATH] [--keys -]\n"
+                         "  --keys -  when a step's keys run out, read keys from standard input, one per\n"
+                         "            line (F2..F12, Esc, Enter, Insert, type:ID:TEXT, pick:N, notice:N),\n"
+                         "            and draw each dialog as it opens\n");
     return 2;
 }
 
@@ -22,10 +25,12 @@ int main(int argc, char** argv) {
     if (argc < 3 || std::string(argv[1]) != "run") return usage();
     const std::string scenarioPath = argv[2];
     std::string outDir, pluginPath;
+    bool interactive = false;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--out" && i + 1 < argc) outDir = argv[++i];
         else if (arg == "--plugin" && i + 1 < argc) pluginPath = argv[++i];
+        else if (arg == "--keys" && i + 1 < argc && std::string(argv[i + 1]) == "-") interactive = true, ++i;
         else return usage();
     }
     if (outDir.empty()) return usage();
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
     const std::string dir = simclient::programDirectory();
     if (pluginPath.empty()) pluginPath = dir + "ExportWZDorv.dll";
     const auto result =
-        simclient::runScenario(text.str(), outDir, pluginPath, dir + "LODMAR.dll");
+        simclient::runScenario(text.str(), outDir, pluginPath, dir + "LODMAR.dll", interactive);
     if (!result.error.empty())
         std::fprintf(stderr, "hostsim: %s: %s\n", scenarioPath.c_str(), result.error.c_str());
     return result.exitStatus;

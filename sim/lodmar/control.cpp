@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
 
 #include "codepage.h"
@@ -327,6 +328,28 @@ int hostsim_addKeys(const char* keysJson) {
     } catch (...) {
         return 2;
     }
+}
+
+void hostsim_interactive(void) {
+    World& w = world();
+    w.keySource = [] {
+        std::fprintf(stderr, "key> ");
+        std::fflush(stderr);
+        char line[512];
+        if (!std::fgets(line, sizeof line, stdin)) return;
+        std::string key(line);
+        while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+        try {
+            checkKey(key, "key");
+            world().keys.push_back(key);
+        } catch (const ScenarioError& e) {
+            std::fprintf(stderr, "%s\n", e.message.c_str());
+        }
+    };
+    w.showDialog = [](const std::vector<std::string>& screen) {
+        for (const std::string& line : screen) std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
 }
 
 int hostsim_count(const char* what) {

@@ -130,10 +130,10 @@ int16_t runDialog(const unsigned char* resources, int32_t number, void* data, vo
     send(d, static_cast<int16_t>(number), eventOpen);
     w.transcript.write({{"event", "dialog"}, {"number", number}, {"title", mazoviaToUtf8(def->title)},
                         {"screen", drawDialog(d)}});
-    if (w.showDialog) w.showDialog(drawDialog(d));
 
     int16_t answer = cancelId;
     for (bool open = true; open;) {
+        if (w.showDialog && w.keys.empty()) w.showDialog(drawDialog(d));  // as it stands now
         if (w.keys.empty() && w.keySource) w.keySource();
         if (w.keys.empty()) {
             scriptError("dialog " + std::to_string(number) + " is open and no key is left");
