@@ -34,8 +34,8 @@ struct HookCall {
 };
 
 bool configured(const report::ReportOptions& o, int32_t counterparty) {
-    for (int32_t id : o.pairCounterparty)
-        if (id == counterparty) return true;
+    for (int pair = 0; pair < 3; ++pair)  // by value: the options are a packed record
+        if (o.pairCounterparty[pair] == counterparty) return true;
     return false;
 }
 

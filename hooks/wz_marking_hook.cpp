@@ -70,8 +70,8 @@ bool startMarking(report::CExportWZDorv& report) {
         host::copyText(symbol, text, 511);
     const int32_t id = FindCounterpartyBySymbol(symbol);
     if (id != 0) {
-        for (int32_t pair : report.options.pairCounterparty) {
-            if (pair != id) continue;
+        for (int pair = 0; pair < 3; ++pair) {  // by value: the options are a packed record
+            if (report.options.pairCounterparty[pair] != id) continue;
             host::dialogCommand(0x400, 2, 1);
             ++markMatchCount;
         }

@@ -1,11 +1,10 @@
-// The four entry points the host calls, by ordinal (exports.def), and the module's entry.
-#include <windows.h>
+// The four entry points the host calls, by ordinal (exports.def).
+#include "exports.h"
 
 #include <cstdint>
 
 #include "diagnostics.h"
 #include "entry_guard.h"
-#include "host/binding.h"
 #include "initialisation.h"
 #include "module_state.h"
 #include "registration.h"
@@ -35,15 +34,5 @@ PLUGIN_ENTRY_CALL int32_t initialisePluginExport(int32_t argument) {
 // 30009 and 30010: fixed answers the host asks for.
 PLUGIN_ENTRY_CALL int32_t fixedAnswer30009() { return 0; }
 PLUGIN_ENTRY_CALL int32_t fixedAnswer30010(int32_t) { return -1234567890; }
-
-// The system calls this after the module's static constructors: attach work first, then the
-// bindings, which need the host module it found.
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        plugin::onProcessAttach(module);
-        host::bindHostFunctions(plugin::moduleState.hostModule);
-    }
-    return TRUE;
-}
 
 }  // extern "C"

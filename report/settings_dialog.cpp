@@ -15,9 +15,11 @@ constexpr int32_t counterpartyList = 6;
 constexpr int32_t adjustInSettings = 8;
 
 void refreshWarehouses(CExportWZDorv& report) {
+    // The options are a packed record: its fields are read and written by value, never
+    // through a reference.
     for (int pair = 0; pair < 3; ++pair) {
-        int16_t& number = report.options.pairWarehouse[pair];
-        number = host::adjustWarehouse(number, adjustInSettings);
+        const int16_t number = host::adjustWarehouse(report.options.pairWarehouse[pair], adjustInSettings);
+        report.options.pairWarehouse[pair] = number;
         host::loadWarehouse(number);
         showText(dialog_id::pairWarehouseName[pair], host::w3::name(report.w3Rec));
     }
@@ -26,7 +28,7 @@ void refreshWarehouses(CExportWZDorv& report) {
 
 void refreshCounterparties(CExportWZDorv& report) {
     for (int pair = 0; pair < 3; ++pair) {
-        int32_t& id = report.options.pairCounterparty[pair];
+        const int32_t id = report.options.pairCounterparty[pair];
         const int16_t field = dialog_id::pairCounterpartySymbol[pair];
         if (id == 0) {
             showText(field, "");
@@ -37,7 +39,7 @@ void refreshCounterparties(CExportWZDorv& report) {
             host::FixedText<255> message;
             message.format("Brak kontrahenta: %d\nw rejestrze kontrahentow!!!", id);
             report.logMessage(message.c_str());
-            id = 0;
+            report.options.pairCounterparty[pair] = 0;
             showText(field, "");
             continue;
         }

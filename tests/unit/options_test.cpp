@@ -79,7 +79,7 @@ TEST_F(PluginInHost, UnterminatedTextsInTheFileEndWithinTheirFields) {
     EXPECT_EQ(std::strlen(report.options.periodFrom), 8u);
     EXPECT_EQ(std::strlen(report.options.periodTo), 8u);
     EXPECT_EQ(std::strlen(report.options.sourceWarehouseName), 16u);
-    EXPECT_EQ(report.options.runCounterparty, static_cast<int32_t>(0xAAAAAAAAu));
+    EXPECT_EQ(+report.options.runCounterparty, static_cast<int32_t>(0xAAAAAAAAu));
 }
 
 TEST_F(PluginInHost, SavedOptionsLoadBackAsTheSame59Bytes) {
@@ -108,7 +108,7 @@ TEST_F(PluginInHost, SaveThatCannotOpenReportsOnceAndKeepsTheOptions) {
     CExportWZDorv report(1);
     report.options.runCounterparty = 77;
     report.saveOptions();
-    EXPECT_EQ(report.options.runCounterparty, 77);
+    EXPECT_EQ(+report.options.runCounterparty, 77);
     const auto boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]["text"], writeError);

@@ -83,9 +83,9 @@ const std::string noCounterparty = "Ten magazyn nie ma przyporządkowanego kontr
 
 TEST_F(ReportDialog, AcceptedWithAPairedWarehouseSavesItsCounterparty) {
     EXPECT_EQ(runWith(world(optionsHex(0, {2, 0, 0}, {501, 0, 0})), {"type:0x4101:2", "F12"}), 0);
-    EXPECT_EQ(report_->options.runCounterparty, 501);
-    EXPECT_EQ(savedOptions().runCounterparty, 501);
-    EXPECT_EQ(savedOptions().sourceWarehouse, 2);
+    EXPECT_EQ(+report_->options.runCounterparty, 501);
+    EXPECT_EQ(+savedOptions().runCounterparty, 501);
+    EXPECT_EQ(+savedOptions().sourceWarehouse, 2);
     EXPECT_STREQ(savedOptions().sourceWarehouseName, "P\x92ock");
     EXPECT_TRUE(messageBoxes().empty());
 }
@@ -95,7 +95,7 @@ TEST_F(ReportDialog, FirstPairWithTheWarehouseDecidesEvenWithoutCounterparty) {
     EXPECT_EQ(texts(), std::vector<std::string>{noCounterparty});
     EXPECT_EQ(events("dialog").size(), 2u);  // shown again after the message
     EXPECT_FALSE(dataFile("ExportWZDorv.dat")->size() != sizeof(ReportOptions));
-    EXPECT_EQ(savedOptions().runCounterparty, 0);  // cancelled: the file is not written
+    EXPECT_EQ(+savedOptions().runCounterparty, 0);  // cancelled: the file is not written
 }
 
 TEST_F(ReportDialog, WarehouseZeroWithUnsetPairsIsRefused) {
@@ -114,7 +114,7 @@ TEST_F(ReportDialog, CancelledListKeepsTheFieldAndItsAnswerStartsTheNextList) {
     EXPECT_EQ(picks[0]["answer"], -1);
     EXPECT_EQ(picks[1]["start"], -1);
     EXPECT_EQ(report::lastPickedWarehouse, 3);
-    EXPECT_EQ(report_->options.sourceWarehouse, 3);
+    EXPECT_EQ(+report_->options.sourceWarehouse, 3);
     EXPECT_STREQ(report_->options.sourceWarehouseName, "--------");  // warehouse 3 has no name
 }
 
@@ -155,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReportDialog, SettingsAcceptedAreSavedEvenWhenTheReportIsCancelled) {
     EXPECT_EQ(runWith(world(optionsHex(0, {0, 0, 0}, {0, 0, 0}, 77)), {"F11", "F3", "pick:502", "F2", "pick:2", "F12", "Esc"}), 1);
     const ReportOptions saved = savedOptions();
-    EXPECT_EQ(saved.pairCounterparty[0], 502);
-    EXPECT_EQ(saved.pairWarehouse[0], 2);
-    EXPECT_EQ(saved.runCounterparty, 77);  // as loaded at the start of the run
+    EXPECT_EQ(+saved.pairCounterparty[0], 502);
+    EXPECT_EQ(+saved.pairWarehouse[0], 2);
+    EXPECT_EQ(+saved.runCounterparty, 77);  // as loaded at the start of the run
     const auto dialogs = events("dialog");
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[1]["number"], 20063);
@@ -166,19 +166,19 @@ TEST_F(ReportDialog, SettingsAcceptedAreSavedEvenWhenTheReportIsCancelled) {
 TEST_F(ReportDialog, StoredCounterpartyMissingFromTheRegisterIsClearedWithAMessage) {
     runWith(world(optionsHex(0, {1, 2, 0}, {501, 999, 0})), {"F11", "Esc", "Esc"});
     EXPECT_EQ(texts(), std::vector<std::string>{"Brak kontrahenta: 999\nw rejestrze kontrahentow!!!"});
-    EXPECT_EQ(report_->options.pairCounterparty[1], 0);
-    EXPECT_EQ(report_->options.pairCounterparty[0], 501);
+    EXPECT_EQ(+report_->options.pairCounterparty[1], 0);
+    EXPECT_EQ(+report_->options.pairCounterparty[0], 501);
 }
 
 TEST_F(ReportDialog, CancelledCounterpartyListClearsThePair) {
     runWith(world(optionsHex(0, {1, 2, 0}, {501, 502, 0})), {"F11", "F5", "pick:cancel", "Esc", "Esc"});
-    EXPECT_EQ(report_->options.pairCounterparty[1], 0);
-    EXPECT_EQ(report_->options.pairCounterparty[0], 501);
+    EXPECT_EQ(+report_->options.pairCounterparty[1], 0);
+    EXPECT_EQ(+report_->options.pairCounterparty[0], 501);
 }
 
 TEST_F(ReportDialog, SettingsOpenWithAdjustedWarehousesAndUnsetMarks) {
     runWith(world(), {"F11", "Esc", "Esc"});
-    EXPECT_EQ(report_->options.pairWarehouse[0], 1);  // 51544 turns 0 into 1 (mode 8)
+    EXPECT_EQ(+report_->options.pairWarehouse[0], 1);  // 51544 turns 0 into 1 (mode 8)
     const auto settings = events("dialog")[1]["screen"];
     const std::string row2 = settings[2];
     EXPECT_NE(row2.find("MAGAZYN GŁÓWNY"), std::string::npos) << row2;
@@ -190,7 +190,7 @@ TEST_F(ReportDialog, SilentModeShowsNoDialogAndSavesNothing) {
     w["host"]["silent"] = true;
     EXPECT_EQ(runWith(w, {}), 0);
     EXPECT_TRUE(events("dialog").empty());
-    EXPECT_EQ(report_->options.runCounterparty, 501);
+    EXPECT_EQ(+report_->options.runCounterparty, 501);
     EXPECT_STREQ(report_->options.periodFrom, "16.05.01");
     EXPECT_EQ(live("openFiles"), 0);
 }
