@@ -1,14 +1,15 @@
 #include "browse.h"
 
 #include "host/host.h"
+#include "plugin/entry_guard.h"
 
 namespace exporting {
 
 Browse::Browse() {}
 
 Browse::~Browse() {
-    if (open_) host::browseEnd(&block_);
-    host::destroyBrowse(&block_);
+    if (open_) plugin::releaseQuietly([this] { host::browseEnd(&block_); });
+    plugin::releaseQuietly([this] { host::destroyBrowse(&block_); });
 }
 
 bool Browse::start(host::TableDescriptor* table, int32_t number, int32_t keyValue) {

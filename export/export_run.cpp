@@ -21,7 +21,7 @@ public:
         if (!wasSet_) host::changeStateBits(runningBit, 1);
     }
     ~StateBitScope() {
-        if (!wasSet_) host::changeStateBits(runningBit, 0);
+        if (!wasSet_) plugin::releaseQuietly([] { host::changeStateBits(runningBit, 0); });
     }
     StateBitScope(const StateBitScope&) = delete;
     StateBitScope& operator=(const StateBitScope&) = delete;

@@ -14,4 +14,14 @@ Result guarded(Result failure, Body&& body) noexcept {
     }
 }
 
+// For destructors and other clean-up: a host service that raises while something is being
+// given back must not end the process; the rest of the clean-up still runs.
+template <class Step>
+void releaseQuietly(Step&& step) noexcept {
+    try {
+        std::forward<Step>(step)();
+    } catch (...) {
+    }
+}
+
 }  // namespace plugin

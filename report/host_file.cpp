@@ -1,6 +1,7 @@
 #include "host_file.h"
 
 #include "host/host.h"
+#include "plugin/entry_guard.h"
 
 namespace report {
 
@@ -10,7 +11,9 @@ namespace {
 class FileHolderScope {
 public:
     explicit FileHolderScope(void* handle) { host::constructFileHolder(&holder_, handle); }
-    ~FileHolderScope() { host::destroyFileHolder(&holder_); }
+    ~FileHolderScope() {
+        plugin::releaseQuietly([this] { host::destroyFileHolder(&holder_); });
+    }
     FileHolderScope(const FileHolderScope&) = delete;
     FileHolderScope& operator=(const FileHolderScope&) = delete;
     void* takeStream() { return host::takeStream(&holder_); }
@@ -28,7 +31,7 @@ void* openHostFile(const char* name, const char* mode) {
 }
 
 HostStream::~HostStream() {
-    if (stream_) host::closeStream(stream_);
+    if (stream_) plugin::releaseQuietly([this] { host::closeStream(stream_); });
 }
 
 }  // namespace report

@@ -1,6 +1,7 @@
 #include "owned_dialog.h"
 
 #include "dialog_resources.h"
+#include "plugin/entry_guard.h"
 #include "report_object.h"
 
 namespace report {
@@ -12,7 +13,9 @@ public:
     EventBinderScope(CExportWZDorv& owner, host::Slot dispatch) {
         object_ = host::constructEventBinder(&storage_, &owner, host::address(dispatch));
     }
-    ~EventBinderScope() { host::destroyEventBinder(&storage_); }
+    ~EventBinderScope() {
+        plugin::releaseQuietly([this] { host::destroyEventBinder(&storage_); });
+    }
     EventBinderScope(const EventBinderScope&) = delete;
     EventBinderScope& operator=(const EventBinderScope&) = delete;
 

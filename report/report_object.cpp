@@ -85,15 +85,16 @@ CExportWZDorv::CExportWZDorv(int16_t interactiveMode) {
 }
 
 CExportWZDorv::~CExportWZDorv() {
-    releaseLists();
-    host::destroyDialogBase(this);
+    plugin::releaseQuietly([this] { releaseLists(); });
+    plugin::releaseQuietly([this] { host::destroyDialogBase(this); });
 }
 
 void CExportWZDorv::releaseLists() {
     for (void** list : {reinterpret_cast<void**>(&rows), reinterpret_cast<void**>(&matched),
                         reinterpret_cast<void**>(&summary)}) {
-        if (*list) host::freeBlock(*list);
-        *list = nullptr;
+        void* block = *list;
+        *list = nullptr;  // given back once, also when the host raises
+        if (block) host::freeBlock(block);
     }
 }
 

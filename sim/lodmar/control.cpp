@@ -184,6 +184,19 @@ void runEventHook(const Step& step) {
     controls.open = false;
 }
 
+// Between steps the plug-in holds nothing of the host's: every block, browse block, file,
+// file holder, event binder and dialog base it took is given back by then.
+void accountStep(const Step& step) {
+    World& w = world();
+    json held = json::object();
+    for (const char* what : {"memoryBlocks", "browseBlocks", "openFiles", "fileHolders", "eventBinders", "dialogBases"}) {
+        const int n = countLive(what);
+        held[what] = n;
+        if (n > 0) fault(std::to_string(n) + " " + what + " still held", "after step " + step.action);
+    }
+    w.afterSteps.push_back({{"step", step.action}, {"held", held}});
+}
+
 void runStep(const Step& step) {
     World& w = world();
     w.keys.assign(step.keys.begin(), step.keys.end());
@@ -201,6 +214,7 @@ void runStep(const Step& step) {
                     step.action + "\", first \"" + w.keys.front() + "\"");
         w.keys.clear();
     }
+    accountStep(step);
 }
 
 json stateOf() {
@@ -229,6 +243,8 @@ json stateOf() {
             {"recordHookInstalled", hookInstalled},
             {"stateWord", w.stateWord},
             {"memoryBlocksLive", w.memoryBlocks.size()},
+            {"afterSteps", w.afterSteps},
+            {"resizeCalls", w.resizeCalls},
             {"documents", documents}};
 }
 
@@ -291,7 +307,7 @@ void hostsim_run(void) {
         try {
             runStep(step);
         } catch (const std::exception& e) {
-            w.transcript.write({{"event", "fault"}, {"what", e.what()}, {"when", step.action}});
+            fault(e.what(), step.action);
             world().failedRun = true;
         }
     }

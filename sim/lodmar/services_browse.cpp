@@ -20,9 +20,6 @@ constexpr uint32_t keyMark = 0x5945424B;  // "KBEY"
 constexpr std::size_t blockFlag = 188;     // the caller zeroes these four bytes before first use
 constexpr uint32_t blockMark = 0x53575242; // "BRWS"
 
-void fault(const std::string& what, const char* when) {
-    world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}});
-}
 
 uint32_t flagOf(BrowseBlock* block) {
     uint32_t flag;

@@ -12,9 +12,6 @@ namespace {
 // The base's own table: what the object holds between 20902 and the plug-in's own table.
 const void* baseOperations[35] = {};
 
-void fault(const std::string& what, const char* when) {
-    world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}});
-}
 
 }  // namespace
 

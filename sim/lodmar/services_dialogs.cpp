@@ -42,9 +42,6 @@ const void* const binderTable[2] = {reinterpret_cast<const void*>(&binderNoOpera
 
 using Dispatch = int32_t(HOST_SERVICE_CALL*)(void* owner, int32_t id, int32_t event);
 
-void fault(const std::string& what, const char* when) {
-    world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}});
-}
 
 const BinderLayout* liveBinder(const void* binder) {
     if (!binder || !world().binders.count(const_cast<void*>(binder))) return nullptr;

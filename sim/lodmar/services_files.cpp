@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "services.h"
@@ -25,9 +26,6 @@ struct HolderLayout {
 static_assert(sizeof(HolderLayout) <= sizeof(host::FileHolder));
 constexpr uint32_t holderMark = 0x444C4F48;  // "HOLD"
 
-void fault(const std::string& what, const char* when) {
-    world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}});
-}
 
 std::wstring wide(const std::string& text, UINT codePage) {
     std::wstring out(text.size() + 1, L'\0');
@@ -59,6 +57,18 @@ std::string pathOf(const std::string& name) {
     return hasDirectory ? name : world().dataDir + name;
 }
 
+// The plug-in writes its options file and its log in the data directory, and the export
+// files under EXPORT; nothing else.
+bool mayWrite(const std::string& path) {
+    const std::string& data = world().dataDir;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string p = lower(path), d = lower(data);
+    return p == d + "exportwzdorv.dat" || p.rfind(d + "export\\", 0) == 0;
+}
+
 bool isStream(void* stream) {
     return world().streams.count(static_cast<Stream*>(stream)) != 0;
 }
@@ -75,9 +85,10 @@ void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t,
         return handle;
     }
     if (!name || openFails(name, m)) {
-        if (name) fault(std::string("open of ") + lastComponent(name) + ":" + m + " fails", "open");
+        if (name) injectedFault(std::string("open of ") + lastComponent(name) + ":" + m + " fails", "open");
         return handle;
     }
+    if (m != "rb" && !mayWrite(pathOf(name))) fault(std::string("write outside EXPORT: ") + name, "open");
     if (std::FILE* file = std::fopen(pathOf(name).c_str(), m.c_str())) {
         auto* stream = new Stream{file, name, m};
         world().streams.insert(stream);

@@ -17,14 +17,12 @@ int32_t Service<21281>::call(void** block, int32_t bytes) {
         std::find(faults.resizeFailAt.begin(), faults.resizeFailAt.end(), call) != faults.resizeFailAt.end() ||
         (faults.resizeLimitBytes && bytes > *faults.resizeLimitBytes) || bytes < 0;
     if (failHere) {
-        w.transcript.write({{"event", "fault"},
-                            {"what", "resize to " + std::to_string(bytes) + " bytes fails"},
-                            {"when", "21281 call " + std::to_string(call)}});
+        injectedFault("resize to " + std::to_string(bytes) + " bytes fails", "21281 call " + std::to_string(call));
         return 0;
     }
     void* old = *block;
     if (old && !w.memoryBlocks.count(old)) {
-        w.transcript.write({{"event", "fault"}, {"what", "21281 given a block the host never gave"}, {"when", "resize"}});
+        fault("21281 given a block the host never gave", "resize");
         return 0;
     }
     if (bytes == 0) {
@@ -48,7 +46,7 @@ void Service<21287>::call(void* block) {
     World& w = world();
     if (!block) return;
     if (!w.memoryBlocks.erase(block)) {
-        w.transcript.write({{"event", "fault"}, {"what", "21287 given a block the host never gave"}, {"when", "free"}});
+        fault("21287 given a block the host never gave", "free");
         return;
     }
     std::free(block);

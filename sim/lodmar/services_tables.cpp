@@ -21,7 +21,7 @@ void Service<52465>::call(TableDescriptor* descriptor, int32_t) {
             table->prepared = true;
             return;
         }
-    world().transcript.write({{"event", "fault"}, {"what", "52465 given a descriptor the host never gave"}, {"when", "prepare"}});
+    fault("52465 given a descriptor the host never gave", "prepare");
 }
 
 }  // namespace sim

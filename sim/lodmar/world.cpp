@@ -78,6 +78,14 @@ Table* findTable(int32_t number) {
     return it == world().tables.end() ? nullptr : it->second.get();
 }
 
+void fault(const std::string& what, const std::string& when) {
+    world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}});
+}
+
+void injectedFault(const std::string& what, const std::string& when) {
+    world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}, {"injected", true}});
+}
+
 void scriptError(const std::string& reason) {
     world().transcript.write({{"event", "scriptError"}, {"reason", reason}});
 }
@@ -99,9 +107,7 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
         w.dataDirMazovia = *mazovia;
     } else {
         w.dataDirMazovia = w.dataDir;
-        w.transcript.write({{"event", "fault"},
-                            {"what", "the data directory's name has letters Mazovia cannot hold"},
-                            {"when", "start"}});
+        fault("the data directory's name has letters Mazovia cannot hold", "start");
     }
 
     for (const auto& [name, bytes] : w.scenario.files) {

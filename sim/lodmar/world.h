@@ -120,6 +120,8 @@ struct World {
     std::function<void()> keySource;
     std::function<void(const std::vector<std::string>&)> showDialog;
 
+    std::vector<nlohmann::ordered_json> afterSteps;  // what the plug-in held after each step
+
     TableData data;
     std::map<void*, std::unique_ptr<Browse>> browses;  // blocks in use, not destroyed
     int32_t counterpartyKey = 0;                 // 52260
@@ -143,6 +145,11 @@ void releaseWorld();
 
 // Puts a record into the table's current-record buffer (cut at the buffer's size).
 void placeRecord(Table& table, const Record& record);
+
+// Something the plug-in did wrong, written to the transcript as a fault event.
+void fault(const std::string& what, const std::string& when);
+// A fault the scenario asked for (a failing resize or open), marked "injected".
+void injectedFault(const std::string& what, const std::string& when);
 
 // A script error: written to the transcript, makes the run exit 3.
 void scriptError(const std::string& reason);

@@ -60,3 +60,25 @@ TEST_F(PluginInHost, OptionsFileIsClosedWhenReadingThrows) {
 }
 
 }  // namespace
+
+#pragma GCC diagnostic ignored "-Wattributes"  // a member function of the host's class
+
+namespace {
+
+using report::CExportWZDorv;
+using unit::SlotOverride;
+
+void HOST_MEMBER_CALL throwingDestroy(void*) { throw std::runtime_error("host failed"); }
+
+// A host service that raises while the object is being given back must not end the process.
+TEST_F(unit::PluginInHost, HostRaisingInsideADestructorDoesNotEndTheProcess) {
+    load();
+    const int32_t answer = plugin::guarded(-1, [] {
+        SlotOverride destroy(host::Slot::destroyDialogBase, &throwingDestroy);
+        { CExportWZDorv report(1); }
+        return 0;
+    });
+    EXPECT_EQ(answer, 0);
+}
+
+}  // namespace
