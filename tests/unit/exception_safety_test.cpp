@@ -66,12 +66,13 @@ TEST_F(PluginInHost, OptionsFileIsClosedWhenReadingThrows) {
 namespace {
 
 using report::CExportWZDorv;
+using unit::PluginInHost;
 using unit::SlotOverride;
 
 void HOST_MEMBER_CALL throwingDestroy(void*) { throw std::runtime_error("host failed"); }
 
 // A host service that raises while the object is being given back must not end the process.
-TEST_F(unit::PluginInHost, HostRaisingInsideADestructorDoesNotEndTheProcess) {
+TEST_F(PluginInHost, HostRaisingInsideADestructorDoesNotEndTheProcess) {
     load();
     const int32_t answer = plugin::guarded(-1, [] {
         SlotOverride destroy(host::Slot::destroyDialogBase, &throwingDestroy);
