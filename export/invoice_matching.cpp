@@ -85,7 +85,10 @@ int CExportWZDorv::matchInvoices() {
                     for (int32_t i : rowsByDocument.of(host::ofak::wzKey(ofakRec), host::ofak::wzKey2(ofakRec))) {
                         exporting::ExportRow& row = rows[i];
                         orderNumberOf(ofakRec, row.orderNo);
-                        host::copyText(row.invoiceNo, host::tspr::invoiceNumber(tsprRec), 32);
+                        // The invoice number's field holds 16 characters: the document number
+                        // follows it, and is never read as part of it.
+                        host::copyText(row.invoiceNo, host::tspr::invoiceNumber(tsprRec),
+                                       static_cast<int32_t>(host::tspr::invoiceNumberRoom - 1));
                         addMatchedRow(i, summaries);
                     }
                 }

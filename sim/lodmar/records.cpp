@@ -16,20 +16,26 @@ void put(Record& r, std::size_t offset, T value) {
     std::memcpy(r.data() + offset, &value, sizeof value);
 }
 
-// A text at its offset; the scenario reader has checked that it fits before the next field.
-void putText(Record& r, std::size_t offset, const std::string& text) {
+// Texts without their zero byte: the field filled up to the next one (faults.unterminatedTexts).
+bool unterminated = false;
+
+// A text at its offset; the scenario reader has checked that it fits in its room (characters
+// up to the next field).
+void putText(Record& r, std::size_t offset, const std::string& text, std::size_t room) {
     std::memcpy(r.data() + offset, text.data(), text.size());
     r[offset + text.size()] = 0;
+    if (unterminated) std::memset(r.data() + offset + text.size(), 'Z', room + 1 - text.size());
 }
 
 Record documentRecord(const Document& d) {
     Record r(tsprSize, 0);
-    putText(r, 2, d.invoiceNumber);
-    putText(r, 19, d.number);
+    putText(r, 2, d.invoiceNumber, 16);
+    putText(r, 19, d.number, 60);
     r[219] = static_cast<unsigned char>(d.flags);
-    putText(r, 230, d.date);
+    std::memcpy(r.data() + 230, d.date.data(), d.date.size());  // the host's own date text
+    r[230 + d.date.size()] = 0;
     put(r, 403, static_cast<int16_t>(d.noOrderPrompt));
-    putText(r, 436, d.note);
+    putText(r, 436, d.note, 100);
     put(r, 1429, static_cast<int16_t>(d.kind));
     put(r, 1449, d.recipient);
     put(r, 1453, d.counterparty);
@@ -40,7 +46,7 @@ Record documentRecord(const Document& d) {
 
 Record lineRecord(const DocumentLine& l) {
     Record r(tsprDokSize, 0);
-    putText(r, 2, l.name);
+    putText(r, 2, l.name, 137);
     put(r, 140, l.quantity);
     put(r, 150, l.price150);
     put(r, 158, l.value158);
@@ -54,8 +60,8 @@ Record lineRecord(const DocumentLine& l) {
 
 Record linkRecord(const DocumentLink& l) {
     Record r(ofakSize, 0);
-    putText(r, 2, l.note);
-    putText(r, 312, l.wzNumber);
+    putText(r, 2, l.note, 300);
+    putText(r, 312, l.wzNumber, 60);
     put(r, 376, static_cast<int16_t>(l.kind));
     put(r, 528, l.wzKey);
     put(r, 532, l.wzKey2);
@@ -64,9 +70,9 @@ Record linkRecord(const DocumentLink& l) {
 
 Record counterpartyRecord(const Counterparty& c) {
     Record r(k4Size, 0);
-    putText(r, 2, c.symbol);
-    putText(r, 19, c.name);
-    putText(r, 120, c.place);
+    putText(r, 2, c.symbol, 16);
+    putText(r, 19, c.name, 100);
+    putText(r, 120, c.place, 200);
     put(r, 1532, c.id);
     return r;
 }
@@ -75,14 +81,14 @@ Record stockRecord(const StockRecord& s) {
     Record r(k9Size, 0);
     put(r, 0, s.article);
     put(r, 4, static_cast<int16_t>(s.warehouse));
-    putText(r, 140, s.index);
+    putText(r, 140, s.index, 60);
     return r;
 }
 
 Record warehouseRecord(const Warehouse& w) {
     Record r(w3Size, 0);
     put(r, 0, static_cast<int16_t>(w.number));
-    putText(r, 4, w.name);
+    putText(r, 4, w.name, 100);
     return r;
 }
 
@@ -94,6 +100,7 @@ std::string documentNote(const Record& document) {
 }
 
 TableData buildTableData(const Scenario& scenario) {
+    unterminated = scenario.faults.unterminatedTexts;
     TableData t;
     std::vector<const Document*> documents;
     for (const Document& d : scenario.documents) documents.push_back(&d);

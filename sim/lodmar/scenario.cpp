@@ -77,9 +77,18 @@ void read(Fields& f, const char* key, bool& out) {
     }
 }
 
+// An amount: a number, or "NaN", "Infinity" or "-Infinity", which JSON has no numbers for.
 template <>
 void read(Fields& f, const char* key, double& out) {
     if (const json* v = f.take(key)) {
+        if (v->is_string()) {
+            const std::string text = v->get<std::string>();
+            if (text == "NaN") out = std::numeric_limits<double>::quiet_NaN();
+            else if (text == "Infinity") out = std::numeric_limits<double>::infinity();
+            else if (text == "-Infinity") out = -std::numeric_limits<double>::infinity();
+            else fail(f.at(key), "must be a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
+            return;
+        }
         if (!v->is_number()) fail(f.at(key), "must be a number");
         out = v->get<double>();
     }
@@ -483,6 +492,7 @@ Scenario parseScenario(const std::string& jsonText) {
         readList(ff, "resizeFailAt", s.faults.resizeFailAt, ints);
         if (const json* limit = ff.take("resizeLimitBytes"); limit && !limit->is_null())
             s.faults.resizeLimitBytes = integerOf(*limit, ff.at("resizeLimitBytes"), 0, INT64_MAX);
+        read(ff, "unterminatedTexts", s.faults.unterminatedTexts);
         readList(ff, "fileOpenFail", s.faults.fileOpenFail, [](const json& n, const std::string& p) {
             std::string entry = stringOf(n, p);
             if (entry.find(':') == std::string::npos) fail(p, "must be name:mode");

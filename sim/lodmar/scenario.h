@@ -94,6 +94,7 @@ struct Faults {
     std::vector<int32_t> resizeFailAt;
     std::optional<int64_t> resizeLimitBytes;
     std::vector<std::string> fileOpenFail;  // "name:mode"
+    bool unterminatedTexts = false;  // every text fills its field to the next one, no zero byte
 };
 
 struct EventCall {

@@ -1,0 +1,209 @@
+// Hostile and random data: option files of every length, host texts without terminators,
+// notes and order numbers at their limits, amounts at their extremes, and random payers. Each
+// run keeps every line of the files well-formed and holds nothing afterwards.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "support/scenario_run.h"
+#include "support/windows_text.h"
+
+namespace {
+
+using testing_support::Json;
+using testing_support::Run;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every CSV under EXPORT: CR LF lines of 11 (detail) or 5 (summary, name "r...") columns.
+int checkExportFiles(const std::string& dir) {
+    int files = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            files += checkExportFiles(path);
+            continue;
+        }
+        ++files;
+        const std::size_t columns = name[0] == 'r' ? 5 : 11;
+        const std::string text = readAll(path);
+        std::size_t start = 0, line = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << path << ": a line without CR LF";
+                break;
+            }
+            const std::string row = text.substr(start, end - start);
+            EXPECT_EQ(row.find_first_of("\r\n"), std::string::npos) << path << " line " << line;
+            EXPECT_EQ(static_cast<std::size_t>(std::count(row.begin(), row.end(), '\t')) + 1, columns)
+                << path << " line " << line << ": " << row;
+            start = end + 2;
+            ++line;
+        }
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return files;
+}
+
+// No crash, no fault of the plug-in, nothing held after any step, well-formed files.
+int expectSound(const Run& run, const std::string& what) {
+    SCOPED_TRACE(what);
+    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << run.exitStatus << " " << run.error;
+    EXPECT_FALSE(run.events.empty() || run.events.back()["event"] != "unload");
+    for (const auto& f : run.of("fault")) EXPECT_TRUE(f.value("injected", false)) << f.dump();
+    for (const auto& step : run.state()["afterSteps"])
+        for (const auto& [kind, n] : step["held"].items()) EXPECT_EQ(n, 0) << kind;
+    return checkExportFiles(run.outDir + "\\data\\EXPORT");
+}
+
+Json base() { return Json::parse(testing_support::readFixture("faults/full_run.json")); }
+
+std::string hex(const std::string& bytes) {
+    std::string h;
+    char two[3];
+    for (unsigned char c : bytes) std::snprintf(two, sizeof two, "%02x", c), h += two;
+    return h;
+}
+
+TEST(HostileData, OptionFilesOfEveryLengthAndRandomContent) {
+    std::mt19937 random(20161218);
+    for (int length = 0; length <= 200; ++length) {
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+        for (bool silent : {true, false}) {
+            Json scenario = base();
+            scenario["files"]["ExportWZDorv.dat"]["hex"] = hex(bytes);
+            scenario["host"]["silent"] = silent;
+            // Whatever the options say: settings shown and left, report cancelled.
+            scenario["steps"][2]["keys"] = silent ? Json::array() : Json{"F11", "Esc", "Esc"};
+            scenario["steps"][3]["keys"] = Json::array();
+            scenario["steps"][4].erase("keys");
+            const auto run = testing_support::runScenarioText("options-" + std::to_string(length), scenario.dump());
+            expectSound(run, "options file of " + std::to_string(length) + " bytes" + (silent ? ", silent" : ""));
+        }
+    }
+}
+
+TEST(HostileData, HostTextsWithoutTerminators) {
+    Json scenario = base();
+    scenario["faults"]["unterminatedTexts"] = true;
+    const auto run = testing_support::runScenarioText("unterminated", scenario.dump());
+    EXPECT_EQ(expectSound(run, "unterminated texts"), 2);
+    // No column runs into the next field: the invoice number keeps to its 16 characters.
+    const std::string detail = readAll(run.outDir + "\\data\\EXPORT\\" +
+                                       testing_support::windows1250("MAGAZYN GŁÓWNY") + "\\1605.csv");
+    std::istringstream rows(detail);
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) EXPECT_EQ(row.substr(0, row.find('\t')), "FV/31/16ZZZZZZZZ");
+    // The note stays 100 characters and its zero byte.
+    for (const auto& hook : run.of("recordHook")) {
+        const std::string note = hook["note"];
+        EXPECT_LE(note.size(), 100u);
+    }
+}
+
+TEST(HostileData, NotesAndOrderNumbersAtTheirLimits) {
+    const std::string forty(40, '4'), longer(60, '6');
+    const std::vector<std::string> notes = {
+        "Nr zam.:" + forty + ";" + std::string(51, 'x'),
+        "Nr zam.:" + longer,
+        std::string(92, 'a') + "Nr zam.:",
+        ";Nr zam.:;" + std::string(90, ';'),
+        "Nr zam.:" + std::string(92, ':'),
+        std::string(100, 'n'),
+        "",
+    };
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        Json scenario = base();
+        const std::string& note = notes[i];
+        scenario["documents"][0]["note"] = note;
+        scenario["documents"][3]["links"][0]["note"] = note + note + note;  // up to 300
+        if (note.size() * 3 > 300) scenario["documents"][3]["links"][0]["note"] = (note + note + note).substr(0, 300);
+        scenario["steps"][3]["keys"] = {"F12"};  // the prompt accepted as prefilled
+        const auto run = testing_support::runScenarioText("note-" + std::to_string(i), scenario.dump());
+        expectSound(run, "note " + std::to_string(i));
+        const auto hooks = run.of("recordHook");
+        ASSERT_EQ(hooks.size(), 1u);
+        const std::string written = hooks[0]["note"];
+        EXPECT_EQ(written.size(), 100u) << note;
+        EXPECT_EQ(written.substr(0, 8), "Nr zam.:");
+        const std::string prefilled = run.of("dialog").back()["screen"][3];
+        EXPECT_LE(prefilled.size(), std::string("│  [").size() + 38 + std::string("]  │").size() + 2);
+    }
+}
+
+TEST(HostileData, QuantitiesAndAmountsAtTheirExtremes) {
+    const Json quantities = {2147483647, -2147483647 - 1, 0, -1, 999, -999};
+    const Json amounts = {"NaN", "Infinity", "-Infinity", 1e308, -1e308, 5e-324, -0.0, 0, 123456789012345678.0};
+    Json scenario = base();
+    Json lines = Json::array();
+    for (const auto& q : quantities)
+        for (const auto& a : amounts)
+            lines.push_back({{"article", 7}, {"name", "X"}, {"quantity", q}, {"warehouse", 1}, {"value176", a}, {"price192", a}});
+    scenario["documents"][0]["lines"] = lines;
+    const auto run = testing_support::runScenarioText("extremes", scenario.dump());
+    EXPECT_EQ(expectSound(run, "extremes"), 2);
+}
+
+// Random payers: notes of random text with the marker and separators, random links, random
+// amounts; a fixed seed, as many as finish well inside a minute.
+TEST(HostileData, RandomPayers) {
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"Nr zam.:", ";", ":", "\t", " ", "ZAM/", "ąę", "ŁÓDŹ", "x", "42", "\n"};
+    auto text = [&](std::size_t most) {
+        std::string t;
+        while (t.size() < most) {
+            const std::string& p = pieces[random() % pieces.size()];
+            if (t.size() + p.size() > most || random() % 8 == 0) break;
+            t += p;
+        }
+        return t;
+    };
+    for (int round = 0; round < 300; ++round) {
+        Json scenario = base();
+        Json documents = Json::array();
+        const int wz = 1 + static_cast<int>(random() % 6);
+        for (int d = 0; d < wz; ++d) {
+            Json lines = Json::array();
+            for (int l = 0, n = static_cast<int>(random() % 5); l < n; ++l)
+                lines.push_back({{"article", 7 + static_cast<int>(random() % 3)}, {"name", text(60)},
+                                 {"quantity", static_cast<int>(random() % 200000) - 50000},
+                                 {"warehouse", 1 + static_cast<int>(random() % 2)},
+                                 {"value176", static_cast<double>(random() % 10000000) / 7.0},
+                                 {"price192", static_cast<double>(random() % 100000) / 3.0}});
+            documents.push_back({{"key", 1001 + d}, {"key2", 1}, {"type", "WZ"}, {"number", text(30)},
+                                 {"date", "2016-05-03"}, {"counterparty", random() % 4 ? 501 : 502},
+                                 {"recipient", random() % 2 ? 0 : 502}, {"note", text(100)}, {"lines", lines}});
+        }
+        Json links = Json::array();
+        for (int k = 0, n = static_cast<int>(random() % 10); k < n; ++k)
+            links.push_back({{"kind", random() % 5 ? 4 : 3}, {"note", text(300)}, {"wzNumber", text(20)},
+                             {"wzKey", 1001 + static_cast<int>(random() % (wz + 1))}, {"wzKey2", 1}});
+        documents.push_back({{"key", 2001}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", text(16)},
+                             {"date", "2016-05-20"}, {"counterparty", 501}, {"links", links}});
+        scenario["documents"] = documents;
+        scenario["steps"][3]["document"] = 1001;
+        scenario["steps"][3]["keys"] = Json::array();  // a prompt, if any, takes no key: script error only
+        const auto run = testing_support::runScenarioText("random-" + std::to_string(round), scenario.dump());
+        expectSound(run, "round " + std::to_string(round));
+    }
+}
+
+}  // namespace
