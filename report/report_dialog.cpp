@@ -25,11 +25,22 @@ constexpr int32_t adjustOnField = 2;  // 51544 mode when the field itself report
 constexpr int32_t answerSettingsSaved = -2;
 constexpr int32_t answerSettingsLeft = 1;
 
+// The warehouse field's data is a 16-bit number inside the packed options record: copied,
+// never dereferenced as an int16_t.
+int16_t readNumber(const void* data) {
+    int16_t n;
+    std::memcpy(&n, data, sizeof n);
+    return n;
+}
+
+void writeNumber(void* data, int16_t n) { std::memcpy(data, &n, sizeof n); }
+
 void refreshWarehouse(CExportWZDorv& report, int32_t mode) {
-    auto* number = controlData<int16_t>(dialog_id::warehouseNumber);
-    if (!number) return;
-    *number = host::adjustWarehouse(*number, mode);
-    host::loadWarehouse(*number);
+    void* field = controlData<void>(dialog_id::warehouseNumber);
+    if (!field) return;
+    const int16_t number = host::adjustWarehouse(readNumber(field), mode);
+    writeNumber(field, number);
+    host::loadWarehouse(number);
     showText(dialog_id::warehouseName, host::w3::name(report.w3Rec));
     refreshDialog();
 }
@@ -64,8 +75,8 @@ int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
     if (id == dialog_id::listButton && event == eventChosen) {
         lastPickedWarehouse = host::warehouseList(lastPickedWarehouse, warehouseListNumber, 0);
         if (lastPickedWarehouse >= 0)
-            if (auto* number = controlData<int16_t>(dialog_id::warehouseNumber))
-                *number = static_cast<int16_t>(lastPickedWarehouse);
+            if (void* field = controlData<void>(dialog_id::warehouseNumber))
+                writeNumber(field, static_cast<int16_t>(lastPickedWarehouse));
         refreshWarehouse(*this, adjustAfterList);
         return answerListShown;
     }
