@@ -20,6 +20,7 @@ namespace {
 
 constexpr int32_t mazoviaCode = 1;
 constexpr int32_t windowsCode = 3;
+const char* const cannotCreate = "Błąd utworzenia pliku w ścieżce."_mz;
 
 // A text column: a tab, CR or LF inside it would shift the columns.
 std::string column(const char* text) {
@@ -92,13 +93,13 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
     }
     ExportPath path;
     if (!buildPath(report, filePrefix, path)) {
-        report.logMessage("Błąd utworzenia pliku w ścieżce."_mz);
+        report.logMessage(cannotCreate);
         return 1;
     }
     {
         HostStream file(openExportFile(path));
         if (!file) {
-            report.logMessage("Błąd utworzenia pliku w ścieżce."_mz);
+            report.logMessage(cannotCreate);
             return 1;
         }
         Line line;

@@ -4,12 +4,9 @@
 
 #include "browse.h"
 #include "host/host.h"
-#include "host/mazovia.h"
 #include "host/records.h"
 #include "report/report_object.h"
 #include "work_lists.h"
-
-using namespace host::literals;
 
 namespace report {
 
