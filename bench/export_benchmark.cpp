@@ -105,13 +105,7 @@ void addMatchedRowNested(CExportWZDorv& r, int32_t index) {
             return;
         r.summaryCapacity += 50;
     }
-    exporting::SummaryLine& line = r.summary[r.summaryCount++];
-    std::memset(&line, 0, sizeof line);
-    std::memcpy(line.articleName, row.articleName, sizeof line.articleName);
-    std::memcpy(line.articleIndex, row.articleIndex, sizeof line.articleIndex);
-    line.quantity = row.quantity;
-    line.unitPrice = row.unitPrice;
-    line.netValue = row.netValue;
+    r.summary[r.summaryCount++] = exporting::summaryLineOf(row);
 }
 
 int matchInvoicesNested(CExportWZDorv& r) {

@@ -2,6 +2,7 @@
 // The records of the report's work lists: one row per issued WZ line, one summary line per
 // article index and unit price.
 #include <cstdint>
+#include <cstring>
 
 namespace exporting {
 
@@ -28,5 +29,16 @@ struct SummaryLine {
     double unitPrice;
     double netValue;         // summed
 };
+
+// A new summary line from the first row that arrives for its article index and price.
+inline SummaryLine summaryLineOf(const ExportRow& row) {
+    SummaryLine line{};
+    std::memcpy(line.articleIndex, row.articleIndex, sizeof line.articleIndex);
+    std::memcpy(line.articleName, row.articleName, sizeof line.articleName);
+    line.quantity = row.quantity;
+    line.unitPrice = row.unitPrice;
+    line.netValue = row.netValue;
+    return line;
+}
 
 }  // namespace exporting

@@ -129,13 +129,7 @@ int CExportWZDorv::addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summ
             return 1;
         summaryCapacity = grown;
     }
-    exporting::SummaryLine& line = summary[summaryCount];
-    std::memset(&line, 0, sizeof line);
-    std::memcpy(line.articleName, row.articleName, sizeof line.articleName);
-    std::memcpy(line.articleIndex, row.articleIndex, sizeof line.articleIndex);
-    line.quantity = row.quantity;
-    line.unitPrice = row.unitPrice;
-    line.netValue = row.netValue;
+    const exporting::SummaryLine& line = summary[summaryCount] = exporting::summaryLineOf(row);
     summaries.add(line.articleIndex, line.unitPrice, summaryCount);
     ++summaryCount;
     return 0;
