@@ -8,6 +8,7 @@
 #include "browse.h"
 #include "host/host.h"
 #include "host/records.h"
+#include "order_number.h"
 #include "report/report_object.h"
 #include "work_lists.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr int32_t allDocumentsBrowse = 811;
 constexpr int32_t invoiceLinesBrowse = 984;
 constexpr std::string_view reportedWzNumber = "WZ/1277/16";
-constexpr std::string_view orderMarker = "Nr zam.:";
 
 // The collected rows of each WZ document, in row order: a link line visits only its own.
 class RowsByDocument {
@@ -49,19 +49,6 @@ private:
     std::vector<int32_t> none_;
 };
 
-// The order number of a link line's note: after its first ':' when the note holds the
-// marker, cut at 40 characters and at the first ';'. False when the note has no marker.
-bool orderNumberOf(const unsigned char* link, char (&orderNo)[41]) {
-    const std::string_view note = host::ofak::note(link);
-    if (note.empty() || note.find(orderMarker) == std::string_view::npos) return false;
-    const std::size_t colon = note.find(':');
-    const std::size_t start = colon + 1;
-    const auto most = static_cast<int32_t>(std::min<std::size_t>(40, note.size() - start));
-    host::copyText(orderNo, note.data() + start, most);
-    if (char* semicolon = std::strchr(orderNo, ';')) *semicolon = '\0';
-    return true;
-}
-
 bool inPeriod(const ReportOptions& o, const char* date) {
     return !(host::compareDates(o.periodFrom, date) > 0) && !(host::compareDates(o.periodTo, date) < 0);
 }
@@ -84,7 +71,7 @@ int CExportWZDorv::matchInvoices() {
                     if (host::ofak::wzNumber(ofakRec) == reportedWzNumber) logMessage("WZ/1277/16?");
                     for (int32_t i : rowsByDocument.of(host::ofak::wzKey(ofakRec), host::ofak::wzKey2(ofakRec))) {
                         exporting::ExportRow& row = rows[i];
-                        orderNumberOf(ofakRec, row.orderNo);
+                        exporting::orderNumberFromNote(host::ofak::note(ofakRec), row.orderNo);
                         // The invoice number's field holds 16 characters: the document number
                         // follows it, and is never read as part of it.
                         host::copyText(row.invoiceNo, host::tspr::invoiceNumber(tsprRec),

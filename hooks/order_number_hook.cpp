@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "export/order_number.h"
 #include "host/host.h"
 #include "host/mazovia.h"
 #include "host/records.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t documentEvent = 2001;
 constexpr int32_t documentSubCode = 806;
-constexpr std::string_view orderMarker = "Nr zam.:";
 
 struct HookCall {
     int32_t args[11];
@@ -69,8 +69,8 @@ int32_t handle(const HookCall& call) {
     if (!configured(report.options, host::tspr::counterparty(header))) return call.handOn();
 
     if (host::tspr::noOrderPrompt(header) == 0) {
-        char orderNo[41];
-        orderNumberFromNote(host::tspr::note(header), host::tspr::noteCapacity, orderNo);
+        char orderNo[41] = {};
+        exporting::orderNumberFromNote(host::textAt(header, host::tspr::noteOffset, host::tspr::noteCapacity), orderNo);
         if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo, 0) ==
             report::dialog_id::ok) {
             orderNo[sizeof orderNo - 1] = '\0';
@@ -81,15 +81,6 @@ int32_t handle(const HookCall& call) {
 }
 
 }  // namespace
-
-void orderNumberFromNote(const char* note, std::size_t room, char (&orderNo)[41]) {
-    orderNo[0] = '\0';
-    const std::string_view text(note, strnlen(note, room));
-    if (text.empty() || text.find(orderMarker) == std::string_view::npos) return;
-    const std::size_t start = text.find(':') + 1;
-    host::copyText(orderNo, text.data() + start, static_cast<int32_t>(std::min<std::size_t>(40, text.size() - start)));
-    if (char* semicolon = std::strchr(orderNo, ';')) *semicolon = '\0';
-}
 
 PLUGIN_ENTRY_CALL int32_t OrderNumberHook(int32_t event, int32_t sub, int32_t a3, int32_t a4, int32_t a5,
                                           int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10,

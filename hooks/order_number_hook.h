@@ -11,8 +11,4 @@ PLUGIN_ENTRY_CALL int32_t OrderNumberHook(int32_t event, int32_t sub, int32_t a3
                                           int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10,
                                           int32_t a11);
 
-// The order number of a note: after its first ':' when it holds "Nr zam.:", at most 40
-// characters, cut at the first ';'. Empty when the note has no marker.
-void orderNumberFromNote(const char* note, std::size_t room, char (&orderNo)[41]);
-
 }  // namespace hooks

@@ -31,7 +31,7 @@ inline const char* charsAt(const unsigned char* record, std::size_t offset) {
 namespace tspr {
 inline constexpr std::size_t invoiceNumberOffset = 2, invoiceNumberRoom = 17;
 inline constexpr std::size_t numberOffset = 19, numberRoom = 200;
-inline constexpr std::size_t dateOffset = 230, dateRoom = 9;
+inline constexpr std::size_t dateOffset = 230;
 inline constexpr std::size_t noteOffset = 436, noteCapacity = 100;
 inline const char* invoiceNumber(const unsigned char* r) { return charsAt(r, invoiceNumberOffset); }
 inline const char* number(const unsigned char* r) { return charsAt(r, numberOffset); }
@@ -77,9 +77,8 @@ inline constexpr int16_t wzLinkKind = 4;
 
 // Table 35, k4: counterparties (1536 bytes).
 namespace k4 {
-inline constexpr std::size_t symbolOffset = 2, symbolRoom = 17;
+inline constexpr std::size_t symbolOffset = 2;
 inline const char* symbol(const unsigned char* r) { return charsAt(r, symbolOffset); }
-inline std::string_view symbolText(const unsigned char* r) { return textAt(r, symbolOffset, symbolRoom); }
 inline const char* name(const unsigned char* r) { return charsAt(r, 19); }
 inline const char* place(const unsigned char* r) { return charsAt(r, 120); }
 inline int32_t id(const unsigned char* r) { return readAt<int32_t>(r, 1532); }

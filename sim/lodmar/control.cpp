@@ -119,11 +119,8 @@ json argsOf(const std::optional<std::vector<int32_t>>& args) {
 // event, the sub-code and nine further arguments; the buffer is stored back afterwards.
 void runRecordHook(const Step& step) {
     World& w = world();
-    auto doc = std::find_if(w.data.documents.begin(), w.data.documents.end(), [&](const Record& r) {
-        int32_t key;
-        std::memcpy(&key, r.data() + 1465, sizeof key);
-        return key == step.document;
-    });
+    auto doc = std::find_if(w.data.documents.begin(), w.data.documents.end(),
+                            [&](const Record& r) { return documentKey(r) == step.document; });
     Table* tspr = findTable(44);
     Table* lines = findTable(45);
     if (doc == w.data.documents.end() || !tspr || !lines) {
@@ -220,11 +217,8 @@ void runStep(const Step& step) {
 json stateOf() {
     World& w = world();
     json documents = json::array();
-    for (const Record& d : w.data.documents) {
-        int32_t key;
-        std::memcpy(&key, d.data() + 1465, sizeof key);
-        documents.push_back({{"key", key}, {"note", mazoviaToUtf8(documentNote(d))}});
-    }
+    for (const Record& d : w.data.documents)
+        documents.push_back({{"key", documentKey(d)}, {"note", mazoviaToUtf8(documentNote(d))}});
     json settings = json::object();
     for (const auto& [section, keys] : w.settings)
         for (const auto& [key, value] : keys) settings[section][key] = value;

@@ -94,6 +94,18 @@ Record warehouseRecord(const Warehouse& w) {
 
 }  // namespace
 
+int32_t documentKey(const Record& document) {
+    int32_t key;
+    std::memcpy(&key, document.data() + 1465, sizeof key);
+    return key;
+}
+
+int32_t counterpartyId(const Record& counterparty) {
+    int32_t id;
+    std::memcpy(&id, counterparty.data() + 1532, sizeof id);
+    return id;
+}
+
 std::string documentNote(const Record& document) {
     const char* note = reinterpret_cast<const char*>(document.data() + 436);
     return std::string(note, strnlen(note, 100));

@@ -6,6 +6,10 @@ namespace sim {
 
 TableData buildTableData(const Scenario& scenario);
 
+// The key of a document record (table 44 @1465) and the id of a counterparty (table 35 @1532).
+int32_t documentKey(const Record& document);
+int32_t counterpartyId(const Record& counterparty);
+
 // The note of a document record (table 44 @436, 100 characters), as stored.
 std::string documentNote(const Record& document);
 

@@ -9,6 +9,7 @@
 #include "codepage.h"
 #include "dialog_block.h"
 #include "dialog_screen.h"
+#include "records.h"
 #include "host/calling_conventions.h"
 #include "services.h"
 #include "world.h"
@@ -275,9 +276,7 @@ int32_t Service<51665>::call(int32_t, int32_t, int32_t) {
         const int32_t id = std::atoi(pick->c_str());
         const auto& list = w.data.counterpartiesById;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            int32_t recordId;
-            std::memcpy(&recordId, list[i].data() + 1532, sizeof recordId);
-            if (recordId != id) continue;
+            if (counterpartyId(list[i]) != id) continue;
             if (Table* t = findTable(35)) placeRecord(*t, list[i]);
             answer = static_cast<int32_t>(i);
         }

@@ -127,7 +127,6 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
         }
         auto table = std::make_unique<Table>();
         table->number = shape.number;
-        table->expectedSize = shape.recordSize;
         // Room for what the plug-in reads at its own offsets, whatever size is reported.
         table->record.assign(std::max(size, shape.recordSize) + 16, 0);
         const auto reported = static_cast<int16_t>(size);

@@ -22,10 +22,8 @@ namespace sim {
 // One host table: its descriptor as the plug-in reads it and its current-record buffer.
 struct Table {
     int32_t number = 0;
-    int32_t expectedSize = 0;
     alignas(8) unsigned char descriptor[128] = {};
     std::vector<unsigned char> record;
-    bool prepared = false;  // 52465 was called
 };
 
 // An open file of the host's file service (what 52534's handle and 22567 give).

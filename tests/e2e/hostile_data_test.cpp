@@ -121,18 +121,24 @@ TEST(HostileData, HostTextsWithoutTerminators) {
 
 TEST(HostileData, NotesAndOrderNumbersAtTheirLimits) {
     const std::string forty(40, '4'), longer(60, '6');
-    const std::vector<std::string> notes = {
-        "Nr zam.:" + forty + ";" + std::string(51, 'x'),
-        "Nr zam.:" + longer,
-        std::string(92, 'a') + "Nr zam.:",
-        ";Nr zam.:;" + std::string(90, ';'),
-        "Nr zam.:" + std::string(92, ':'),
-        std::string(100, 'n'),
-        "",
+    // A note and the order number the prompt offers for it.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Nr zam.:" + forty + ";" + std::string(51, 'x'), forty},
+        {"Nr zam.:" + longer, std::string(40, '6')},
+        {std::string(92, 'a') + "Nr zam.:", ""},
+        {";Nr zam.:;" + std::string(90, ';'), ""},
+        {"Nr zam.:" + std::string(92, ':'), std::string(40, ':')},
+        {std::string(100, 'n'), ""},
+        {"", ""},
     };
-    for (std::size_t i = 0; i < notes.size(); ++i) {
+    auto padded = [](const std::string& t, std::size_t n) {
+        std::string p = t.substr(0, n);
+        p.resize(n, ' ');
+        return p;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         Json scenario = base();
-        const std::string& note = notes[i];
+        const std::string& note = cases[i].first;
         scenario["documents"][0]["note"] = note;
         scenario["documents"][3]["links"][0]["note"] = note + note + note;  // up to 300
         if (note.size() * 3 > 300) scenario["documents"][3]["links"][0]["note"] = (note + note + note).substr(0, 300);
@@ -141,11 +147,10 @@ TEST(HostileData, NotesAndOrderNumbersAtTheirLimits) {
         expectSound(run, "note " + std::to_string(i));
         const auto hooks = run.of("recordHook");
         ASSERT_EQ(hooks.size(), 1u);
-        const std::string written = hooks[0]["note"];
-        EXPECT_EQ(written.size(), 100u) << note;
-        EXPECT_EQ(written.substr(0, 8), "Nr zam.:");
-        const std::string prefilled = run.of("dialog").back()["screen"][3];
-        EXPECT_LE(prefilled.size(), std::string("│  [").size() + 38 + std::string("]  │").size() + 2);
+        // Accepted as offered: the head in 50 characters, then the old second half in 50.
+        const std::string expected = padded("Nr zam.:" + cases[i].second + ";", 50) +
+                                     padded(note.size() > 50 ? note.substr(50) : "", 50);
+        EXPECT_EQ(hooks[0]["note"], expected) << note;
     }
 }
 

@@ -91,11 +91,16 @@ TEST_F(ReportDialog, AcceptedWithAPairedWarehouseSavesItsCounterparty) {
 }
 
 TEST_F(ReportDialog, FirstPairWithTheWarehouseDecidesEvenWithoutCounterparty) {
-    EXPECT_EQ(runWith(world(optionsHex(2, {2, 2, 0}, {0, 501, 0})), {"F12", "Esc"}), 1);
+    const std::string stored = optionsHex(2, {2, 2, 0}, {0, 501, 0});
+    EXPECT_EQ(runWith(world(stored), {"F12", "Esc"}), 1);
     EXPECT_EQ(texts(), std::vector<std::string>{noCounterparty});
     EXPECT_EQ(events("dialog").size(), 2u);  // shown again after the message
-    EXPECT_FALSE(dataFile("ExportWZDorv.dat")->size() != sizeof(ReportOptions));
-    EXPECT_EQ(+savedOptions().runCounterparty, 0);  // cancelled: the file is not written
+    // Cancelled in the end: the file still holds the options it had.
+    const std::string file = *dataFile("ExportWZDorv.dat");
+    std::string hex;
+    char two[3];
+    for (unsigned char c : file) std::snprintf(two, sizeof two, "%02x", c), hex += two;
+    EXPECT_EQ(hex, stored);
 }
 
 TEST_F(ReportDialog, WarehouseZeroWithUnsetPairsIsRefused) {
