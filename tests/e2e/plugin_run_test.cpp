@@ -1,5 +1,7 @@
 // The whole plug-in in the simulated host: initialisation, the menu command, both hooks and
 // unregistration, scenario by scenario.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -103,6 +105,28 @@ TEST(PluginRun, SilentReportUsesTheStoredOptionsAndOnlyLogs) {
     ASSERT_TRUE(log);
     EXPECT_EQ(log->find("(z menu)"), std::string::npos);
     EXPECT_EQ(log->find("16.05.17-09:15:00 W pliku:"), 0u);
+}
+
+// A document and an invoice without counterparty, which a run for counterparty 0 would take.
+TEST(PluginRun, SilentRunWithoutPayerLogsTheRefusalAndWritesNoFile) {
+    Json settingsSaved = Json::parse(testing_support::readFixture("run/silent_without_payer.json"));
+    // Pair 1 assigns warehouse 1 to 501; no report dialog was accepted: no payer for the run.
+    settingsSaved["files"]["ExportWZDorv.dat"]["hex"] =
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "010000000000f50100000000000000000000";
+    const std::vector<std::pair<const char*, testing_support::Run>> runs = {
+        {"no options file", ran("run/silent_without_payer.json")},
+        {"settings saved", testing_support::runScenarioText("settings-saved", settingsSaved.dump())}};
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run.exitStatus, 0) << run.error;
+        EXPECT_TRUE(run.of("dialog").empty());
+        EXPECT_TRUE(run.of("messageBox").empty());
+        EXPECT_EQ(dataFile(run, "ExportWZDorv.log"),
+                  testing_support::windows1250("16.05.17-09:15:00 Ten magazyn nie ma przyporządkowanego kontrahenta!\r\n"));
+        EXPECT_EQ(GetFileAttributesA((run.outDir + "\\data\\EXPORT").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(run.state()["stateWord"], 0);
+    }
 }
 
 TEST(PluginRun, StateBitAlreadySetIsLeftAlone) {
