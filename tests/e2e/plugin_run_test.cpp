@@ -186,6 +186,27 @@ TEST(OrderNumberHook, PromptsConfiguredDocumentsAndHandsEveryCallOn) {
     EXPECT_EQ(run.state()["documents"][0]["note"], padded("Nr zam.:ZAM/9;", 100));
 }
 
+// A document without counterparty, before any settings exist and beside one set pair.
+TEST(OrderNumberHook, EmptySettingsPairsMatchNoDocument) {
+    Json onePairSet = Json::parse(testing_support::readFixture("hooks/order_number_unset_pairs.json"));
+    onePairSet["files"]["ExportWZDorv.dat"]["hex"] =
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "010000000000f50100000000000000000000";
+    const std::vector<std::pair<const char*, testing_support::Run>> runs = {
+        {"no options file", ran("hooks/order_number_unset_pairs.json")},
+        {"one pair set", testing_support::runScenarioText("one-pair-set", onePairSet.dump())}};
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run.exitStatus, 0) << run.error;
+        EXPECT_TRUE(run.of("dialog").empty());
+        const auto hooks = run.of("recordHook");
+        ASSERT_EQ(hooks.size(), 1u);
+        EXPECT_EQ(hooks[0]["note"], "Dostawa rano");
+        EXPECT_EQ(hooks[0]["previousCalled"], true);
+        EXPECT_EQ(hooks[0]["result"], 5);
+    }
+}
+
 TEST(OrderNumberHook, HeaderThatForbidsThePromptGetsNone) {
     const auto run = ran("hooks/order_number_blocked.json");
     EXPECT_TRUE(run.of("dialog").empty());
