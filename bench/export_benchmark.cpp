@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/run_scenario.h"
+#include "export/order_number.h"
 #include "export/work_lists.h"
 #include "host/binding.h"
 #include "host/host.h"
@@ -93,7 +94,7 @@ void addMatchedRowNested(CExportWZDorv& r, int32_t index) {
     for (int32_t i = 0; i < r.summaryCount; ++i) {
         exporting::SummaryLine& line = r.summary[i];
         const double d = row.unitPrice - line.unitPrice;
-        if (std::strcmp(line.articleIndex, row.articleIndex) == 0 && d > -0.00001 && d < 0.00001) {
+        if (exporting::sameArticle(line, row) && d > -0.00001 && d < 0.00001) {
             line.netValue += row.netValue;
             line.quantity += row.quantity;
             return;
@@ -127,11 +128,7 @@ int matchInvoicesNested(CExportWZDorv& r) {
                     for (int32_t i = 0; i < r.rowCount; ++i) {
                         exporting::ExportRow& row = r.rows[i];
                         if (row.wzKey != host::ofak::wzKey(link) || row.wzKey2 != host::ofak::wzKey2(link)) continue;
-                        const std::string_view note = host::ofak::note(link);
-                        if (!note.empty() && note.find("Nr zam.:") != std::string_view::npos) {
-                            host::copyText(row.orderNo, note.data() + note.find(':') + 1, 40);
-                            if (char* semicolon = std::strchr(row.orderNo, ';')) *semicolon = '\0';
-                        }
+                        exporting::orderNumberFromNote(host::ofak::note(link), row.orderNo);
                         host::copyText(row.invoiceNo, host::tspr::invoiceNumber(inv), 32);
                         addMatchedRowNested(r, i);
                     }

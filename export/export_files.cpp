@@ -8,6 +8,7 @@
 #include "host/mazovia.h"
 #include "host/records.h"
 #include "money.h"
+#include "quantity.h"
 #include "plugin/windows_services.h"
 #include "report/host_file.h"
 #include "report/report_object.h"
@@ -125,10 +126,10 @@ int CExportWZDorv::writeDetailFile() {
         "CENA JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\t"
         "WARTOŚĆ NETTO\n"_mz,
         [](const exporting::ExportRow& r, Line& line) {
-            line.format("%s\t%s\t%s\t%s\t%s\t%d\t%s\t%s\t%s\t%s\t%s\n", column(r.invoiceNo).c_str(),
+            line.format("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", column(r.invoiceNo).c_str(),
                         column(r.wzNo).c_str(), column(r.placeText).c_str(),
                         column(r.articleIndex).c_str(), column(r.articleName).c_str(),
-                        r.quantity / 1000, exporting::moneyText(r.unitPrice).c_str(),
+                        exporting::quantityText(r.quantity).c_str(), exporting::moneyText(r.unitPrice).c_str(),
                         column(r.placeName).c_str(), column(r.placeSymbol).c_str(),
                         column(r.orderNo).c_str(), exporting::moneyText(r.netValue).c_str());
         });
@@ -139,8 +140,8 @@ int CExportWZDorv::writeSummaryFile() {
         *this, summary, summaryCount, "r",
         "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\n"_mz,
         [](const exporting::SummaryLine& l, Line& line) {
-            line.format("%s\t%s\t%lld\t%s\t%s\n", column(l.articleIndex).c_str(),
-                        column(l.articleName).c_str(), static_cast<long long>(l.quantity / 1000),
+            line.format("%s\t%s\t%s\t%s\t%s\n", column(l.articleIndex).c_str(),
+                        column(l.articleName).c_str(), exporting::quantityText(l.quantity).c_str(),
                         exporting::moneyText(l.unitPrice).c_str(),
                         exporting::moneyText(l.netValue).c_str());
         });

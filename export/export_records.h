@@ -1,6 +1,6 @@
 #pragma once
 // The records of the report's work lists: one row per issued WZ line, one summary line per
-// article index and unit price.
+// article and unit price.
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +15,7 @@ struct ExportRow {
     char wzNo[33];
     char articleIndex[17];   // from the stock record, or "Index nieznany"
     char articleName[121];
+    int16_t unindexedArticle;  // the line's article when it has no stock record, otherwise 0
     int32_t quantity;        // thousandths of the unit
     double unitPrice;        // ten-thousandths of the currency unit
     double netValue;
@@ -25,12 +26,19 @@ struct ExportRow {
 struct SummaryLine {
     char articleIndex[17];
     char articleName[121];
+    int16_t unindexedArticle;  // as in its rows
     int64_t quantity;        // summed thousandths; wide enough for a large payer's totals
     double unitPrice;
     double netValue;         // summed
 };
 
-// A new summary line from the first row that arrives for its article index and price.
+// What a summary line sums besides one price: rows of one article index, and of rows without
+// a stock record (all "Index nieznany") those of one article.
+inline bool sameArticle(const SummaryLine& line, const ExportRow& row) {
+    return std::strcmp(line.articleIndex, row.articleIndex) == 0 && line.unindexedArticle == row.unindexedArticle;
+}
+
+// A new summary line from the first row that arrives for its article and price.
 inline SummaryLine summaryLineOf(const ExportRow& row) {
     SummaryLine line{};
     std::memcpy(line.articleIndex, row.articleIndex, sizeof line.articleIndex);
@@ -38,6 +46,7 @@ inline SummaryLine summaryLineOf(const ExportRow& row) {
     line.quantity = row.quantity;
     line.unitPrice = row.unitPrice;
     line.netValue = row.netValue;
+    line.unindexedArticle = row.unindexedArticle;
     return line;
 }
 

@@ -1,6 +1,6 @@
 // The invoice scan: invoices of the run's counterparty in the period (browse 811 over Tspr),
 // their WZ-link lines (browse 984 over Ofak), the collected rows of each linked WZ document
-// into `matched`, and the summary per article index and price.
+// into `matched`, and the summary per article and price.
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +71,8 @@ int CExportWZDorv::matchInvoices() {
                     if (host::ofak::wzNumber(ofakRec) == reportedWzNumber) logMessage("WZ/1277/16?");
                     for (int32_t i : rowsByDocument.of(host::ofak::wzKey(ofakRec), host::ofak::wzKey2(ofakRec))) {
                         exporting::ExportRow& row = rows[i];
+                        // This link line's own order number: an earlier match of the row
+                        // leaves none behind.
                         exporting::orderNumberFromNote(host::ofak::note(ofakRec), row.orderNo);
                         // The invoice number's field holds 16 characters: the document number
                         // follows it, and is never read as part of it.
@@ -105,7 +107,7 @@ int CExportWZDorv::addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summ
     }
     matched[matchedCount++] = row;
 
-    if (const int32_t line = summaries.find(row.articleIndex, row.unitPrice); line >= 0) {
+    if (const int32_t line = summaries.find(row.articleIndex, row.unindexedArticle, row.unitPrice); line >= 0) {
         summary[line].netValue += row.netValue;
         summary[line].quantity += row.quantity;
         return 0;
@@ -117,7 +119,7 @@ int CExportWZDorv::addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summ
         summaryCapacity = grown;
     }
     const exporting::SummaryLine& line = summary[summaryCount] = exporting::summaryLineOf(row);
-    summaries.add(line.articleIndex, line.unitPrice, summaryCount);
+    summaries.add(line.articleIndex, line.unindexedArticle, line.unitPrice, summaryCount);
     ++summaryCount;
     return 0;
 }

@@ -7,12 +7,13 @@
 
 namespace exporting {
 
-bool orderNumberFromNote(std::string_view note, char (&orderNo)[41]) {
-    if (note.empty() || note.find("Nr zam.:") == std::string_view::npos) return false;
-    const std::size_t start = note.find(':') + 1;
+void orderNumberFromNote(std::string_view note, char (&orderNo)[41]) {
+    orderNo[0] = '\0';
+    const std::size_t marker = note.find(orderNumberMarker);
+    if (marker == std::string_view::npos) return;
+    const std::size_t start = marker + orderNumberMarker.size();
     host::copyText(orderNo, note.data() + start, static_cast<int32_t>(std::min<std::size_t>(40, note.size() - start)));
     if (char* semicolon = std::strchr(orderNo, ';')) *semicolon = '\0';
-    return true;
 }
 
 }  // namespace exporting

@@ -4,10 +4,25 @@
 
 namespace exporting {
 
-int32_t SummaryIndex::find(std::string_view articleIndex, double unitPrice) const {
+namespace {
+
+// The index text alone for an indexed row; a row without a stock record adds its article
+// number after a zero byte, which no index text holds.
+std::string articleKey(std::string_view articleIndex, int16_t unindexedArticle) {
+    std::string key(articleIndex);
+    if (unindexedArticle != 0) {
+        key += '\0';
+        key += std::to_string(unindexedArticle);
+    }
+    return key;
+}
+
+}  // namespace
+
+int32_t SummaryIndex::find(std::string_view articleIndex, int16_t unindexedArticle, double unitPrice) const {
     if (std::isnan(unitPrice)) return -1;  // a NaN price equals no line's
-    auto lines = byIndex_.find(std::string(articleIndex));
-    if (lines == byIndex_.end()) return -1;
+    auto lines = byArticle_.find(articleKey(articleIndex, unindexedArticle));
+    if (lines == byArticle_.end()) return -1;
     // Candidates in a range wider than the tolerance; the exact test decides.
     const double margin = 0.00002;
     int32_t first = -1;
@@ -17,9 +32,9 @@ int32_t SummaryIndex::find(std::string_view articleIndex, double unitPrice) cons
     return first;
 }
 
-void SummaryIndex::add(std::string_view articleIndex, double unitPrice, int32_t position) {
+void SummaryIndex::add(std::string_view articleIndex, int16_t unindexedArticle, double unitPrice, int32_t position) {
     if (std::isnan(unitPrice)) return;  // can take no further row
-    byIndex_[std::string(articleIndex)].emplace(unitPrice, position);
+    byArticle_[articleKey(articleIndex, unindexedArticle)].emplace(unitPrice, position);
 }
 
 }  // namespace exporting

@@ -1,6 +1,7 @@
 #pragma once
-// Finds the summary line that takes a row: the first line of the same article index whose
-// unit price lies within 0.00001 of the row's, without scanning every line.
+// Finds the summary line that takes a row: the first line of the same article whose unit
+// price lies within 0.00001 of the row's, without scanning every line. The article is the
+// index text, and for a row without a stock record also its article number.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,14 +12,14 @@ namespace exporting {
 
 class SummaryIndex {
 public:
-    // The position of the first line that takes a row of this index and price, or -1.
-    int32_t find(std::string_view articleIndex, double unitPrice) const;
-    void add(std::string_view articleIndex, double unitPrice, int32_t position);
+    // The position of the first line that takes a row of this article and price, or -1.
+    int32_t find(std::string_view articleIndex, int16_t unindexedArticle, double unitPrice) const;
+    void add(std::string_view articleIndex, int16_t unindexedArticle, double unitPrice, int32_t position);
 
 private:
-    // Per article index, the lines by price. Lines of one index are at least the tolerance
+    // Per article, the lines by price. Lines of one article are at least the tolerance
     // apart (a new line is made only when none is within it), so few are near any price.
-    std::unordered_map<std::string, std::multimap<double, int32_t>> byIndex_;
+    std::unordered_map<std::string, std::multimap<double, int32_t>> byArticle_;
 };
 
 // Whether a row's price falls to a line's: the difference lies strictly within 0.00001.

@@ -75,8 +75,12 @@ int CExportWZDorv::addExportRow(const unsigned char* line, const unsigned char* 
 
     *host::stockArticleKey() = host::tsprDok::article(line);
     *host::stockWarehouseKey() = host::tsprDok::warehouse(line);
-    if (host::findStock(-1, 0) != 0) copyField(row.articleIndex, host::k9::articleIndex(k9Rec));
-    else copyField(row.articleIndex, "Index nieznany");
+    if (host::findStock(-1, 0) != 0) {
+        copyField(row.articleIndex, host::k9::articleIndex(k9Rec));
+    } else {
+        copyField(row.articleIndex, "Index nieznany");
+        row.unindexedArticle = host::tsprDok::article(line);  // summed per article, not per that text
+    }
 
     copyField(row.wzNo, host::tspr::number(header));
     copyField(row.articleName, host::tsprDok::articleName(line));

@@ -33,9 +33,10 @@ struct HookCall {
     }
 };
 
+// A pair without a counterparty (0) is not set and matches no document.
 bool configured(const report::ReportOptions& o, int32_t counterparty) {
     for (int pair = 0; pair < 3; ++pair)  // by value: the options are a packed record
-        if (o.pairCounterparty[pair] == counterparty) return true;
+        if (o.pairCounterparty[pair] != 0 && o.pairCounterparty[pair] == counterparty) return true;
     return false;
 }
 

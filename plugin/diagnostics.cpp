@@ -26,6 +26,15 @@ void show(const char* format, Args... args) {
     host::formattedMessageBox(boxId, "STOP!!!", format, boxStyle, boxColours, args...);
 }
 
+// The module's file name comes from the system in the Windows code page; the boxes show
+// Mazovia. The host converts only the other way.
+decltype(ModuleState::modulePath) shownModuleName() {
+    decltype(ModuleState::modulePath) name;
+    name.assign(moduleState.moduleBaseName);
+    for (char* c = name.data(); *c != '\0'; ++c) *c = host::mazoviaOfWindows1250(*c);
+    return name;
+}
+
 }  // namespace
 
 int32_t describeMissingFunctions(DiagnosticText& text) {
@@ -60,11 +69,12 @@ int32_t describeSizeMismatches(DiagnosticText& text) {
     text.clear();
     if (!sizeMismatches.first) return 0;
 
+    const auto moduleName = shownModuleName();
     Piece piece;
     piece.format("Rozmiary rekordów niektórych tabel nie zgadzają się\n"
                  "między programem a wtyczką '%s' (moduł '%s'):\n\n"
                  "\x01tl18l33\x01TABELA\tWE WTYCZCE\tW PROGRAMIE\n"_mz,
-                 displayName, moduleState.moduleBaseName);
+                 displayName, moduleName.c_str());
     text.append("%s", piece.c_str());
     for (const TableSizeCheck* e = sizeMismatches.first; e; e = e->next) {
         host::FixedText<15> found;
@@ -73,7 +83,7 @@ int32_t describeSizeMismatches(DiagnosticText& text) {
         piece.format("\x01tp25p40\x01%s\t%d\t%s\n", e->name, e->expectedSize, found.c_str());
         text.append("%s", piece.c_str());
     }
-    piece.format("\nModuł \x02%s\x01\nNIE zostanie załadowany!"_mz, moduleState.moduleBaseName);
+    piece.format("\nModuł \x02%s\x01\nNIE zostanie załadowany!"_mz, moduleName.c_str());
     text.append("%s", piece.c_str());
     return -1;
 }
@@ -105,17 +115,18 @@ void showLoadDiagnostics() {
         show("%s", text.c_str());
         return;
     }
+    const auto moduleName = shownModuleName();
     if (checkHostVersion() != 0) {
         show("Moduł \"%s\" i program występują w różnych wersjach!\n\n"
              "Został zakualizowany tylko program albo tylko moduł,\n"
              "a nie oba jednocześnie! Aby naprawić tę sytuację\n"
              "zainstaluj aktualizację programu wraz z modułem \"%s\".\n\n"
              "MODUŁ NIE ZOSTANIE ZAŁADOWANY!!!\n"_mz,
-             m.moduleBaseName, m.moduleBaseName);
+             moduleName.c_str(), moduleName.c_str());
         return;
     }
     show("Moduł \"%s\" nie został poprawnie zainicjowany,\nwięc NIE BĘDZIE AKTYWNY!"_mz,
-         m.moduleBaseName);
+         moduleName.c_str());
 }
 
 }  // namespace plugin

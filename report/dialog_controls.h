@@ -25,13 +25,16 @@ T* controlData(int16_t id) {
 // Asks the host to redraw the running dialog (52034).
 inline void refreshDialog() { host::dialogCommand(0, 0x8000, 1); }
 
-// A shown field of 16 characters: the text, or "--------" when it is empty.
-inline void showText(int16_t id, std::string_view text) {
+// A shown field of 16 characters: the text as it is, cut at 16 characters.
+inline void showExactText(int16_t id, std::string_view text) {
     char* field = controlData<char>(id);
     if (!field) return;
     host::FixedText<16> shown;
-    shown.assign(text.empty() ? unsetText : std::string(text).c_str());
+    shown.assign(std::string(text).c_str());
     std::memcpy(field, shown.c_str(), shown.length() + 1);
 }
+
+// A shown field of 16 characters: the text, or "--------" when it is empty.
+inline void showText(int16_t id, std::string_view text) { showExactText(id, text.empty() ? unsetText : text); }
 
 }  // namespace report

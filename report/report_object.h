@@ -42,9 +42,11 @@ public:
 
     // The run: tables, dialog, both scans, both files; 1 when a step before the files stopped it.
     int runExport();
-    // The report dialog step: 0 to go on, 1 when the user cancelled.
+    // The report dialog step: 0 to go on, 1 when the user cancelled or a silent run has no
+    // counterparty.
     int runReportDialog();
-    // The period: the month of the date text, or of today for null or an empty text.
+    // The period: the month of the date text, or of today for null or an empty text. A text
+    // the host cannot read as a date puts back the period as last set and answers 1.
     int setPeriodFromDate(const char* text);
     // Events of the report dialog (operation 1) and of the settings dialog (operation 3).
     int32_t onReportDialogEvent(int16_t id, int16_t event);
@@ -94,6 +96,9 @@ public:
     int32_t summaryCapacity = 0;
     exporting::SummaryLine* summary = nullptr;
     ReportOptions options;
+    // The period as setPeriodFromDate last set it, to go back to.
+    char keptPeriodFrom[sizeof(ReportOptions::periodFrom)] = {};
+    char keptPeriodTo[sizeof(ReportOptions::periodTo)] = {};
 };
 
 // The base part is what the host's operations work on: it must come first.

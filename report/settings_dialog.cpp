@@ -31,7 +31,7 @@ void refreshCounterparties(CExportWZDorv& report) {
         const int32_t id = report.options.pairCounterparty[pair];
         const int16_t field = dialog_id::pairCounterpartySymbol[pair];
         if (id == 0) {
-            showText(field, "");
+            showExactText(field, unsetText);
             continue;
         }
         *host::counterpartyKey() = id;
@@ -40,12 +40,13 @@ void refreshCounterparties(CExportWZDorv& report) {
             message.format("Brak kontrahenta: %d\nw rejestrze kontrahentow!!!", id);
             report.logMessage(message.c_str());
             report.options.pairCounterparty[pair] = 0;
-            showText(field, "");
+            showExactText(field, unsetText);
             continue;
         }
+        // Found: its symbol as it is, also an empty one.
         char symbol[20];
         host::copyText(symbol, host::k4::symbol(report.k4Rec), 16);
-        showText(field, symbol);
+        showExactText(field, symbol);
     }
     refreshDialog();
 }

@@ -128,6 +128,7 @@ TEST(HostileData, NotesAndOrderNumbersAtTheirLimits) {
         {std::string(92, 'a') + "Nr zam.:", ""},
         {";Nr zam.:;" + std::string(90, ';'), ""},
         {"Nr zam.:" + std::string(92, ':'), std::string(40, ':')},
+        {"Uwagi: pilne Nr zam.:XYZ;reszta", "XYZ"},  // the text after the marker, not after the first ':'
         {std::string(100, 'n'), ""},
         {"", ""},
     };

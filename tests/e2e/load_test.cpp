@@ -1,9 +1,13 @@
 // Loading, registration and the load diagnostics of the real DLL in the simulated host: each
 // row is a fixture scenario and the transcript it must give.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include "client/run_scenario.h"
 #include "support/event_sequence.h"
 #include "support/scenario_run.h"
+#include "support/windows_text.h"
 
 namespace {
 
@@ -40,11 +44,14 @@ std::string sizeMismatchText(const std::string& rows) {
            "PROGRAMIE\n" + rows + "\nModuł \x02" + module + "\x01\nNIE zostanie załadowany!";
 }
 
-const std::string versionText =
-    "Moduł \"" + module + "\" i program występują w różnych wersjach!\n\nZostał zakualizowany "
-    "tylko program albo tylko moduł,\na nie oba jednocześnie! Aby naprawić tę sytuację\n"
-    "zainstaluj aktualizację programu wraz z modułem \"" + module + "\".\n\nMODUŁ NIE ZOSTANIE "
-    "ZAŁADOWANY!!!\n";
+std::string versionTextFor(const std::string& name) {
+    return "Moduł \"" + name + "\" i program występują w różnych wersjach!\n\nZostał zakualizowany "
+           "tylko program albo tylko moduł,\na nie oba jednocześnie! Aby naprawić tę sytuację\n"
+           "zainstaluj aktualizację programu wraz z modułem \"" + name + "\".\n\nMODUŁ NIE ZOSTANIE "
+           "ZAŁADOWANY!!!\n";
+}
+
+const std::string versionText = versionTextFor(module);
 
 const std::string notInitialisedText =
     "Moduł \"" + module + "\" nie został poprawnie zainicjowany,\nwięc NIE BĘDZIE AKTYWNY!";
@@ -60,6 +67,7 @@ struct LoadCase {
     const char* name;
     const char* fixture;
     std::vector<Json> expected;
+    const char* renamedTo = nullptr;  // the built DLL copied under this file name (UTF-8) and loaded
     friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -76,6 +84,9 @@ const std::vector<LoadCase> loadCases = {
       menuRemoved, event("unregister", {{"result", 0}})}},
     {"InterfaceVersion111IsRefused", "load/interface_version_111.json", refusedThenShown(versionText)},
     {"InterfaceVersion113IsRefused", "load/interface_version_113.json", refusedThenShown(versionText)},
+    // The system names the file in Windows-1250; the message shows it in Mazovia.
+    {"RenamedModuleIsNamedInTheHostsCodePage", "load/interface_version_111.json",
+     refusedThenShown(versionTextFor("Wtyczka_Łódź.dll")), "Wtyczka_Łódź.dll"},
     {"OfakRecordOf540IsListed", "load/ofak_record_540.json",
      refusedThenShown(sizeMismatchText(sizeRow("Ofak", "536", "540")))},
     {"AbsentW3TableIsListedAsBrak", "load/w3_table_absent.json",
@@ -115,9 +126,18 @@ const std::vector<LoadCase> loadCases = {
 
 class LoadScenario : public ::testing::TestWithParam<LoadCase> {};
 
+// A copy of the built DLL under another name, beside the test's outputs.
+std::string renamedPlugin(const char* utf8Name) {
+    char directory[MAX_PATH];
+    GetCurrentDirectoryA(sizeof directory, directory);
+    const std::string path = std::string(directory) + "\\" + testing_support::windows1250(utf8Name);
+    EXPECT_TRUE(CopyFileA((simclient::programDirectory() + "ExportWZDorv.dll").c_str(), path.c_str(), FALSE));
+    return path;
+}
+
 TEST_P(LoadScenario, GivesTheExpectedTranscript) {
     const LoadCase& c = GetParam();
-    const auto run = runScenarioFile(c.fixture);
+    const auto run = runScenarioFile(c.fixture, c.renamedTo ? renamedPlugin(c.renamedTo) : "");
     ASSERT_EQ(run.exitStatus, 0) << run.error;
     EXPECT_TRUE(sequenceIs(run.events, c.expected));
 }

@@ -1,5 +1,7 @@
 // The whole plug-in in the simulated host: initialisation, the menu command, both hooks and
 // unregistration, scenario by scenario.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -69,9 +71,9 @@ TEST(PluginRun, InitialisationInstallsEverythingAndUnregistrationTakesItOut) {
 const std::string detailFile =
     "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\t"
     "NAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\tWARTOŚĆ NETTO\r\n"
-    "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tŚR-M6\tŚruba M6 ocynkowana\t2\t12.50\tSklep Żabka\tŻABKA\tZAM/2016/041\t31.25\r\n"
+    "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tŚR-M6\tŚruba M6 ocynkowana\t2.5\t12.50\tSklep Żabka\tŻABKA\tZAM/2016/041\t31.25\r\n"
     "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tNAK-M6\tNakrętka M6\t1\t2.68\tSklep Żabka\tŻABKA\tZAM/2016/041\t2.68\r\n"
-    "FV/31/16\tWZ/102/16\tPłock, ul. Długa 1\tŚR-M6\tŚruba M6 ocynkowana\t0\t12.50\tDorv sp. z o.o.\tDORV\tZAM/2016/042\t6.25\r\n";
+    "FV/31/16\tWZ/102/16\tPłock, ul. Długa 1\tŚR-M6\tŚruba M6 ocynkowana\t0.5\t12.50\tDorv sp. z o.o.\tDORV\tZAM/2016/042\t6.25\r\n";
 const std::string summaryFile =
     "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\r\n"
     "ŚR-M6\tŚruba M6 ocynkowana\t3\t12.50\t37.50\r\n"
@@ -103,6 +105,28 @@ TEST(PluginRun, SilentReportUsesTheStoredOptionsAndOnlyLogs) {
     ASSERT_TRUE(log);
     EXPECT_EQ(log->find("(z menu)"), std::string::npos);
     EXPECT_EQ(log->find("16.05.17-09:15:00 W pliku:"), 0u);
+}
+
+// A document and an invoice without counterparty, which a run for counterparty 0 would take.
+TEST(PluginRun, SilentRunWithoutPayerLogsTheRefusalAndWritesNoFile) {
+    Json settingsSaved = Json::parse(testing_support::readFixture("run/silent_without_payer.json"));
+    // Pair 1 assigns warehouse 1 to 501; no report dialog was accepted: no payer for the run.
+    settingsSaved["files"]["ExportWZDorv.dat"]["hex"] =
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "010000000000f50100000000000000000000";
+    const std::vector<std::pair<const char*, testing_support::Run>> runs = {
+        {"no options file", ran("run/silent_without_payer.json")},
+        {"settings saved", testing_support::runScenarioText("settings-saved", settingsSaved.dump())}};
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run.exitStatus, 0) << run.error;
+        EXPECT_TRUE(run.of("dialog").empty());
+        EXPECT_TRUE(run.of("messageBox").empty());
+        EXPECT_EQ(dataFile(run, "ExportWZDorv.log"),
+                  testing_support::windows1250("16.05.17-09:15:00 Ten magazyn nie ma przyporządkowanego kontrahenta!\r\n"));
+        EXPECT_EQ(GetFileAttributesA((run.outDir + "\\data\\EXPORT").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(run.state()["stateWord"], 0);
+    }
 }
 
 TEST(PluginRun, StateBitAlreadySetIsLeftAlone) {
@@ -160,6 +184,27 @@ TEST(OrderNumberHook, PromptsConfiguredDocumentsAndHandsEveryCallOn) {
         EXPECT_EQ(hooks[i]["previousArgs"], expected);
     }
     EXPECT_EQ(run.state()["documents"][0]["note"], padded("Nr zam.:ZAM/9;", 100));
+}
+
+// A document without counterparty, before any settings exist and beside one set pair.
+TEST(OrderNumberHook, EmptySettingsPairsMatchNoDocument) {
+    Json onePairSet = Json::parse(testing_support::readFixture("hooks/order_number_unset_pairs.json"));
+    onePairSet["files"]["ExportWZDorv.dat"]["hex"] =
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "010000000000f50100000000000000000000";
+    const std::vector<std::pair<const char*, testing_support::Run>> runs = {
+        {"no options file", ran("hooks/order_number_unset_pairs.json")},
+        {"one pair set", testing_support::runScenarioText("one-pair-set", onePairSet.dump())}};
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run.exitStatus, 0) << run.error;
+        EXPECT_TRUE(run.of("dialog").empty());
+        const auto hooks = run.of("recordHook");
+        ASSERT_EQ(hooks.size(), 1u);
+        EXPECT_EQ(hooks[0]["note"], "Dostawa rano");
+        EXPECT_EQ(hooks[0]["previousCalled"], true);
+        EXPECT_EQ(hooks[0]["result"], 5);
+    }
 }
 
 TEST(OrderNumberHook, HeaderThatForbidsThePromptGetsNone) {

@@ -52,12 +52,13 @@ std::string outDirFor(const std::string& what) {
 
 }  // namespace
 
-Run runScenarioText(const std::string& name, const std::string& scenarioText) {
+Run runScenarioText(const std::string& name, const std::string& scenarioText, const std::string& pluginPath) {
     const std::string dir = simclient::programDirectory();
     Run run;
     run.outDir = outDirFor(name);
     const auto result = simclient::runScenario(scenarioText, run.outDir,
-                                               dir + "ExportWZDorv.dll", dir + "LODMAR.dll");
+                                               pluginPath.empty() ? dir + "ExportWZDorv.dll" : pluginPath,
+                                               dir + "LODMAR.dll");
     run.exitStatus = result.exitStatus;
     run.error = result.error;
     std::istringstream lines(result.transcript);
@@ -66,8 +67,8 @@ Run runScenarioText(const std::string& name, const std::string& scenarioText) {
     return run;
 }
 
-Run runScenarioFile(const std::string& relativePath) {
-    return runScenarioText(relativePath, readFixture(relativePath));
+Run runScenarioFile(const std::string& relativePath, const std::string& pluginPath) {
+    return runScenarioText(relativePath, readFixture(relativePath), pluginPath);
 }
 
 namespace {

@@ -21,10 +21,11 @@ struct Run {
     Json state() const;
 };
 
-// A scenario given as JSON text; outputs under test-out/<name>.
-Run runScenarioText(const std::string& name, const std::string& scenarioText);
+// A scenario given as JSON text; outputs under test-out/<name>. The plug-in is the built
+// ExportWZDorv.dll unless pluginPath names another file.
+Run runScenarioText(const std::string& name, const std::string& scenarioText, const std::string& pluginPath = "");
 // A fixture file of tests/scenarios, e.g. "load/compatible_host.json".
-Run runScenarioFile(const std::string& relativePath);
+Run runScenarioFile(const std::string& relativePath, const std::string& pluginPath = "");
 std::string readFixture(const std::string& relativePath);
 
 // Loads LODMAR and builds its world from the scenario, without a plug-in: for unit tests

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/binding.h"
+#include "plugin/module_state.h"
 #include "plugin/diagnostics.h"
 #include "plugin/registration.h"
 #include "unit_host.h"
@@ -38,6 +39,17 @@ TEST_F(PluginInHost, MismatchesAreListedInTheOrderFound) {
     ASSERT_NE(w3, std::string::npos) << s;
     EXPECT_LT(tspr, ofak);
     EXPECT_LT(ofak, w3);
+}
+
+TEST_F(PluginInHost, ModuleNameInTheMismatchListIsShownInMazovia) {
+    load(R"({"host": {"recordSizes": {"201": 540}}})");
+    plugin::moduleState.moduleBaseName = "Wtyczka_\xA3\xF3" "d\x9F.dll";  // Windows-1250, as the system gives it
+    ASSERT_EQ(plugin::checkRecordSizes(), 1);
+    plugin::DiagnosticText text;
+    EXPECT_EQ(plugin::describeSizeMismatches(text), -1);
+    const std::string s = text.c_str();
+    EXPECT_NE(s.find("(modu\x92 'Wtyczka_\x9C\xA2" "d\xA6.dll'):"), std::string::npos) << s;
+    EXPECT_NE(s.find("\x02Wtyczka_\x9C\xA2" "d\xA6.dll\x01"), std::string::npos) << s;
 }
 
 TEST_F(PluginInHost, MissingCountBeyondEightIsReturnedWhole) {

@@ -6,6 +6,7 @@
 
 #include "export/export_path.h"
 #include "export/money.h"
+#include "export/quantity.h"
 #include "export_fixture.h"
 #include "support/windows_text.h"
 
@@ -34,6 +35,27 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyCase{12345678901234.0, "1234567890.12"}, MoneyCase{1e-300, "0.00"},
                       MoneyCase{std::numeric_limits<double>::quiet_NaN(), "nan"},
                       MoneyCase{-std::numeric_limits<double>::infinity(), "-inf"}));
+
+struct QuantityCase {
+    int64_t thousandths;
+    const char* text;
+    friend void PrintTo(const QuantityCase& c, std::ostream* os) { *os << c.thousandths << " as " << c.text; }
+};
+
+class Quantity : public ::testing::TestWithParam<QuantityCase> {};
+
+TEST_P(Quantity, IsWholeOrHasTheDecimalsItNeeds) {
+    EXPECT_EQ(exporting::quantityText(GetParam().thousandths), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thousandths, Quantity,
+    ::testing::Values(QuantityCase{12000, "12"}, QuantityCase{0, "0"}, QuantityCase{-3000, "-3"},
+                      QuantityCase{2500, "2.5"}, QuantityCase{125, "0.125"}, QuantityCase{-1750, "-1.75"},
+                      QuantityCase{1010, "1.01"}, QuantityCase{999, "0.999"}, QuantityCase{-1, "-0.001"},
+                      QuantityCase{2147483647, "2147483.647"}, QuantityCase{-2147483647 - 1, "-2147483.648"},
+                      QuantityCase{6000000000500, "6000000000.5"},
+                      QuantityCase{std::numeric_limits<int64_t>::min(), "-9223372036854775.808"}));
 
 struct ComponentCase {
     const char* name;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "export_fixture.h"
 #include "support/windows_text.h"
@@ -36,16 +37,16 @@ TEST_F(ExportRun, CollectionRulesGiveTheseRows) {
     const std::string name120(120, 'X');
     EXPECT_EQ(exportFile(windows1250(warehouseDir) + "1605.csv"),
               fileOf(detailHeader,
-                     {"FV/1/16\tWZ/1/16\t" + dorv + "IDX-7\tŚruba M6\t2\t12.50\tDorv sp. z o.o.\tDORV\t\t31.25",
-                      "FV/1/16\tWZ/2/16\tWarszawa, ul. Krótka 5\tIDX-8\tNakrętka M6\t0\t2.68\t"
+                     {"FV/1/16\tWZ/1/16\t" + dorv + "IDX-7\tŚruba M6\t2.5\t12.50\tDorv sp. z o.o.\tDORV\t\t31.25",
+                      "FV/1/16\tWZ/2/16\tWarszawa, ul. Krótka 5\tIDX-8\tNakrętka M6\t0.999\t2.68\t"
                       "Odbiorca Pierwszy\tODB1\t\t2.67",
                       "FV/1/16\tWZ/3/16\tNierozpoznany kontrahent\tIndex nieznany\tPodkładka\t1\t1.01\t"
                       "Nierozpoznany kontrahent\tNieznany\t\t1.01",
-                      "FV/1/16\t" + cut + "\t" + dorv + "IDX-10\t" + name120 + "\t-1\t0.83\tDorv sp. z o.o.\tDORV\t\t-1.25"}));
+                      "FV/1/16\t" + cut + "\t" + dorv + "IDX-10\t" + name120 + "\t-1.5\t0.83\tDorv sp. z o.o.\tDORV\t\t-1.25"}));
     EXPECT_EQ(exportFile(windows1250(warehouseDir) + "r1605.csv"),
-              fileOf(summaryHeader, {"IDX-7\tŚruba M6\t2\t12.50\t31.25", "IDX-8\tNakrętka M6\t0\t2.68\t2.67",
+              fileOf(summaryHeader, {"IDX-7\tŚruba M6\t2.5\t12.50\t31.25", "IDX-8\tNakrętka M6\t0.999\t2.68\t2.67",
                                      "Index nieznany\tPodkładka\t1\t1.01\t1.01",
-                                     "IDX-10\t" + name120 + "\t-1\t0.83\t-1.25"}));
+                                     "IDX-10\t" + name120 + "\t-1.5\t0.83\t-1.25"}));
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "WZ/1277/16?");  // another counterparty's document, reported all the same
@@ -63,10 +64,10 @@ TEST_F(ExportRun, InvoiceRulesGiveTheseRowsAndSummary) {
                      {"FV/11/16\tWZ/11/16" + row + "IDX-7\tA\t1\t10.00" + dorvTail + "ZAM/77\t10.00",
                       "FV/11/16\tWZ/12/16" + row + "IDX-7\tA\t2\t10.00" + dorvTail + "ZAM/78\t20.00",
                       "FV/11/16\tWZ/12/16" + row + "IDX-8\tB\t1\t10.00" + dorvTail + "ZAM/78\t10.00",
-                      // linked again by a note without the marker: the earlier order number stays
-                      "FV/12/16\tWZ/11/16" + row + "IDX-7\tA\t1\t10.00" + dorvTail + "ZAM/77\t10.00",
-                      // another ':' ahead of the marker: the text after that first colon
-                      "FV/12/16\tWZ/13/16" + row + "IDX-7\tA\t1\t10.01" + dorvTail + " pilne Nr zam.:ZAM/79\t10.01",
+                      // linked again by a note without the marker: its own, empty order number
+                      "FV/12/16\tWZ/11/16" + row + "IDX-7\tA\t1\t10.00" + dorvTail + "\t10.00",
+                      // another ':' ahead of the marker: the text after the marker
+                      "FV/12/16\tWZ/13/16" + row + "IDX-7\tA\t1\t10.01" + dorvTail + "ZAM/79\t10.01",
                       "FV/12/16\tWZ/14/16" + row + "IDX-8\tB\t1\t0.50" + dorvTail + std::string(40, 'N') + "\t0.50",
                       "FV/12/16\tWZ/15/16" + row + "IDX-8\tB\t1\t0.70" + dorvTail + "\t0.70"}));
     EXPECT_EQ(exportFile(windows1250(warehouseDir) + "r1605.csv"),
@@ -165,6 +166,36 @@ TEST_F(ExportRun, MoreMatchesThanCollectedRowsAreAllWritten) {
 TEST_F(ExportRun, SummaryQuantitiesBeyond32BitsStayRight) {
     run(linkedWz({2000000000, 2000000000, 2000000000}, 1));
     EXPECT_EQ(exportFile("M\\r1605.csv"), fileOf(summaryHeader, {"IDX-7\tA\t6000000\t10.00\t30.00"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Articles 9 and 11 have no stock record; 7 and 12 share the index IDX-7. One WZ document,
+// linked once, all at one price.
+std::string unindexedArticles() {
+    testing_support::Json lines = testing_support::Json::array();
+    for (const auto& [article, name, quantity] : std::vector<std::tuple<int, const char*, int>>{
+             {9, "Podkładka", 1000}, {11, "Zawleczka", 1000}, {9, "Podkładka", 2000}, {7, "A", 1000}, {12, "B", 1000}})
+        lines.push_back({{"article", article}, {"name", name}, {"quantity", quantity}, {"warehouse", 1},
+                         {"value176", 10 * quantity}, {"price192", 10000}});
+    testing_support::Json scenario = {
+        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
+        {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}},
+                   {{"article", 12}, {"warehouse", 1}, {"index", "IDX-7"}}}},
+        {"documents",
+         {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
+          {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
+           {"counterparty", 501}, {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}}}}}}};
+    return scenario.dump();
+}
+
+TEST_F(ExportRun, ArticlesWithoutIndexAreSummedPerArticleAndIndexedOnesPerIndex) {
+    run(unindexedArticles());
+    EXPECT_EQ(exportFile("M\\r1605.csv"),
+              fileOf(summaryHeader, {"Index nieznany\tPodkładka\t3\t1.00\t3.00", "Index nieznany\tZawleczka\t1\t1.00\t1.00",
+                                     "IDX-7\tA\t2\t1.00\t2.00"}));
 }
 
 }  // namespace

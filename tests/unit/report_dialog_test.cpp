@@ -154,8 +154,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"TypedDateGivesItsMonth", "2016-05-17", {"type:0x4103:16.02.10"}, "16.02.01", "16.02.29"},
                       PeriodCase{"EmptyDateGivesTheCurrentMonth", "2016-05-17", {"type:0x4103:"}, "16.05.01", "16.05.31"},
                       PeriodCase{"ConfirmedPeriodToRecomputesFromPeriodFrom", "2016-05-17",
-                                 {"type:0x4104:16.09.09"}, "16.05.01", "16.05.31"}),
+                                 {"type:0x4104:16.09.09"}, "16.05.01", "16.05.31"},
+                      PeriodCase{"TextThatIsNoDateKeepsThePeriod", "2016-05-17", {"type:0x4103:abc"}, "16.05.01", "16.05.31"},
+                      PeriodCase{"DayBeyondTheMonthKeepsThePeriod", "2016-05-17", {"type:0x4103:16.05.32"}, "16.05.01", "16.05.31"},
+                      PeriodCase{"NoDateKeepsATypedPeriodNotTheCurrentMonth", "2016-05-17",
+                                 {"type:0x4103:16.02.10", "type:0x4103:16.13.01"}, "16.02.01", "16.02.29"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A host whose split writes nothing for a text it cannot read.
+int32_t HOST_SERVICE_CALL splitWritingNothing(const char*, int32_t*, int32_t*, int32_t*, int32_t) { return 1; }
+
+TEST_F(ReportDialog, SplitThatWritesNothingLeavesThePeriodAsItWas) {
+    load(world().dump());
+    CExportWZDorv r(1);
+    EXPECT_EQ(r.setPeriodFromDate(nullptr), 0);
+    SlotOverride split(host::Slot::splitDate, &splitWritingNothing);
+    std::memcpy(r.options.periodFrom, "abc", 4);  // typed into the field, which is the record
+    EXPECT_EQ(r.setPeriodFromDate("abc"), 1);
+    EXPECT_STREQ(r.options.periodFrom, "16.05.01");
+    EXPECT_STREQ(r.options.periodTo, "16.05.31");
+}
+
+TEST_F(ReportDialog, SettingsShowAnEmptySymbolEmptyAndDashesOnlyForUnsetOrMissing) {
+    Json w = world(optionsHex(0, {1, 2, 3}, {503, 0, 999}));
+    w["counterparties"].push_back({{"id", 503}, {"symbol", ""}, {"name", "Bez symbolu"}});
+    runWith(w, {"F11", "Esc", "Esc"});
+    const std::vector<std::string> screen = events("dialog").at(1)["screen"];
+    ASSERT_GE(screen.size(), 5u);
+    EXPECT_EQ(screen[2], "│  [F2 Mag. ] [MAGAZYN GŁÓWNY] [F3 Kont.] [              ]  │");
+    EXPECT_EQ(screen[3], "│  [F4 Mag. ] [Płock         ] [F5 Kont.] [--------      ]  │");
+    EXPECT_EQ(screen[4], "│  [F6 Mag. ] [--------      ] [F7 Kont.] [--------      ]  │");
+    EXPECT_EQ(texts(), std::vector<std::string>{"Brak kontrahenta: 999\nw rejestrze kontrahentow!!!"});
+}
 
 TEST_F(ReportDialog, SettingsAcceptedAreSavedEvenWhenTheReportIsCancelled) {
     EXPECT_EQ(runWith(world(optionsHex(0, {0, 0, 0}, {0, 0, 0}, 77)), {"F11", "F3", "pick:502", "F2", "pick:2", "F12", "Esc"}), 1);
