@@ -231,6 +231,8 @@ json stateOf() {
     json menu = json::array(), hooks = json::array();
     for (const auto& m : w.menu) menu.push_back({{"command", m.command}, {"caption", mazoviaToUtf8(m.caption)}});
     for (const auto& h : w.eventHooks) hooks.push_back(h.number);
+    json calls = json::object();
+    for (const auto& [ordinal, count] : w.hostCalls) calls[std::to_string(ordinal)] = count;
     return {{"settings", settings},
             {"menu", menu},
             {"eventHooks", hooks},
@@ -239,7 +241,8 @@ json stateOf() {
             {"memoryBlocksLive", w.memoryBlocks.size()},
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.resizeCalls},
-            {"documents", documents}};
+            {"documents", documents},
+            {"hostCalls", calls}};
 }
 
 void copyError(const std::string& message, char* error, int errorSize) {
@@ -360,6 +363,16 @@ void hostsim_interactive(void) {
         for (const std::string& line : screen) std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     };
+}
+
+long long hostsim_callCount(int ordinal) {
+    if (ordinal == 0) {
+        long long all = 0;
+        for (const auto& [o, count] : world().hostCalls) all += static_cast<long long>(count);
+        return all;
+    }
+    const auto it = world().hostCalls.find(static_cast<uint16_t>(ordinal));
+    return it == world().hostCalls.end() ? 0 : static_cast<long long>(it->second);
 }
 
 int hostsim_count(const char* what) {
