@@ -232,7 +232,8 @@ json stateOf() {
     for (const auto& m : w.menu) menu.push_back({{"command", m.command}, {"caption", mazoviaToUtf8(m.caption)}});
     for (const auto& h : w.eventHooks) hooks.push_back(h.number);
     json calls = json::object();
-    for (const auto& [ordinal, count] : w.hostCalls) calls[std::to_string(ordinal)] = count;
+    for (std::size_t ordinal = 0; ordinal < w.hostCalls.size(); ++ordinal)
+        if (w.hostCalls[ordinal]) calls[std::to_string(ordinal)] = w.hostCalls[ordinal];
     return {{"settings", settings},
             {"menu", menu},
             {"eventHooks", hooks},
@@ -366,13 +367,13 @@ void hostsim_interactive(void) {
 }
 
 long long hostsim_callCount(int ordinal) {
+    const auto& calls = world().hostCalls;
     if (ordinal == 0) {
         long long all = 0;
-        for (const auto& [o, count] : world().hostCalls) all += static_cast<long long>(count);
+        for (uint64_t count : calls) all += static_cast<long long>(count);
         return all;
     }
-    const auto it = world().hostCalls.find(static_cast<uint16_t>(ordinal));
-    return it == world().hostCalls.end() ? 0 : static_cast<long long>(it->second);
+    return ordinal > 0 && static_cast<std::size_t>(ordinal) < calls.size() ? static_cast<long long>(calls[ordinal]) : 0;
 }
 
 int hostsim_count(const char* what) {

@@ -126,9 +126,9 @@ struct World {
     int32_t stockArticleKey = 0;                 // 52266
     int16_t stockWarehouseKey = 0;               // 52265
 
-    // Calls of each host function by the plug-in in this run, by ordinal; state.json's
-    // "hostCalls".
-    std::map<uint16_t, uint64_t> hostCalls;
+    // Calls of each host function by the plug-in in this run, indexed by ordinal (a plain
+    // table: counting must not slow the calls it counts); state.json's "hostCalls".
+    std::vector<uint64_t> hostCalls = std::vector<uint64_t>(65536);
 };
 
 // Counts that tests and state.json read: "dialogBases", "memoryBlocks", "fileHolders",
