@@ -241,7 +241,7 @@ std::string readAll(const std::string& path) {
 long long (*callCount)(int ordinal) = nullptr;
 
 struct Measured {
-    double whole = 0, matching = 0;
+    double whole = 0, scan = 0, matching = 0;
     int32_t lines = 0;  // exported WZ lines: the detail file's rows
     long long lookups = 0, browseSteps = 0, hostCalls = 0;
     std::string files;
@@ -262,7 +262,9 @@ Measured runExport(const std::string& outDir, const Step& collect, const Step& m
         r.options.sourceWarehouse = 1;
         std::memcpy(r.options.periodFrom, "16.05.01", 9);
         std::memcpy(r.options.periodTo, "16.05.31", 9);
+        const auto scan = Clock::now();
         collect(r);
+        m.scan = secondsSince(scan);
         const auto matching = Clock::now();
         match(r);
         m.matching = secondsSince(matching);
@@ -335,8 +337,9 @@ int main(int argc, char** argv) {
     std::printf("\nWZ scan's look-ups           once per document   per line\n"
                 "                                and article\n");
     std::printf("whole export                   %9.3f s       %9.3f s\n", single.whole, singlePerLine.whole);
+    std::printf("  of it the WZ scan            %9.3f s       %9.3f s\n", single.scan, singlePerLine.scan);
     std::printf("doubled input, whole           %9.3f s       %9.3f s\n", doubled.whole, doubledPerLine.whole);
-    std::printf("  the single input times       %9.2fx        %9.2fx   (linear is 2.00x)\n",
+    std::printf("  the single input's time      %9.2fx        %9.2fx   (linear is 2.00x)\n",
                 doubled.whole / single.whole, doubledPerLine.whole / singlePerLine.whole);
     std::printf("per exported WZ line (%d lines):\n", single.lines);
     std::printf("  table look-ups (52352, 52412) %9.3f         %9.3f\n", single.perLine(single.lookups),
