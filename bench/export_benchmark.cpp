@@ -349,7 +349,7 @@ int main(int argc, char** argv) {
     std::printf("  all host calls                %9.3f         %9.3f\n", single.perLine(single.hostCalls),
                 singlePerLine.perLine(singlePerLine.hostCalls));
 
-    std::printf("\nmatching phase                     indexed     nested   speed-up\n");
+    std::printf("\nmatching                           indexed     nested   speed-up\n");
     std::printf("matching phase                 %9.3f s %9.3f s %9.1fx\n", single.matching, nested.matching,
                 nested.matching / single.matching);
     std::printf("whole export                   %9.3f s %9.3f s %9.1fx\n", single.whole, nested.whole,
