@@ -1,6 +1,8 @@
 // Export benchmark: generated payers with 200,000 WZ lines and 20,000 link lines, and twice
-// that; the whole export and the matching phase with the indexed matching and with the plain
-// nested loop on the same data. Prints figures; checks that both give the same files.
+// that. The whole export with the WZ scan's look-ups once per document and article and with a
+// look-up per line; the matching phase with the indexed matching and with the plain nested
+// loop, on the same data. Prints times and, per exported line, the host calls; checks that
+// every variant gives the same files.
 #include <windows.h>
 
 #include <chrono>
@@ -11,10 +13,12 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "client/run_scenario.h"
+#include "export/browse.h"
 #include "export/order_number.h"
 #include "export/work_lists.h"
 #include "host/binding.h"
@@ -82,6 +86,87 @@ std::string generatedScenario(int lines) {
     return s;
 }
 
+// The WZ scan with a look-up per line: the delivery place (52352) and the article's stock
+// record (52412) asked of the host for every row.
+template <std::size_t N>
+void copyField(char (&target)[N], const char* source) {
+    host::copyText(target, source, static_cast<int32_t>(N - 1));
+}
+
+int addExportRowPerLine(CExportWZDorv& r, const unsigned char* line, const unsigned char* header) {
+    if (r.rowCount == r.rowCapacity) {
+        const int32_t grown = exporting::nextCapacity(r.rowCapacity);
+        if (grown == r.rowCapacity ||
+            !exporting::resizeList(reinterpret_cast<void**>(&r.rows), grown, sizeof(exporting::ExportRow)))
+            return 1;
+        r.rowCapacity = grown;
+    }
+    exporting::ExportRow& row = r.rows[r.rowCount];
+    std::memset(&row, 0, sizeof row);
+
+    const int32_t recipient = host::tspr::recipient(header);
+    *host::counterpartyKey() = recipient != 0 ? recipient : host::tspr::counterparty(header);
+    if (host::findCounterparty(-1) != 0) {
+        copyField(row.placeSymbol, host::k4::symbol(r.k4Rec));
+        copyField(row.placeName, host::k4::name(r.k4Rec));
+        copyField(row.placeText, host::k4::place(r.k4Rec));
+    } else {
+        copyField(row.placeSymbol, "Nieznany");
+        copyField(row.placeName, "Nierozpoznany kontrahent");
+        copyField(row.placeText, "Nierozpoznany kontrahent");
+    }
+    *host::stockArticleKey() = host::tsprDok::article(line);
+    *host::stockWarehouseKey() = host::tsprDok::warehouse(line);
+    if (host::findStock(-1, 0) != 0) {
+        copyField(row.articleIndex, host::k9::articleIndex(r.k9Rec));
+    } else {
+        copyField(row.articleIndex, "Index nieznany");
+        row.unindexedArticle = host::tsprDok::article(line);
+    }
+
+    copyField(row.wzNo, host::tspr::number(header));
+    copyField(row.articleName, host::tsprDok::articleName(line));
+    row.quantity = host::tsprDok::quantity(line);
+    if (host::tspr::flags(header) & host::tspr::amountsFromNetColumns) {
+        row.unitPrice = host::tsprDok::price150(line);
+        row.netValue = host::tsprDok::value158(line);
+    } else {
+        row.unitPrice = host::tsprDok::price192(line);
+        row.netValue = host::tsprDok::value176(line);
+    }
+    row.wzKey = host::tspr::key(header);
+    row.wzKey2 = host::tspr::key2(header);
+    host::trimText(row.placeSymbol);
+    host::trimText(row.placeName);
+    host::trimText(row.placeText);
+    host::trimText(row.articleName);
+    ++r.rowCount;
+    return 0;
+}
+
+int collectWzRowsPerLine(CExportWZDorv& r) {
+    r.releaseLists();
+    r.rowCount = r.rowCapacity = r.summaryCount = r.summaryCapacity = 0;
+    exporting::Browse documents, lines;
+    if (documents.start(r.tsprTable, 803, 0)) {
+        while (documents.next()) {
+            if (host::tspr::numberText(r.tsprRec) == "WZ/1277/16") r.logMessage("WZ/1277/16?");
+            if (host::tspr::counterparty(r.tsprRec) != r.options.runCounterparty) continue;
+            if (lines.start(r.tsprDokTable, 804, host::tspr::key(r.tsprRec))) {
+                while (lines.next()) {
+                    const unsigned char* line = r.tsprDokRec;
+                    if (host::tsprDok::article(line) != 0 && !(host::tsprDok::flags(line) & host::tsprDok::leftOut) &&
+                        host::tsprDok::quantity(line) != 0 && host::tsprDok::warehouse(line) == r.options.sourceWarehouse)
+                        addExportRowPerLine(r, line, r.tsprRec);
+                }
+            }
+            lines.end();
+        }
+    }
+    documents.end();
+    return 0;
+}
+
 // The plain algorithm: every row compared for every link line, the summary searched line
 // by line, matched allocated once for the collected rows, the summary grown by 50.
 void addMatchedRowNested(CExportWZDorv& r, int32_t index) {
@@ -146,11 +231,6 @@ int matchInvoicesNested(CExportWZDorv& r) {
     return ok ? 0 : 1;
 }
 
-struct Timing {
-    double whole = 0, matching = 0;
-    std::string files;
-};
-
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -158,8 +238,23 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
-Timing runExport(const std::string& outDir, const std::function<int(CExportWZDorv&)>& match) {
-    Timing t;
+// The host's count of the plug-in's calls of one host function so far; 0: of all of them.
+long long (*callCount)(int ordinal) = nullptr;
+
+struct Measured {
+    double whole = 0, scan = 0, matching = 0;
+    int32_t lines = 0;  // exported WZ lines: the detail file's rows
+    long long lookups = 0, browseSteps = 0, hostCalls = 0;
+    std::string files;
+
+    double perLine(long long calls) const { return lines ? static_cast<double>(calls) / lines : 0; }
+};
+
+using Step = std::function<int(CExportWZDorv&)>;
+
+Measured runExport(const std::string& outDir, const Step& collect, const Step& match) {
+    Measured m;
+    const long long lookups = callCount(52352) + callCount(52412), steps = callCount(52279), all = callCount(0);
     const auto start = Clock::now();
     {
         CExportWZDorv r(0);
@@ -168,16 +263,35 @@ Timing runExport(const std::string& outDir, const std::function<int(CExportWZDor
         r.options.sourceWarehouse = 1;
         std::memcpy(r.options.periodFrom, "16.05.01", 9);
         std::memcpy(r.options.periodTo, "16.05.31", 9);
-        r.collectWzRows();
+        const auto scan = Clock::now();
+        collect(r);
+        m.scan = secondsSince(scan);
         const auto matching = Clock::now();
         match(r);
-        t.matching = secondsSince(matching);
+        m.matching = secondsSince(matching);
+        m.lines = r.matchedCount;
         r.writeDetailFile();
         r.writeSummaryFile();
     }
-    t.whole = secondsSince(start);
-    t.files = readAll(outDir + "\\data\\EXPORT\\MAGAZYN\\1605.csv") + readAll(outDir + "\\data\\EXPORT\\MAGAZYN\\r1605.csv");
-    return t;
+    m.whole = secondsSince(start);
+    m.lookups = callCount(52352) + callCount(52412) - lookups;
+    m.browseSteps = callCount(52279) - steps;
+    m.hostCalls = callCount(0) - all;
+    m.files = readAll(outDir + "\\data\\EXPORT\\MAGAZYN\\1605.csv") + readAll(outDir + "\\data\\EXPORT\\MAGAZYN\\r1605.csv");
+    return m;
+}
+
+// The faster of `times` runs, alternating between the variants so that both meet the same
+// state of the machine; the counts and files are the same in every run.
+std::pair<Measured, Measured> bestOf(int times, const std::string& outDir, const Step& collectA, const Step& collectB,
+                                     const Step& match) {
+    std::pair<Measured, Measured> best;
+    for (int i = 0; i < times; ++i) {
+        Measured a = runExport(outDir, collectA, match), b = runExport(outDir, collectB, match);
+        if (i == 0 || a.whole < best.first.whole) best.first = std::move(a);
+        if (i == 0 || b.whole < best.second.whole) best.second = std::move(b);
+    }
+    return best;
 }
 
 HMODULE openHost(const std::string& scenario, const std::string& outDir) {
@@ -190,6 +304,7 @@ HMODULE openHost(const std::string& scenario, const std::string& outDir) {
     }
     plugin::moduleState = {};
     host::bindingMisses = {};
+    callCount = reinterpret_cast<decltype(&hostsim_callCount)>(reinterpret_cast<void*>(GetProcAddress(lodmar, "hostsim_callCount")));
     plugin::onProcessAttach(GetModuleHandleA(nullptr));
     host::bindHostFunctions(lodmar);
     return lodmar;
@@ -208,21 +323,42 @@ int main(int argc, char** argv) {
     const std::string outDir = "bench-out";
     std::printf("export benchmark: %d WZ lines, %d link lines\n", lines, lines / 10);
 
+    const Step once = [](CExportWZDorv& r) { return r.collectWzRows(); };
+    const Step indexed = [](CExportWZDorv& r) { return r.matchInvoices(); };
+
     HMODULE host = openHost(generatedScenario(lines), outDir);
-    const Timing indexed = runExport(outDir, [](CExportWZDorv& r) { return r.matchInvoices(); });
-    const Timing nested = runExport(outDir, matchInvoicesNested);
+    const auto [single, singlePerLine] = bestOf(5, outDir, once, collectWzRowsPerLine, indexed);
+    const Measured nested = runExport(outDir, once, matchInvoicesNested);
     closeHost(host);
 
     host = openHost(generatedScenario(2 * lines), outDir + "2");
-    const Timing doubled = runExport(outDir + "2", [](CExportWZDorv& r) { return r.matchInvoices(); });
+    const auto [doubled, doubledPerLine] = bestOf(5, outDir + "2", once, collectWzRowsPerLine, indexed);
     closeHost(host);
 
-    std::printf("                         indexed     nested   speed-up\n");
-    std::printf("whole export         %9.3f s %9.3f s %9.1fx\n", indexed.whole, nested.whole, nested.whole / indexed.whole);
-    std::printf("matching phase       %9.3f s %9.3f s %9.1fx\n", indexed.matching, nested.matching,
-                nested.matching / indexed.matching);
-    std::printf("doubled input, whole %9.3f s  (%.2fx the single input; linear is 2.00x)\n", doubled.whole,
-                doubled.whole / indexed.whole);
-    std::printf("files identical: %s (%zu bytes)\n", indexed.files == nested.files ? "yes" : "NO", indexed.files.size());
-    return indexed.files == nested.files ? 0 : 1;
+    std::printf("\nWZ scan's look-ups           once per document   per line\n"
+                "                                and article\n");
+    std::printf("whole export                   %9.3f s       %9.3f s\n", single.whole, singlePerLine.whole);
+    std::printf("  of it the WZ scan            %9.3f s       %9.3f s\n", single.scan, singlePerLine.scan);
+    std::printf("doubled input, whole           %9.3f s       %9.3f s\n", doubled.whole, doubledPerLine.whole);
+    std::printf("  the single input's time      %9.2fx        %9.2fx   (linear is 2.00x)\n",
+                doubled.whole / single.whole, doubledPerLine.whole / singlePerLine.whole);
+    std::printf("per exported WZ line (%d lines):\n", single.lines);
+    std::printf("  table look-ups (52352, 52412) %9.3f         %9.3f\n", single.perLine(single.lookups),
+                singlePerLine.perLine(singlePerLine.lookups));
+    std::printf("  browse steps (52279)          %9.3f         %9.3f\n", single.perLine(single.browseSteps),
+                singlePerLine.perLine(singlePerLine.browseSteps));
+    std::printf("  all host calls                %9.3f         %9.3f\n", single.perLine(single.hostCalls),
+                singlePerLine.perLine(singlePerLine.hostCalls));
+
+    std::printf("\nmatching                           indexed     nested   speed-up\n");
+    std::printf("matching phase                 %9.3f s %9.3f s %9.1fx\n", single.matching, nested.matching,
+                nested.matching / single.matching);
+    std::printf("whole export                   %9.3f s %9.3f s %9.1fx\n", single.whole, nested.whole,
+                nested.whole / single.whole);
+
+    const bool same = single.files == singlePerLine.files && single.files == nested.files &&
+                      doubled.files == doubledPerLine.files;
+    std::printf("\nfiles identical in every variant: %s (%zu bytes; doubled input %zu bytes)\n", same ? "yes" : "NO",
+                single.files.size(), doubled.files.size());
+    return same ? 0 : 1;
 }

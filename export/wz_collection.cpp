@@ -1,12 +1,125 @@
 // The WZ scan: documents of the run's counterparty (browse 803 over Tspr), their lines from
 // the source warehouse (browse 804 over Tspr_dok), one ExportRow per issued line.
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "browse.h"
 #include "host/host.h"
 #include "host/records.h"
 #include "report/report_object.h"
 #include "work_lists.h"
+
+namespace exporting {
+
+namespace {
+
+template <std::size_t N>
+void copyField(char (&target)[N], const char* source) {
+    host::copyText(target, source, static_cast<int32_t>(N - 1));
+}
+
+template <std::size_t N>
+void copyKept(char (&target)[N], const char (&kept)[N]) {
+    std::memcpy(target, kept, N);
+}
+
+}  // namespace
+
+// What the scan asks of the host for its rows, once in a run for each key: the delivery place
+// once per document (52260, 52352), the article index once per article and warehouse (52266,
+// 52265, 52412). A key finds the same record throughout a run, so every row gets the texts a
+// look-up of its own would give, the fallback texts of a failed look-up included. Only a row
+// that is stored causes a look-up, as before. After the scan nothing reads table 35's or 49's
+// buffer or the look-up keys without a look-up of its own.
+class WzLookups {
+public:
+    WzLookups(const unsigned char* k4Record, const unsigned char* k9Record) : k4_(k4Record), k9_(k9Record) {}
+
+    // The next document's delivery place is looked up at its first row.
+    void nextDocument() { placeKnown_ = false; }
+
+    void fillPlace(ExportRow& row, const unsigned char* header) {
+        if (!placeKnown_) {
+            lookUpPlace(row, header);
+            copyKept(place_.symbol, row.placeSymbol);
+            copyKept(place_.name, row.placeName);
+            copyKept(place_.text, row.placeText);
+            placeKnown_ = true;
+            return;
+        }
+        copyKept(row.placeSymbol, place_.symbol);
+        copyKept(row.placeName, place_.name);
+        copyKept(row.placeText, place_.text);
+    }
+
+    void fillArticleIndex(ExportRow& row, const unsigned char* line) {
+        const uint32_t key = static_cast<uint32_t>(static_cast<uint16_t>(host::tsprDok::article(line))) << 16 |
+                             static_cast<uint16_t>(host::tsprDok::warehouse(line));
+        if (const auto kept = indexes_.find(key); kept != indexes_.end()) {
+            copyKept(row.articleIndex, kept->second.text);
+            if (!kept->second.found) row.unindexedArticle = host::tsprDok::article(line);
+            return;
+        }
+        const bool found = lookUpArticleIndex(row, line);
+        if (!found) row.unindexedArticle = host::tsprDok::article(line);  // summed per article, not per that text
+        try {
+            IndexText& kept = indexes_[key];
+            copyKept(kept.text, row.articleIndex);
+            kept.found = found;
+        } catch (const std::bad_alloc&) {
+            // Not kept: the article's next line asks the host again.
+        }
+    }
+
+private:
+    // The recipient's counterparty, or else the buyer's.
+    void lookUpPlace(ExportRow& row, const unsigned char* header) const {
+        const int32_t recipient = host::tspr::recipient(header);
+        *host::counterpartyKey() = recipient != 0 ? recipient : host::tspr::counterparty(header);
+        if (host::findCounterparty(-1) != 0) {
+            copyField(row.placeSymbol, host::k4::symbol(k4_));
+            copyField(row.placeName, host::k4::name(k4_));
+            copyField(row.placeText, host::k4::place(k4_));
+        } else {
+            copyField(row.placeSymbol, "Nieznany");
+            copyField(row.placeName, "Nierozpoznany kontrahent");
+            copyField(row.placeText, "Nierozpoznany kontrahent");
+        }
+    }
+
+    // False when the article has no stock record in that warehouse.
+    bool lookUpArticleIndex(ExportRow& row, const unsigned char* line) const {
+        *host::stockArticleKey() = host::tsprDok::article(line);
+        *host::stockWarehouseKey() = host::tsprDok::warehouse(line);
+        if (host::findStock(-1, 0) != 0) {
+            copyField(row.articleIndex, host::k9::articleIndex(k9_));
+            return true;
+        }
+        copyField(row.articleIndex, "Index nieznany");
+        return false;
+    }
+
+    // The fields as the look-up left them in a cleared row.
+    struct PlaceTexts {
+        decltype(ExportRow::placeSymbol) symbol;
+        decltype(ExportRow::placeName) name;
+        decltype(ExportRow::placeText) text;
+    };
+    struct IndexText {
+        decltype(ExportRow::articleIndex) text;
+        bool found;
+    };
+
+    const unsigned char* k4_;
+    const unsigned char* k9_;
+    bool placeKnown_ = false;
+    PlaceTexts place_{};
+    // By article (high half) and warehouse (low half), both as the line holds them.
+    std::unordered_map<uint32_t, IndexText> indexes_;
+};
+
+}  // namespace exporting
 
 namespace report {
 
@@ -23,10 +136,7 @@ bool isExported(const unsigned char* line, int16_t sourceWarehouse) {
            warehouse(line) == sourceWarehouse;
 }
 
-template <std::size_t N>
-void copyField(char (&target)[N], const char* source) {
-    host::copyText(target, source, static_cast<int32_t>(N - 1));
-}
+using exporting::copyField;
 
 }  // namespace
 
@@ -34,14 +144,16 @@ int CExportWZDorv::collectWzRows() {
     releaseLists();
     rowCount = rowCapacity = summaryCount = summaryCapacity = 0;
 
+    exporting::WzLookups lookups(k4Rec, k9Rec);
     exporting::Browse documents, lines;
     if (documents.start(tsprTable, wzDocumentsBrowse, 0)) {
         while (documents.next()) {
             if (host::tspr::numberText(tsprRec) == reportedWzNumber) logMessage("WZ/1277/16?");
             if (host::tspr::counterparty(tsprRec) != options.runCounterparty) continue;
+            lookups.nextDocument();
             if (lines.start(tsprDokTable, documentLinesBrowse, host::tspr::key(tsprRec))) {
                 while (lines.next())
-                    if (isExported(tsprDokRec, options.sourceWarehouse)) addExportRow(tsprDokRec, tsprRec);
+                    if (isExported(tsprDokRec, options.sourceWarehouse)) addExportRow(tsprDokRec, tsprRec, lookups);
             }
             lines.end();
         }
@@ -50,7 +162,8 @@ int CExportWZDorv::collectWzRows() {
     return 0;
 }
 
-int CExportWZDorv::addExportRow(const unsigned char* line, const unsigned char* header) {
+int CExportWZDorv::addExportRow(const unsigned char* line, const unsigned char* header,
+                                exporting::WzLookups& lookups) {
     if (rowCount == rowCapacity) {
         const int32_t grown = exporting::nextCapacity(rowCapacity);
         if (grown == rowCapacity ||
@@ -61,26 +174,8 @@ int CExportWZDorv::addExportRow(const unsigned char* line, const unsigned char* 
     exporting::ExportRow& row = rows[rowCount];
     std::memset(&row, 0, sizeof row);
 
-    const int32_t recipient = host::tspr::recipient(header);
-    *host::counterpartyKey() = recipient != 0 ? recipient : host::tspr::counterparty(header);
-    if (host::findCounterparty(-1) != 0) {
-        copyField(row.placeSymbol, host::k4::symbol(k4Rec));
-        copyField(row.placeName, host::k4::name(k4Rec));
-        copyField(row.placeText, host::k4::place(k4Rec));
-    } else {
-        copyField(row.placeSymbol, "Nieznany");
-        copyField(row.placeName, "Nierozpoznany kontrahent");
-        copyField(row.placeText, "Nierozpoznany kontrahent");
-    }
-
-    *host::stockArticleKey() = host::tsprDok::article(line);
-    *host::stockWarehouseKey() = host::tsprDok::warehouse(line);
-    if (host::findStock(-1, 0) != 0) {
-        copyField(row.articleIndex, host::k9::articleIndex(k9Rec));
-    } else {
-        copyField(row.articleIndex, "Index nieznany");
-        row.unindexedArticle = host::tsprDok::article(line);  // summed per article, not per that text
-    }
+    lookups.fillPlace(row, header);
+    lookups.fillArticleIndex(row, line);
 
     copyField(row.wzNo, host::tspr::number(header));
     copyField(row.articleName, host::tsprDok::articleName(line));

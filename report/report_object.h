@@ -13,6 +13,10 @@
 #include "host/table_descriptor.h"
 #include "report_options.h"
 
+namespace exporting {
+class WzLookups;
+}
+
 namespace report {
 
 // The WDialogBase part as the host lays it out.
@@ -58,8 +62,9 @@ public:
     // The WZ scan: one row per issued line of the run's counterparty from the source
     // warehouse. Always 0.
     int collectWzRows();
-    // Appends a row for the current line and document header; 1 when no memory was left.
-    int addExportRow(const unsigned char* line, const unsigned char* header);
+    // Appends a row for the current line and document header, its delivery place and article
+    // index from the scan's look-ups; 1 when no memory was left.
+    int addExportRow(const unsigned char* line, const unsigned char* header, exporting::WzLookups& lookups);
     // The invoice scan: rows of WZ documents that invoices of the period link, with invoice
     // and order numbers, into matched and summary. 1 when the final resize failed.
     int matchInvoices();

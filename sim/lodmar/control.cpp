@@ -231,6 +231,9 @@ json stateOf() {
     json menu = json::array(), hooks = json::array();
     for (const auto& m : w.menu) menu.push_back({{"command", m.command}, {"caption", mazoviaToUtf8(m.caption)}});
     for (const auto& h : w.eventHooks) hooks.push_back(h.number);
+    json calls = json::object();
+    for (std::size_t ordinal = 0; ordinal < w.hostCalls.size(); ++ordinal)
+        if (w.hostCalls[ordinal]) calls[std::to_string(ordinal)] = w.hostCalls[ordinal];
     return {{"settings", settings},
             {"menu", menu},
             {"eventHooks", hooks},
@@ -239,7 +242,8 @@ json stateOf() {
             {"memoryBlocksLive", w.memoryBlocks.size()},
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.resizeCalls},
-            {"documents", documents}};
+            {"documents", documents},
+            {"hostCalls", calls}};
 }
 
 void copyError(const std::string& message, char* error, int errorSize) {
@@ -360,6 +364,16 @@ void hostsim_interactive(void) {
         for (const std::string& line : screen) std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     };
+}
+
+long long hostsim_callCount(int ordinal) {
+    const auto& calls = world().hostCalls;
+    if (ordinal == 0) {
+        long long all = 0;
+        for (uint64_t count : calls) all += static_cast<long long>(count);
+        return all;
+    }
+    return ordinal > 0 && static_cast<std::size_t>(ordinal) < calls.size() ? static_cast<long long>(calls[ordinal]) : 0;
 }
 
 int hostsim_count(const char* what) {

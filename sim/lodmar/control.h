@@ -18,6 +18,9 @@ __attribute__((__cdecl__)) int hostsim_close(void);
 // How many of these the plug-in holds now: "dialogBases", "memoryBlocks", "fileHolders",
 // "openFiles"; -1 for another name.
 __attribute__((__cdecl__)) int hostsim_count(const char* what);
+// How many times the plug-in has called host function `ordinal` in this run (as state.json's
+// "hostCalls" counts); 0 for all host functions together.
+__attribute__((__cdecl__)) long long hostsim_callCount(int ordinal);
 // Puts keys (a JSON list of key texts) at the end of the input queue, for callers that drive
 // the plug-in without steps; 0, or 2 for a key the host does not know.
 __attribute__((__cdecl__)) int hostsim_addKeys(const char* keysJson);

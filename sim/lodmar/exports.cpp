@@ -22,6 +22,7 @@ nlohmann::ordered_json argument(T value) {
 
 template <uint16_t Ordinal, class Result, class... Args>
 Result dispatch(Args... args) {
+    countHostCall(Ordinal);
     if constexpr (Service<Ordinal>::implemented) {
         return Service<Ordinal>::call(args...);
     } else {
@@ -88,6 +89,7 @@ extern "C" {
 
 // 30006: the host's own callback, which the plug-in may call before registration.
 HOST_SERVICE_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
+    sim::countHostCall(30006);
     sim::world().transcript.write({{"event", "callback"}, {"via", 30006}, {"args", {a, b}}});
     return 0;
 }
@@ -95,6 +97,7 @@ HOST_SERVICE_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
 // 35802: message box with box id, title, a format and its arguments, two style values.
 HOST_SERVICE_CALL int32_t lodmar_35802(int32_t, const char* title, const char* format, int32_t,
                                        int32_t colours, ...) {
+    sim::countHostCall(35802);
     va_list args;
     va_start(args, colours);
     const std::string text = sim::formatted(format, args);
@@ -107,6 +110,7 @@ HOST_SERVICE_CALL int32_t lodmar_35802(int32_t, const char* title, const char* f
 // given, mode 2 formats the value given and stores it.
 HOST_SERVICE_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* key,
                                        const char* format, ...) {
+    sim::countHostCall(52224);
     va_list args;
     va_start(args, format);
     int16_t result = 1;
@@ -119,6 +123,7 @@ HOST_SERVICE_CALL int16_t lodmar_52224(int32_t mode, const char* section, const 
 
 // 52541: formatted write to an open file.
 HOST_SERVICE_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
+    sim::countHostCall(52541);
     va_list args;
     va_start(args, format);
     const std::string text = sim::formatted(format, args);

@@ -125,6 +125,10 @@ struct World {
     int32_t counterpartyKey = 0;                 // 52260
     int32_t stockArticleKey = 0;                 // 52266
     int16_t stockWarehouseKey = 0;               // 52265
+
+    // Calls of each host function by the plug-in in this run, indexed by ordinal (a plain
+    // table: counting must not slow the calls it counts); state.json's "hostCalls".
+    std::vector<uint64_t> hostCalls = std::vector<uint64_t>(65536);
 };
 
 // Counts that tests and state.json read: "dialogBases", "memoryBlocks", "fileHolders",
@@ -132,6 +136,11 @@ struct World {
 int countLive(const std::string& what);
 
 World& world();
+
+// One call of a host function by the plug-in. The host's own calls through addresses the
+// plug-in was given (the dialog base's operations, the event binder's dispatch entries) are
+// not the plug-in's and are not counted.
+inline void countHostCall(uint16_t ordinal) { ++world().hostCalls[ordinal]; }
 
 // Builds a fresh world from the scenario; outDir is made and emptied.
 void buildWorld(Scenario scenario, const std::string& outDir);

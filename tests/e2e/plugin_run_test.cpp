@@ -156,6 +156,50 @@ TEST(PluginRun, InvoiceScanFailureIsShownEvenWhenSilentAndNotLogged) {
     EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
 }
 
+// Nine issued lines of three documents: each document's delivery place is asked of the host
+// once, each article's index once in the run, a failed look-up included; the rows are those a
+// look-up per line gives.
+TEST(PluginRun, ReportLooksUpEachDeliveryPlaceOnceAndEachArticleOnce) {
+    const auto run = ran("run/lookups_once_per_document.json");
+    const std::string zabka = "\tPłock, ul. Tumska 3\t", dorv = "\tPłock, ul. Długa 1\t";
+    const std::string unknown = "\tNierozpoznany kontrahent\t";
+    EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"),
+              testing_support::windows1250(
+                  std::string(detailFile.substr(0, detailFile.find("\r\n") + 2)) +
+                  "FV/41/16\tWZ/201/16" + zabka + "ŚR-M6\tŚruba M6\t2\t12.50\tSklep Żabka\tŻABKA\tZAM/201\t25.00\r\n"
+                  "FV/41/16\tWZ/201/16" + zabka + "NAK-M6\tNakrętka M6\t1\t2.68\tSklep Żabka\tŻABKA\tZAM/201\t2.68\r\n"
+                  "FV/41/16\tWZ/201/16" + zabka + "ŚR-M6\tŚruba M6\t3\t12.50\tSklep Żabka\tŻABKA\tZAM/201\t37.50\r\n"
+                  "FV/41/16\tWZ/201/16" + zabka + "Index nieznany\tPodkładka\t1\t1.01\tSklep Żabka\tŻABKA\tZAM/201\t1.01\r\n"
+                  "FV/41/16\tWZ/202/16" + dorv + "NAK-M6\tNakrętka M6\t4\t2.68\tDorv sp. z o.o.\tDORV\tZAM/202\t10.70\r\n"
+                  "FV/41/16\tWZ/202/16" + dorv + "Index nieznany\tPodkładka\t2\t1.01\tDorv sp. z o.o.\tDORV\tZAM/202\t2.01\r\n"
+                  "FV/41/16\tWZ/202/16" + dorv + "ŚR-M6\tŚruba M6\t1\t12.50\tDorv sp. z o.o.\tDORV\tZAM/202\t12.50\r\n"
+                  // an unknown recipient after a known place: the fallback texts, never the last record
+                  "FV/41/16\tWZ/203/16" + unknown + "ŚR-M6\tŚruba M6\t1\t12.50" + unknown + "Nieznany\t\t12.50\r\n"
+                  "FV/41/16\tWZ/203/16" + unknown + "NAK-M6\tNakrętka M6\t1\t2.68" + unknown + "Nieznany\t\t2.68\r\n"));
+    EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv"),
+              testing_support::windows1250(std::string(summaryFile.substr(0, summaryFile.find("\r\n") + 2)) +
+                                           "ŚR-M6\tŚruba M6\t7\t12.50\t87.50\r\n"
+                                           "NAK-M6\tNakrętka M6\t6\t2.68\t16.05\r\n"
+                                           "Index nieznany\tPodkładka\t3\t1.01\t3.02\r\n"));
+
+    struct Expected {
+        const char* ordinal;
+        int calls;
+        const char* why;
+    };
+    const Expected expected[] = {
+        // Documents 1001 to 1003; 1004 is another payer's, 1005 has no line to export.
+        {"52260", 3, "counterparty key, once per document"},
+        {"52352", 3, "delivery place, once per document"},
+        // Articles 7, 8 and 9 (no stock record) of warehouse 1.
+        {"52266", 3, "article key, once per article"},
+        {"52265", 3, "warehouse key, once per article"},
+        {"52412", 3, "stock record, once per article"},
+    };
+    const Json calls = run.state()["hostCalls"];
+    for (const Expected& e : expected) EXPECT_EQ(calls.value(e.ordinal, 0), e.calls) << e.ordinal << ": " << e.why;
+}
+
 std::string padded(const std::string& text, std::size_t width) {
     std::string t = text.substr(0, width);
     t.resize(width, ' ');

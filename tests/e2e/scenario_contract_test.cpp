@@ -84,4 +84,22 @@ TEST(ScenarioContract, StateReportsSettingsAndStateWord) {
     EXPECT_EQ(state["recordHookInstalled"], false);
 }
 
+// state.json's hostCalls: the plug-in's calls by ordinal. The dispatch entry 20936, which the
+// host calls itself for the report dialog's events, and entries nobody calls are absent.
+TEST(ScenarioContract, StateCountsThePluginsHostCalls) {
+    const auto run = testing_support::runScenarioFile("run/report_dialog_cancelled.json");
+    ASSERT_EQ(run.exitStatus, 0);
+    const auto calls = run.state()["hostCalls"];
+    ASSERT_TRUE(calls.is_object());
+    for (const auto& [ordinal, count] : calls.items()) {
+        EXPECT_EQ(std::to_string(std::stoi(ordinal)), ordinal);
+        EXPECT_GT(count.get<int>(), 0) << ordinal;
+    }
+    EXPECT_EQ(calls.value("24007", 0), 1);  // the report dialog
+    EXPECT_EQ(calls.value("52081", 0), 1);  // menu entry added
+    EXPECT_EQ(calls.value("52082", 0), 1);  // and removed
+    EXPECT_FALSE(calls.contains("20936"));
+    EXPECT_FALSE(calls.contains("40008"));
+}
+
 }  // namespace

@@ -127,6 +127,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowGrowth,
                          ::testing::Values(GrowthCase{1, 50}, GrowthCase{50, 50}, GrowthCase{51, 100},
                                            GrowthCase{101, 200}, GrowthCase{401, 800}));
 
+
+// A row that gets no memory asks nothing of the host, as before: its document's delivery place
+// and its article's index are looked up for the first row that is stored, and only once.
+TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
+    auto line = [](int article) {
+        return testing_support::Json{{"article", article}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}};
+    };
+    const testing_support::Json scenario = {
+        {"counterparties", {{{"id", 501}, {"symbol", "DORV"}, {"name", "Dorv"}, {"place", "Płock"}}}},
+        {"stock", {{{"article", 5}, {"warehouse", 1}, {"index", "IDX-5"}}}},
+        {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5)}}},
+                       {{"key", 2}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5), line(5)}}}}},
+        {"faults", {{"resizeFailAt", {1}}}}};  // the first row's room
+    load(scenario.dump());
+    report::CExportWZDorv r(0);
+    ASSERT_EQ(r.openTables(), 0);
+    r.options.runCounterparty = 501;
+    r.options.sourceWarehouse = 1;
+    r.collectWzRows();
+    ASSERT_EQ(r.rowCount, 2);
+    for (int i = 0; i < r.rowCount; ++i) {
+        EXPECT_EQ(r.rows[i].wzKey, 2);
+        EXPECT_STREQ(r.rows[i].placeSymbol, "DORV");
+        EXPECT_STREQ(r.rows[i].articleIndex, "IDX-5");
+    }
+    EXPECT_EQ(hostCalls(52352), 1);  // document 2's place; document 1 stored no row
+    EXPECT_EQ(hostCalls(52412), 1);
+}
 }  // namespace
 
 namespace {

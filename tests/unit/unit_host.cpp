@@ -42,6 +42,12 @@ int PluginInHost::live(const char* what) const {
     return count(what);
 }
 
+long long PluginInHost::hostCalls(int ordinal) const {
+    auto count = reinterpret_cast<decltype(&hostsim_callCount)>(reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(lodmar_), "hostsim_callCount")));
+    return count(ordinal);
+}
+
 std::optional<std::string> PluginInHost::dataFile(const std::string& name) const {
     std::ifstream in(testing_support::hostOnlyOutDir() + "\\data\\" + name, std::ios::binary);
     if (!in) return std::nullopt;

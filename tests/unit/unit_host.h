@@ -26,6 +26,8 @@ protected:
     // How many of these the plug-in holds in the host now ("dialogBases", "memoryBlocks",
     // "fileHolders", "openFiles").
     int live(const char* what) const;
+    // How many times the plug-in has called host function `ordinal` since load().
+    long long hostCalls(int ordinal) const;
     // A file of the host's data directory, byte for byte; nothing when it does not exist.
     std::optional<std::string> dataFile(const std::string& name) const;
     // Keys for the dialogs and lists the plug-in opens next.
