@@ -134,6 +134,7 @@ void runReload() {
         return;
     }
     if (const auto mask = w.scenario.host.missingFeatures; mask) writeFeatureMask(again, *mask);
+    watchDirectoryCreation(again);
     // The host's fields still hold the old addresses; they lead into the new module only
     // when it lies where the old one did.
     if (again != before) scriptError("the plug-in was loaded again at another address");
@@ -274,20 +275,6 @@ void runEventHook(const Step& step) {
     controls.open = false;
 }
 
-// The bytes of a table the plug-in may not change: its record buffer's guards, and every byte
-// of its descriptor but the record-hook field.
-void checkTable(const Table& table, const std::string& when) {
-    const std::string name = "table " + std::to_string(table.number);
-    if (!table.record.guardsIntact()) fault("bytes outside " + name + "'s record changed", when);
-    unsigned char expected[sizeof table.descriptor] = {};
-    std::memcpy(expected + descriptorRecordSize, table.descriptor + descriptorRecordSize, sizeof(int16_t));
-    const unsigned char* record = table.record.data();
-    std::memcpy(expected + descriptorRecord, &record, sizeof record);
-    std::memcpy(expected + descriptorRecordHook, table.descriptor + descriptorRecordHook, sizeof(void*));
-    if (std::memcmp(expected, table.descriptor, sizeof expected) != 0)
-        fault(name + "'s descriptor changed outside its record-hook field", when);
-}
-
 // Between steps the plug-in holds nothing of the host's: every block, browse block, file,
 // file holder, event binder and dialog base it took is given back by then; and it changed no
 // byte of the host's outside the records it may write.
@@ -298,7 +285,8 @@ void accountStep(const Step& step) {
     for (const auto& [what, n] : held.items())
         if (n.get<int>() > 0) fault(std::to_string(n.get<int>()) + " " + what + " still held", when);
     w.afterSteps.push_back({{"step", step.action}, {"held", held}});
-    for (const auto& [number, table] : w.tables) checkTable(*table, when);
+    for (const auto& [number, table] : w.tables)
+        if (const std::string damage = damageOf(*table); !damage.empty()) fault(damage, when);
     // The record hook as the plug-in put it in, for a later stale call.
     if (Table* lines = findTable(45)) {
         host::RecordHook hook;
@@ -353,6 +341,7 @@ json stateOf() {
             {"recordHookInstalled", hookInstalled},
             {"stateWord", w.stateWord},
             {"memoryBlocksLive", w.memoryBlocks.size()},
+            {"directoriesMade", w.directoriesMade},
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.resizeCalls},
             {"documents", documents}};
@@ -401,6 +390,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
             world().failedRun = true;
             return;
         }
+        watchDirectoryCreation(module);
         if (const auto mask = w.scenario.host.missingFeatures; mask && !writeFeatureMask(module, *mask))
             w.transcript.write({{"event", "fault"},
                                 {"what", "the plug-in has no feature record to write the mask into"},

@@ -57,6 +57,19 @@ bool RecordBuffer::guardsIntact() const {
     return intact(storage_.data()) && intact(storage_.data() + guardSize + size_);
 }
 
+std::string damageOf(const Table& table) {
+    const std::string name = "table " + std::to_string(table.number);
+    if (!table.record.guardsIntact()) return "bytes outside " + name + "'s record changed";
+    unsigned char expected[sizeof table.descriptor] = {};
+    std::memcpy(expected + descriptorRecordSize, table.descriptor + descriptorRecordSize, sizeof(int16_t));
+    const unsigned char* record = table.record.data();
+    std::memcpy(expected + descriptorRecord, &record, sizeof record);
+    std::memcpy(expected + descriptorRecordHook, table.descriptor + descriptorRecordHook, sizeof(void*));
+    if (std::memcmp(expected, table.descriptor, sizeof expected) != 0)
+        return name + "'s descriptor changed outside its record-hook field";
+    return {};
+}
+
 void resizeRecord(Table& table, int32_t size) {
     table.record.allocate(static_cast<std::size_t>(std::max(size, 0)));
     const auto reported = static_cast<int16_t>(size);
@@ -90,6 +103,9 @@ int countLive(const std::string& what) {
     if (what == "browseBlocks") return static_cast<int>(w.browses.size());
     if (what == "eventBinders") return static_cast<int>(w.binders.size());
     if (what == "keysLeft") return static_cast<int>(w.keys.size());
+    if (what == "damagedTables")
+        return static_cast<int>(std::count_if(w.tables.begin(), w.tables.end(),
+                                              [](const auto& t) { return !damageOf(*t.second).empty(); }));
     return -1;
 }
 

@@ -136,6 +136,7 @@ struct World {
     int32_t resizeCalls = 0;
     std::set<void*> fileHolders;                 // constructed and not destroyed
     std::set<Stream*> streams;                   // open and not closed
+    std::vector<std::string> directoriesMade;    // by the plug-in, UTF-8, under the data directory as there
 
     bool failedRun = false;                      // a failure that is not the script's: exit 1
     std::vector<RunningDialog*> dialogs;         // running, innermost last
@@ -154,7 +155,8 @@ struct World {
 };
 
 // Counts that tests and state.json read: "dialogBases", "memoryBlocks", "fileHolders",
-// "openFiles", "browseBlocks", "eventBinders", "keysLeft"; -1 for another name.
+// "openFiles", "browseBlocks", "eventBinders", "keysLeft", "damagedTables" (tables with a
+// byte changed outside their record and record-hook field); -1 for another name.
 int countLive(const std::string& what);
 
 World& world();
@@ -169,6 +171,10 @@ void releaseWorld();
 
 // Puts a record into the table's current-record buffer (cut at the buffer's size).
 void placeRecord(Table& table, const Record& record);
+
+// What the plug-in changed of a table outside its record and its record-hook field; empty
+// when nothing.
+std::string damageOf(const Table& table);
 
 // The table's record buffer made `size` bytes (at least 0) and the descriptor told so.
 void resizeRecord(Table& table, int32_t size);
