@@ -61,7 +61,7 @@ std::string damageOf(const Table& table) {
     const std::string name = "table " + std::to_string(table.number);
     if (!table.record.guardsIntact()) return "bytes outside " + name + "'s record changed";
     unsigned char expected[sizeof table.descriptor] = {};
-    std::memcpy(expected + descriptorRecordSize, table.descriptor + descriptorRecordSize, sizeof(int16_t));
+    std::memcpy(expected + descriptorRecordSize, &table.reportedSize, sizeof table.reportedSize);
     const unsigned char* record = table.record.data();
     std::memcpy(expected + descriptorRecord, &record, sizeof record);
     std::memcpy(expected + descriptorRecordHook, table.descriptor + descriptorRecordHook, sizeof(void*));
@@ -72,8 +72,8 @@ std::string damageOf(const Table& table) {
 
 void resizeRecord(Table& table, int32_t size) {
     table.record.allocate(static_cast<std::size_t>(std::max(size, 0)));
-    const auto reported = static_cast<int16_t>(size);
-    std::memcpy(table.descriptor + descriptorRecordSize, &reported, sizeof reported);
+    table.reportedSize = static_cast<int16_t>(size);
+    std::memcpy(table.descriptor + descriptorRecordSize, &table.reportedSize, sizeof table.reportedSize);
     unsigned char* record = table.record.data();
     std::memcpy(table.descriptor + descriptorRecord, &record, sizeof record);
 }

@@ -42,7 +42,8 @@ struct Table {
     int32_t number = 0;
     alignas(8) unsigned char descriptor[128] = {};
     RecordBuffer record;
-    bool absent = false;  // a host without this table: 52256 answers null
+    int16_t reportedSize = 0;  // what the descriptor says at @6
+    bool absent = false;       // a host without this table: 52256 answers null
 };
 
 // An open file of the host's file service (what 52534's handle and 22567 give).
