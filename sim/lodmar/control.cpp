@@ -161,6 +161,14 @@ void runChangeHost(const Step& step) {
     w.transcript.write({{"event", "changeHost"}});
 }
 
+// A hook or command is called only where it leads into the plug-in as loaded now, or to the
+// host itself: anywhere else the call would be the host's own crash, not the plug-in's.
+bool callable(const void* hook, const void* hostOwn, const std::string& step) {
+    if (hook && (hook == hostOwn || inPlugin(hook))) return true;
+    scriptError(step + ": the hook does not lead into the plug-in as loaded now");
+    return false;
+}
+
 // The user picks the menu entry with this command: the host calls the entry's command.
 void runMenu(const Step& step) {
     World& w = world();
@@ -169,20 +177,13 @@ void runMenu(const Step& step) {
         w.transcript.write({{"event", "menuMissing"}, {"command", step.command}});
         return;
     }
+    if (!callable(reinterpret_cast<const void*>(it->run), nullptr, "menu")) return;
     const int32_t result = it->run();
     w.transcript.write({{"event", "menuCommand"}, {"command", step.command}, {"result", result}});
 }
 
 json argsOf(const std::optional<std::vector<int32_t>>& args) {
     return args ? json(*args) : json(nullptr);
-}
-
-// A hook is called only where it leads into the plug-in as loaded now, or to the host itself:
-// anywhere else the call would be the host's own crash, not the plug-in's.
-bool callable(const void* hook, const void* hostOwn, const std::string& step) {
-    if (hook == hostOwn || inPlugin(hook)) return true;
-    scriptError(step + ": the hook does not lead into the plug-in as loaded now");
-    return false;
 }
 
 // The document is made current in table 44 and table 45's record hook is called with the
