@@ -4,6 +4,7 @@
 #include "host/mazovia.h"
 #include "menu_entry.h"
 #include "plugin/entry_guard.h"
+#include "plugin/module_state.h"
 #include "report/report_object.h"
 
 using namespace host::literals;
@@ -36,6 +37,8 @@ const MenuEntry menuEntry = {0, 8, 'D', "Raport WZ ~D~orv", reportCommand, 0, &r
 
 PLUGIN_ENTRY_CALL int32_t runReportCommand() {
     return plugin::guarded(int32_t{0}, [] {
+        // Only while initialised are all host functions bound and the entry ours to serve.
+        if (!plugin::initialised()) return int32_t{0};
         report::CExportWZDorv report(report::interactiveFromHost());
         {
             StateBitScope running;

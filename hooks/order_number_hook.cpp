@@ -1,5 +1,6 @@
 #include "order_number_hook.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -24,10 +25,11 @@ constexpr int32_t documentSubCode = 806;
 
 struct HookCall {
     int32_t args[11];
-    // Every call ends in the hook that was there before ours; without one, 0.
+    // Every call ends in the hook that was there before ours; without one, 0. Never in our
+    // own: a module loaded again without unregistration may find itself there.
     int32_t handOn() const {
         const host::RecordHook previous = plugin::moduleState.savedRecordHook;
-        if (!previous) return 0;
+        if (!previous || previous == &OrderNumberHook) return 0;
         return previous(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8],
                         args[9], args[10]);
     }
@@ -44,7 +46,10 @@ bool configured(const report::ReportOptions& o, int32_t counterparty) {
 void writeNote(unsigned char* header, const char* orderNo) {
     char* note = host::tspr::note(header);
     char secondHalf[51];
-    const std::string_view old = host::textAt(header, host::tspr::noteOffset + 50, 50);
+    // The note's own text from character 50: nothing when it ends before, whatever the host
+    // keeps after its terminator.
+    const std::string_view text = host::textAt(header, host::tspr::noteOffset, host::tspr::noteCapacity);
+    const std::string_view old = text.substr(std::min<std::size_t>(text.size(), 50));
     std::memcpy(secondHalf, old.data(), old.size());
     secondHalf[old.size()] = '\0';
     char head[50];
@@ -54,7 +59,32 @@ void writeNote(unsigned char* header, const char* orderNo) {
     std::memcpy(note, rewritten, sizeof rewritten);
 }
 
+// The report object lives only here, for the settings pairs. Without a pair for the document's
+// counterparty the call is handed on while it lives (true, the answer in `answer`); with one
+// the order number is asked for, and the object is gone before the caller hands the call on.
+bool handedOnWithoutPair(const HookCall& call, unsigned char* header, int32_t& answer) {
+    report::CExportWZDorv report(report::interactiveFromHost());
+    report.loadOptions();
+    if (!configured(report.options, host::tspr::counterparty(header))) {
+        answer = call.handOn();
+        return true;
+    }
+    if (host::tspr::noOrderPrompt(header) != 0) return false;
+
+    char orderNo[41] = {};
+    exporting::orderNumberFromNote(host::textAt(header, host::tspr::noteOffset, host::tspr::noteCapacity), orderNo);
+    if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo, 0) ==
+        report::dialog_id::ok) {
+        orderNo[sizeof orderNo - 1] = '\0';
+        writeNote(header, orderNo);
+    }
+    return false;
+}
+
 int32_t handle(const HookCall& call) {
+    // Reached when not in place (after unregistration, or through a field our module left in
+    // an earlier load): what it put back gets the call, or nobody.
+    if (!plugin::initialised()) return call.handOn();
     if (call.args[0] != documentEvent || call.args[1] != documentSubCode) return call.handOn();
 
     host::TableDescriptor* tspr = host::openTable(44);
@@ -63,21 +93,8 @@ int32_t handle(const HookCall& call) {
         return call.handOn();
     }
     host::prepareTable(tspr, 255);
-    unsigned char* header = tspr->record;
-
-    report::CExportWZDorv report(report::interactiveFromHost());
-    report.loadOptions();
-    if (!configured(report.options, host::tspr::counterparty(header))) return call.handOn();
-
-    if (host::tspr::noOrderPrompt(header) == 0) {
-        char orderNo[41] = {};
-        exporting::orderNumberFromNote(host::textAt(header, host::tspr::noteOffset, host::tspr::noteCapacity), orderNo);
-        if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo, 0) ==
-            report::dialog_id::ok) {
-            orderNo[sizeof orderNo - 1] = '\0';
-            writeNote(header, orderNo);
-        }
-    }
+    int32_t answer = 0;
+    if (handedOnWithoutPair(call, tspr->record, answer)) return answer;
     return call.handOn();
 }
 

@@ -30,10 +30,14 @@ constexpr std::size_t maxMarks = 100;
 int16_t markMatchCount = 0;
 int16_t markedWz[maxMarks] = {};
 
+// Read through the link at each call, while our registration stands; never our own handler
+// (registered again after a removal that was never made).
 int16_t handOn(int32_t code, int32_t kind) {
     host::EventHandler* link = plugin::moduleState.eventHookLink;
-    if (!link || !*link) return 0;
-    return (*link)(code, kind);
+    if (!link) return 0;
+    const host::EventHandler previous = *link;
+    if (!previous || previous == &WzMarkingHook) return 0;
+    return previous(code, kind);
 }
 
 // One pass along an index: the id of the first record with this symbol; false when the browse
@@ -96,6 +100,8 @@ bool toggleMark() {
 }
 
 int16_t handle(int32_t code, int32_t kind) {
+    // Not in place: after unregistration the host has freed the slot the link points at.
+    if (!plugin::initialised()) return 0;
     report::CExportWZDorv report(report::interactiveFromHost());
     const auto k = static_cast<int16_t>(kind), c = static_cast<int16_t>(code);
     if (k == kindStart) {

@@ -29,7 +29,9 @@ int32_t installRecordHook() {
     if (m.hookedTable) return 0;
     host::TableDescriptor* table = host::openTable(documentLinesTable);
     if (table && table->recordSize == documentLinesRecordSize) {
-        m.savedRecordHook = table->recordHook;
+        // Our own hook already there (the host loaded the module again without unregistering
+        // it): handing on to it would call ourselves.
+        m.savedRecordHook = table->recordHook == &hooks::OrderNumberHook ? nullptr : table->recordHook;
         table->recordHook = &hooks::OrderNumberHook;
         m.hookedTable = table;
         return 0;
@@ -55,7 +57,10 @@ int32_t initialisePlugin() {
     ModuleState& m = moduleState;
     // A second initialisation would register event hook 537 again, and the new link would
     // lead the hook to itself.
-    if (m.active) return 0;
+    if (m.lifecycle == Lifecycle::initialised) return 0;
+    // Only a registered plug-in is initialised: after a refusal host functions may be unbound
+    // and the host's tables of other record sizes.
+    if (m.lifecycle != Lifecycle::registered) return -1;
     if (installRecordHook() != 0) {
         host::showText("Program wymaga nowszej wtyczki!"_mz);
         return -1;
@@ -63,8 +68,8 @@ int32_t initialisePlugin() {
     host::addMenuEntry(&exporting::menuEntry);
     m.eventHookLink = host::addEventHook(eventHookNumber, &hooks::WzMarkingHook);
     m.eventHookRegistered = true;
+    m.lifecycle = Lifecycle::initialised;
     showInstalledNotice();
-    m.active = true;
     return 0;
 }
 

@@ -15,6 +15,17 @@ inline constexpr int32_t eventHookNumber = 537;
 inline constexpr int32_t requiredInterfaceVersion = 112;
 inline constexpr uint16_t hostCallbackOrdinal = 30006;
 
+// How far the host has taken the plug-in in this load; it decides what each entry point may
+// do. Hooks and the menu command do their work only while initialised: only then are all host
+// functions bound (registration refuses otherwise) and the links they hand on through valid.
+enum class Lifecycle : uint8_t {
+    loaded,        // never registered in this load
+    refused,       // the last registration answered -1
+    registered,    // the last registration answered 0, no unregistration since
+    initialised,   // registered, and the hooks and the menu entry are in place
+    unregistered,  // unregistered since the last registration
+};
+
 struct ModuleState {
     void* ownModule = nullptr;
     host::FixedText<299> modulePath;       // as the system reports it, always terminated
@@ -25,10 +36,12 @@ struct ModuleState {
     host::RecordHook savedRecordHook = nullptr;    // the hook found there before ours
     host::EventHandler* eventHookLink = nullptr;   // 52020's answer for event hook 537
     bool eventHookRegistered = false;  // 52020 was called, whatever it answered
-    bool active = false;               // initialised, and not unregistered since
+    Lifecycle lifecycle = Lifecycle::loaded;
 };
 
 extern ModuleState moduleState;
+
+inline bool initialised() { return moduleState.lifecycle == Lifecycle::initialised; }
 
 // The features record the host looks for in the module's writable data: the mask of
 // features the host lacks, then the host module's name. The host may rewrite the mask after

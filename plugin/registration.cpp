@@ -84,7 +84,16 @@ int32_t unregisterPlugin() {
     // Removed whenever it was registered, also when the host answered no link.
     if ((m.eventHookLink || m.eventHookRegistered) && host::isBound(host::Slot::removeEventHook))
         host::removeEventHook(eventHookNumber);
-    m.active = false;
+    m.lifecycle = Lifecycle::unregistered;
+    return 0;
+}
+
+// With a callback: the tests of registration, in their order.
+int32_t registerWith(host::HostCallback callback, void* record) {
+    moduleState.hostCallback = callback;
+    if (record) std::memcpy(record, displayName, sizeof displayName);
+    if (host::bindingMisses.missingCount != 0) return -1;  // before any host call
+    if (checkHostVersion() != 0) return -1;
     return 0;
 }
 
@@ -93,11 +102,11 @@ int32_t unregisterPlugin() {
 int32_t registerPlugin(host::HostCallback callback, void* record) {
     if (!callback) return unregisterPlugin();
 
-    moduleState.hostCallback = callback;
-    if (record) std::memcpy(record, displayName, sizeof displayName);
-    if (host::bindingMisses.missingCount != 0) return -1;  // before any host call
-    if (checkHostVersion() != 0) return -1;
-    return 0;
+    const int32_t result = registerWith(callback, record);
+    // What initialisation put in place keeps working until unregistration takes it out.
+    if (moduleState.lifecycle != Lifecycle::initialised)
+        moduleState.lifecycle = result == 0 ? Lifecycle::registered : Lifecycle::refused;
+    return result;
 }
 
 void addRecordHookMismatch(int32_t foundSize) {

@@ -11,6 +11,7 @@
 #include "codepage.h"
 #include "feature_record.h"
 #include "records.h"
+#include "services.h"
 #include "host/host_types.h"
 #include "world.h"
 
@@ -50,15 +51,25 @@ Fn pluginExport(uint16_t ordinal) {
     return fn;
 }
 
+// The registration record: the plug-in's name goes into its first 15 bytes; the rest is the
+// host's, a pattern the plug-in must leave as it is.
+constexpr std::size_t registrationNameSize = 15;
+constexpr unsigned char registrationPattern = 0xB1;
+
 void runRegister(const Step& step) {
     auto fn = pluginExport<RegisterFn>(registerOrdinal);
     if (!fn) return;
-    unsigned char record[256] = {};
+    unsigned char record[256];
+    std::memset(record, 0, registrationNameSize);
+    std::memset(record + registrationNameSize, registrationPattern, sizeof record - registrationNameSize);
     const int32_t result = fn(registrationCallback, step.record ? record : nullptr);
     json name = nullptr;
     if (step.record) {
-        record[sizeof record - 1] = 0;
-        name = mazoviaToUtf8(reinterpret_cast<const char*>(record));
+        const char* text = reinterpret_cast<const char*>(record);
+        name = mazoviaToUtf8(std::string(text, strnlen(text, registrationNameSize)));
+        if (!std::all_of(record + registrationNameSize, std::end(record),
+                         [](unsigned char b) { return b == registrationPattern; }))
+            fault("the registration record changed past its first 15 bytes", "register");
     }
     world().transcript.write({{"event", "register"}, {"result", result}, {"name", name}});
 }
@@ -99,6 +110,65 @@ void runUnload() {
                         {"result", freed ? 0 : static_cast<int64_t>(GetLastError())}});
 }
 
+// The host loads the plug-in again without unregistering it: a fresh module in place of the
+// old one, and the host's menu, hook fields and event hooks as they were.
+void runReload() {
+    World& w = world();
+    if (!w.plugin) {
+        scriptError("the plug-in is not loaded");
+        return;
+    }
+    void* before = w.plugin;
+    FreeLibrary(static_cast<HMODULE>(w.plugin));
+    w.plugin = nullptr;
+    if (GetModuleHandleA(w.pluginPath.c_str())) {
+        fault("the plug-in is still loaded after it was freed", "reload");
+        w.failedRun = true;
+    }
+    HMODULE again = LoadLibraryA(w.pluginPath.c_str());
+    const DWORD error = again ? 0 : GetLastError();
+    w.plugin = again;
+    w.transcript.write({{"event", "reload"}, {"plugin", w.pluginPath}, {"result", static_cast<int64_t>(error)}});
+    if (!again) {
+        w.failedRun = true;
+        return;
+    }
+    if (const auto mask = w.scenario.host.missingFeatures; mask) writeFeatureMask(again, *mask);
+    watchDirectoryCreation(again);
+    // The host's fields still hold the old addresses; they lead into the new module only
+    // when it lies where the old one did.
+    if (again != before) scriptError("the plug-in was loaded again at another address");
+}
+
+// From this step on the host is another one: other record sizes, tables it cannot open, an
+// interface version, a module check, entry points a later load will not find.
+void runChangeHost(const Step& step) {
+    World& w = world();
+    const HostChange& c = step.change;
+    for (const auto& [number, size] : c.recordSizes) {
+        Table* table = findTable(number);
+        if (!table) continue;
+        table->absent = !size;
+        if (size) resizeRecord(*table, *size);
+    }
+    if (c.missingTables) w.scenario.faults.missingTables = *c.missingTables;
+    if (c.missingOrdinals) {
+        w.scenario.host.missingOrdinals = *c.missingOrdinals;
+        hideOwnExports(*c.missingOrdinals);
+    }
+    if (c.interfaceVersion) w.scenario.host.interfaceVersion = *c.interfaceVersion;
+    if (c.moduleCheck) w.scenario.host.moduleCheck = *c.moduleCheck;
+    w.transcript.write({{"event", "changeHost"}});
+}
+
+// A hook or command is called only where it leads into the plug-in as loaded now, or to the
+// host itself: anywhere else the call would be the host's own crash, not the plug-in's.
+bool callable(const void* hook, const void* hostOwn, const std::string& step) {
+    if (hook && (hook == hostOwn || inPlugin(hook))) return true;
+    scriptError(step + ": the hook does not lead into the plug-in as loaded now");
+    return false;
+}
+
 // The user picks the menu entry with this command: the host calls the entry's command.
 void runMenu(const Step& step) {
     World& w = world();
@@ -107,6 +177,7 @@ void runMenu(const Step& step) {
         w.transcript.write({{"event", "menuMissing"}, {"command", step.command}});
         return;
     }
+    if (!callable(reinterpret_cast<const void*>(it->run), nullptr, "menu")) return;
     const int32_t result = it->run();
     w.transcript.write({{"event", "menuCommand"}, {"command", step.command}, {"result", result}});
 }
@@ -129,33 +200,55 @@ void runRecordHook(const Step& step) {
     }
     host::RecordHook hook;
     std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
+    if (step.stale) hook = w.installedRecordHook;
     if (!hook) {
-        w.transcript.write({{"event", "recordHookMissing"}, {"document", step.document}});
+        json missing = {{"event", "recordHookMissing"}, {"document", step.document}};
+        if (step.stale) missing["stale"] = true;
+        w.transcript.write(missing);
         return;
     }
+    if (!callable(reinterpret_cast<const void*>(hook), reinterpret_cast<const void*>(w.hostRecordHook), "recordHook"))
+        return;
     placeRecord(*tspr, *doc);
     w.previousRecordCall.reset();
+    w.previousHeld = nullptr;
     const auto& a = step.args;
     const int32_t result = hook(step.event, step.sub, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
     std::memcpy(doc->data(), tspr->record.data(), std::min(doc->size(), tspr->record.size()));
     json args = json::array();
     for (int32_t v : a) args.push_back(v);
-    w.transcript.write({{"event", "recordHook"}, {"document", step.document}, {"hookEvent", step.event},
-                        {"sub", step.sub}, {"args", args}, {"result", result},
-                        {"note", mazoviaToUtf8(documentNote(*doc))},
-                        {"previousCalled", w.previousRecordCall.has_value()},
-                        {"previousArgs", argsOf(w.previousRecordCall)}});
+    json event = {{"event", "recordHook"}, {"document", step.document}, {"hookEvent", step.event},
+                  {"sub", step.sub}, {"args", args}, {"result", result},
+                  {"note", mazoviaToUtf8(documentNote(*doc))},
+                  {"previousCalled", w.previousRecordCall.has_value()},
+                  {"previousArgs", argsOf(w.previousRecordCall)},
+                  {"previousHeld", w.previousHeld}};
+    if (step.stale) event["stale"] = true;
+    w.transcript.write(event);
 }
 
 // The host's dialog that event hook 537 serves, with its controls, and the handler called
 // for each of the step's calls.
 void runEventHook(const Step& step) {
     World& w = world();
-    auto it = std::find_if(w.eventHooks.rbegin(), w.eventHooks.rend(), [&](const auto& h) { return h.number == step.number; });
-    if (it == w.eventHooks.rend()) {
-        w.transcript.write({{"event", "eventHookMissing"}, {"number", step.number}});
+    host::EventHandler handler = nullptr;
+    if (step.stale) {
+        if (auto installed = w.installedEventHandlers.find(step.number); installed != w.installedEventHandlers.end())
+            handler = installed->second;
+    } else if (auto it = std::find_if(w.eventHooks.rbegin(), w.eventHooks.rend(),
+                                      [&](const auto& h) { return h.number == step.number; });
+               it != w.eventHooks.rend()) {
+        handler = it->handler;
+    }
+    if (!handler) {
+        json missing = {{"event", "eventHookMissing"}, {"number", step.number}};
+        if (step.stale) missing["stale"] = true;
+        w.transcript.write(missing);
         return;
     }
+    if (!callable(reinterpret_cast<const void*>(handler), reinterpret_cast<const void*>(&previousEventHandler),
+                  "eventHook"))
+        return;
     auto& controls = w.hookControls;
     controls = {};
     controls.open = true;
@@ -169,29 +262,39 @@ void runEventHook(const Step& step) {
             scriptError("eventHook: this host dialog has no control " + std::to_string(id) + " of that kind");
         }
     }
-    const host::EventHandler handler = it->handler;
     for (const EventCall& call : step.calls) {
         if (call.row) controls.row = static_cast<int16_t>(*call.row);
         w.previousEventCall.reset();
+        w.previousHeld = nullptr;
         const int16_t result = handler(call.code, call.kind);
-        w.transcript.write({{"event", "eventHookCall"}, {"code", call.code}, {"kind", call.kind},
-                            {"result", result}, {"previousCalled", w.previousEventCall.has_value()},
-                            {"previousArgs", argsOf(w.previousEventCall)}});
+        json event = {{"event", "eventHookCall"}, {"code", call.code}, {"kind", call.kind},
+                      {"result", result}, {"previousCalled", w.previousEventCall.has_value()},
+                      {"previousArgs", argsOf(w.previousEventCall)}, {"previousHeld", w.previousHeld}};
+        if (step.stale) event["stale"] = true;
+        w.transcript.write(event);
     }
     controls.open = false;
 }
 
 // Between steps the plug-in holds nothing of the host's: every block, browse block, file,
-// file holder, event binder and dialog base it took is given back by then.
+// file holder, event binder and dialog base it took is given back by then; and it changed no
+// byte of the host's outside the records it may write.
 void accountStep(const Step& step) {
     World& w = world();
-    json held = json::object();
-    for (const char* what : {"memoryBlocks", "browseBlocks", "openFiles", "fileHolders", "eventBinders", "dialogBases"}) {
-        const int n = countLive(what);
-        held[what] = n;
-        if (n > 0) fault(std::to_string(n) + " " + what + " still held", "after step " + step.action);
-    }
+    const std::string when = "after step " + step.action;
+    const json held = heldNow();
+    for (const auto& [what, n] : held.items())
+        if (n.get<int>() > 0) fault(std::to_string(n.get<int>()) + " " + what + " still held", when);
     w.afterSteps.push_back({{"step", step.action}, {"held", held}});
+    for (const auto& [number, table] : w.tables)
+        if (const std::string damage = damageOf(*table); !damage.empty()) fault(damage, when);
+    // The record hook as the plug-in put it in, for a later stale call.
+    if (Table* lines = findTable(45)) {
+        host::RecordHook hook;
+        std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
+        if (hook && hook != w.hostRecordHook && inPlugin(reinterpret_cast<const void*>(hook)))
+            w.installedRecordHook = hook;
+    }
 }
 
 void runStep(const Step& step) {
@@ -206,6 +309,8 @@ void runStep(const Step& step) {
     else if (step.action == "menu") runMenu(step);
     else if (step.action == "recordHook") runRecordHook(step);
     else if (step.action == "eventHook") runEventHook(step);
+    else if (step.action == "reload") runReload();
+    else if (step.action == "changeHost") runChangeHost(step);
     if (!w.keys.empty()) {
         scriptError(std::to_string(w.keys.size()) + " key(s) left over at the end of step \"" +
                     step.action + "\", first \"" + w.keys.front() + "\"");
@@ -240,6 +345,7 @@ json stateOf() {
             {"recordHookInstalled", hookInstalled},
             {"stateWord", w.stateWord},
             {"memoryBlocksLive", w.memoryBlocks.size()},
+            {"directoriesMade", w.directoriesMade},
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.resizeCalls},
             {"documents", documents},
@@ -289,6 +395,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
             world().failedRun = true;
             return;
         }
+        watchDirectoryCreation(module);
         if (const auto mask = w.scenario.host.missingFeatures; mask && !writeFeatureMask(module, *mask))
             w.transcript.write({{"event", "fault"},
                                 {"what", "the plug-in has no feature record to write the mask into"},

@@ -65,4 +65,25 @@ bool writeFeatureMask(void* module, uint32_t mask) {
     return false;
 }
 
+void* replaceImport(void* module, const char* dll, const char* function, void* replacement) {
+    auto* base = static_cast<unsigned char*>(module);
+    const auto& dir = headersOf(module)->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0) return nullptr;
+    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); entry->Name; ++entry) {
+        if (_stricmp(reinterpret_cast<const char*>(base + entry->Name), dll) != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (entry->OriginalFirstThunk ? entry->OriginalFirstThunk
+                                                                                            : entry->FirstThunk));
+        auto* bound = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++bound) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            void* original = reinterpret_cast<void*>(bound->u1.Function);
+            writeProtected(reinterpret_cast<DWORD*>(&bound->u1.Function), reinterpret_cast<DWORD>(replacement));
+            return original;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace sim

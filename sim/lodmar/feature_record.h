@@ -1,6 +1,7 @@
 #pragma once
 // Patches that make LODMAR look like another host: entry points it lacks, and the mask of
-// missing features it writes into the plug-in's feature record.
+// missing features it writes into the plug-in's feature record; and an import of the plug-in
+// led through the host, so that it can watch what the plug-in asks of the system.
 #include <cstdint>
 #include <vector>
 
@@ -12,5 +13,9 @@ void hideOwnExports(const std::vector<uint16_t>& ordinals);
 
 // Finds the record "mask, LODMAR\0" in the module's writable sections and writes the mask.
 bool writeFeatureMask(void* module, uint32_t mask);
+
+// Points the module's import of `function` from `dll` (any case) at `replacement`; answers
+// what the import led to, null when the module has no such import.
+void* replaceImport(void* module, const char* dll, const char* function, void* replacement);
 
 }  // namespace sim

@@ -11,85 +11,126 @@ namespace {
 constexpr std::size_t tsprSize = 1469, tsprDokSize = 515, ofakSize = 536, k4Size = 1536,
                       k9Size = 1024, w3Size = 216;
 
-template <class T>
-void put(Record& r, std::size_t offset, T value) {
-    std::memcpy(r.data() + offset, &value, sizeof value);
-}
-
 // Texts without their zero byte: the field filled up to the next one (faults.unterminatedTexts).
 bool unterminated = false;
 
-// A text at its offset; the scenario reader has checked that it fits in its room (characters
-// up to the next field).
-void putText(Record& r, std::size_t offset, const std::string& text, std::size_t room) {
-    std::memcpy(r.data() + offset, text.data(), text.size());
-    r[offset + text.size()] = 0;
-    if (unterminated) std::memset(r.data() + offset + text.size(), 'Z', room + 1 - text.size());
-}
+// Bytes after a text's terminator within its field, and after an unterminated field: never
+// zero, so that a read past a text's end does not stop there by luck.
+constexpr unsigned char afterText = 0xB1;
+
+// One record as the host keeps it: named fields at their offsets, every other byte zero except
+// where a text leaves the rest of its field to the pattern.
+class RecordBuilder {
+public:
+    explicit RecordBuilder(std::size_t size) : r_(size, 0), named_(size, false) {}
+
+    template <class T>
+    void put(std::size_t offset, T value) {
+        std::memcpy(r_.data() + offset, &value, sizeof value);
+        name(offset, sizeof value);
+    }
+    void putByte(std::size_t offset, int value) {
+        r_[offset] = static_cast<unsigned char>(value);
+        name(offset, 1);
+    }
+    // A text with its zero byte, as the host's date text is.
+    void putChars(std::size_t offset, const std::string& text) {
+        std::memcpy(r_.data() + offset, text.data(), text.size());
+        r_[offset + text.size()] = 0;
+        name(offset, text.size() + 1);
+    }
+    // A text in its field of `room` characters and a terminator; the scenario reader has
+    // checked that it fits.
+    void putText(std::size_t offset, const std::string& text, std::size_t room) {
+        unsigned char* field = r_.data() + offset;
+        std::memcpy(field, text.data(), text.size());
+        if (unterminated) {
+            std::memset(field + text.size(), 'Z', room + 1 - text.size());
+            fieldEnds_.push_back(offset + room + 1);
+        } else {
+            field[text.size()] = 0;
+            std::memset(field + text.size() + 1, afterText, room - text.size());
+        }
+        name(offset, room + 1);
+    }
+    Record done() {
+        for (std::size_t end : fieldEnds_)
+            if (end < r_.size() && !named_[end]) r_[end] = afterText;
+        return std::move(r_);
+    }
+
+private:
+    void name(std::size_t offset, std::size_t size) {
+        std::fill(named_.begin() + static_cast<std::ptrdiff_t>(offset),
+                  named_.begin() + static_cast<std::ptrdiff_t>(offset + size), true);
+    }
+    Record r_;
+    std::vector<bool> named_;
+    std::vector<std::size_t> fieldEnds_;
+};
 
 Record documentRecord(const Document& d) {
-    Record r(tsprSize, 0);
-    putText(r, 2, d.invoiceNumber, 16);
-    putText(r, 19, d.number, 60);
-    r[219] = static_cast<unsigned char>(d.flags);
-    std::memcpy(r.data() + 230, d.date.data(), d.date.size());  // the host's own date text
-    r[230 + d.date.size()] = 0;
-    put(r, 403, static_cast<int16_t>(d.noOrderPrompt));
-    putText(r, 436, d.note, 100);
-    put(r, 1429, static_cast<int16_t>(d.kind));
-    put(r, 1449, d.recipient);
-    put(r, 1453, d.counterparty);
-    put(r, 1461, d.key2);
-    put(r, 1465, d.key);
-    return r;
+    RecordBuilder r(tsprSize);
+    r.putText(2, d.invoiceNumber, 16);
+    r.putText(19, d.number, 60);
+    r.putByte(219, d.flags);
+    r.putChars(230, d.date);  // the host's own date text
+    r.put(403, static_cast<int16_t>(d.noOrderPrompt));
+    r.putText(436, d.note, 100);
+    r.put(1429, static_cast<int16_t>(d.kind));
+    r.put(1449, d.recipient);
+    r.put(1453, d.counterparty);
+    r.put(1461, d.key2);
+    r.put(1465, d.key);
+    return r.done();
 }
 
 Record lineRecord(const DocumentLine& l) {
-    Record r(tsprDokSize, 0);
-    putText(r, 2, l.name, 137);
-    put(r, 140, l.quantity);
-    put(r, 150, l.price150);
-    put(r, 158, l.value158);
-    put(r, 176, l.value176);
-    put(r, 192, l.price192);
-    r[200] = static_cast<unsigned char>(l.flags);
-    put(r, 509, static_cast<int16_t>(l.warehouse));
-    put(r, 511, static_cast<int16_t>(l.article));
-    return r;
+    RecordBuilder r(tsprDokSize);
+    r.putText(2, l.name, 137);
+    r.put(140, l.quantity);
+    r.put(150, l.price150);
+    r.put(158, l.value158);
+    r.put(176, l.value176);
+    r.put(192, l.price192);
+    r.putByte(200, l.flags);
+    r.put(509, static_cast<int16_t>(l.warehouse));
+    r.put(511, static_cast<int16_t>(l.article));
+    return r.done();
 }
 
 Record linkRecord(const DocumentLink& l) {
-    Record r(ofakSize, 0);
-    putText(r, 2, l.note, 300);
-    putText(r, 312, l.wzNumber, 60);
-    put(r, 376, static_cast<int16_t>(l.kind));
-    put(r, 528, l.wzKey);
-    put(r, 532, l.wzKey2);
-    return r;
+    RecordBuilder r(ofakSize);
+    r.putText(2, l.note, 300);
+    r.putText(312, l.wzNumber, 60);
+    r.put(376, static_cast<int16_t>(l.kind));
+    r.put(528, l.wzKey);
+    r.put(532, l.wzKey2);
+    return r.done();
 }
 
 Record counterpartyRecord(const Counterparty& c) {
-    Record r(k4Size, 0);
-    putText(r, 2, c.symbol, 16);
-    putText(r, 19, c.name, 100);
-    putText(r, 120, c.place, 200);
-    put(r, 1532, c.id);
-    return r;
+    RecordBuilder r(k4Size);
+    r.putText(2, c.symbol, 16);
+    r.putText(19, c.name, 100);
+    r.putText(120, c.place, 200);
+    r.put(1532, c.id);
+    return r.done();
 }
 
 Record stockRecord(const StockRecord& s) {
-    Record r(k9Size, 0);
-    put(r, 0, s.article);
-    put(r, 4, static_cast<int16_t>(s.warehouse));
-    putText(r, 140, s.index, 60);
-    return r;
+    RecordBuilder r(k9Size);
+    r.put(0, s.article);
+    r.put(4, static_cast<int16_t>(s.warehouse));
+    r.putText(140, s.index, 60);
+    return r.done();
 }
 
 Record warehouseRecord(const Warehouse& w) {
-    Record r(w3Size, 0);
-    put(r, 0, static_cast<int16_t>(w.number));
-    putText(r, 4, w.name, 100);
-    return r;
+    RecordBuilder r(w3Size);
+    r.put(0, static_cast<int16_t>(w.number));
+    r.putText(4, w.name, 100);
+    return r.done();
 }
 
 }  // namespace

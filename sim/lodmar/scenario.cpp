@@ -158,6 +158,39 @@ std::optional<PreviousHook> previousHookOf(const json* v, const std::string& pat
     return hook;
 }
 
+std::vector<uint16_t> ordinalsOf(const json& v, const std::string& path) {
+    if (!v.is_array()) fail(path, "must be a list");
+    std::vector<uint16_t> ordinals;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string p = path + "[" + std::to_string(i) + "]";
+        const auto ordinal = static_cast<uint16_t>(integerOf(v[i], p, 1, 65535));
+        if (!isHostOrdinal(ordinal)) fail(p, "is not an entry point of the host");
+        ordinals.push_back(ordinal);
+    }
+    return ordinals;
+}
+
+std::map<int32_t, std::optional<int32_t>> recordSizesOf(const json& v, const std::string& path) {
+    if (!v.is_object()) fail(path, "must be an object");
+    std::map<int32_t, std::optional<int32_t>> sizes;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string p = path + "." + it.key();
+        const int32_t table = tableNumberOf(it.key(), p);
+        if (it->is_null()) sizes[table] = std::nullopt;
+        else sizes[table] = static_cast<int32_t>(integerOf(*it, p, -32768, 32767));
+    }
+    return sizes;
+}
+
+ModuleCheck moduleCheckOf(const json& v, const std::string& path) {
+    Fields m(v, path);
+    ModuleCheck check;
+    read(m, "result", check.result);
+    readText(m, "text", check.text, 3071);
+    m.finish();
+    return check;
+}
+
 HostConfig hostOf(const json& j, const std::string& path) {
     Fields f(j, path);
     HostConfig h;
@@ -174,30 +207,9 @@ HostConfig hostOf(const json& j, const std::string& path) {
     read(f, "silent", h.silent);
     read(f, "interfaceVersion", h.interfaceVersion);
     read(f, "absent", h.absent);
-    if (const json* v = f.take("missingOrdinals")) {
-        if (!v->is_array()) fail(f.at("missingOrdinals"), "must be a list");
-        for (std::size_t i = 0; i < v->size(); ++i) {
-            const std::string p = f.at("missingOrdinals") + "[" + std::to_string(i) + "]";
-            const auto ordinal = static_cast<uint16_t>(integerOf((*v)[i], p, 1, 65535));
-            if (!isHostOrdinal(ordinal)) fail(p, "is not an entry point of the host");
-            h.missingOrdinals.push_back(ordinal);
-        }
-    }
-    if (const json* v = f.take("recordSizes")) {
-        if (!v->is_object()) fail(f.at("recordSizes"), "must be an object");
-        for (auto it = v->begin(); it != v->end(); ++it) {
-            const std::string p = f.at("recordSizes") + "." + it.key();
-            const int32_t table = tableNumberOf(it.key(), p);
-            if (it->is_null()) h.recordSizes[table] = std::nullopt;
-            else h.recordSizes[table] = static_cast<int32_t>(integerOf(*it, p, -32768, 32767));
-        }
-    }
-    if (const json* v = f.take("moduleCheck")) {
-        Fields m(*v, f.at("moduleCheck"));
-        read(m, "result", h.moduleCheck.result);
-        readText(m, "text", h.moduleCheck.text, 3071);
-        m.finish();
-    }
+    if (const json* v = f.take("missingOrdinals")) h.missingOrdinals = ordinalsOf(*v, f.at("missingOrdinals"));
+    if (const json* v = f.take("recordSizes")) h.recordSizes = recordSizesOf(*v, f.at("recordSizes"));
+    if (const json* v = f.take("moduleCheck")) h.moduleCheck = moduleCheckOf(*v, f.at("moduleCheck"));
     if (const json* v = f.take("missingFeatures")) {
         if (v->is_null()) h.missingFeatures = std::nullopt;
         else h.missingFeatures = static_cast<uint32_t>(integerOf(*v, f.at("missingFeatures"), 0, 0xFFFFFFFFLL));
@@ -352,9 +364,9 @@ Step stepOf(const json& j, const std::string& path) {
     const json* action = f.take("do");
     if (!action) fail(f.at("do"), "is missing");
     s.action = stringOf(*action, f.at("do"));
-    static const std::set<std::string> actions = {"register",  "fixedAnswers", "initialise",
-                                                  "menu",      "recordHook",   "eventHook",
-                                                  "diagnostics", "unregister", "unload"};
+    static const std::set<std::string> actions = {"register",    "fixedAnswers", "initialise", "menu",
+                                                  "recordHook",  "eventHook",    "diagnostics", "unregister",
+                                                  "unload",      "reload",       "changeHost"};
     if (!actions.count(s.action)) fail(f.at("do"), "is not a step this host knows");
 
     readList(f, "keys", s.keys, [](const json& k, const std::string& p) {
@@ -365,6 +377,18 @@ Step stepOf(const json& j, const std::string& path) {
     if (s.action == "register") read(f, "record", s.record);
     if (s.action == "fixedAnswers") read(f, "argument", s.argument);
     if (s.action == "menu") read(f, "command", s.command);
+    if (s.action == "recordHook" || s.action == "eventHook") read(f, "stale", s.stale);
+    if (s.action == "changeHost") {
+        HostChange& c = s.change;
+        if (const json* v = f.take("recordSizes")) c.recordSizes = recordSizesOf(*v, f.at("recordSizes"));
+        if (f.has("missingTables")) {
+            c.missingTables.emplace();
+            readList(f, "missingTables", *c.missingTables, [](const json& n, const std::string& p) { return int32Of(n, p); });
+        }
+        if (const json* v = f.take("missingOrdinals")) c.missingOrdinals = ordinalsOf(*v, f.at("missingOrdinals"));
+        if (const json* v = f.take("interfaceVersion")) c.interfaceVersion = int32Of(*v, f.at("interfaceVersion"));
+        if (const json* v = f.take("moduleCheck")) c.moduleCheck = moduleCheckOf(*v, f.at("moduleCheck"));
+    }
     if (s.action == "recordHook") {
         read(f, "document", s.document);
         read(f, "event", s.event);

@@ -103,6 +103,15 @@ struct EventCall {
     std::optional<int32_t> row;
 };
 
+// What a changeHost step changes in the host from then on; what it leaves out stays.
+struct HostChange {
+    std::map<int32_t, std::optional<int32_t>> recordSizes;  // nullopt: no table
+    std::optional<std::vector<int32_t>> missingTables;       // replaces faults.missingTables
+    std::optional<std::vector<uint16_t>> missingOrdinals;    // for the plug-in's next load
+    std::optional<int32_t> interfaceVersion;
+    std::optional<ModuleCheck> moduleCheck;
+};
+
 struct Step {
     std::string action;  // the "do" field
     std::vector<std::string> keys;
@@ -114,6 +123,8 @@ struct Step {
     int32_t number = 0;                 // eventHook
     std::map<int32_t, std::variant<std::string, int32_t>> controls;  // eventHook
     std::vector<EventCall> calls;       // eventHook
+    bool stale = false;                 // recordHook, eventHook: the hook as the plug-in installed it
+    HostChange change;                  // changeHost
 };
 
 struct Scenario {

@@ -116,5 +116,7 @@ template <> struct Service<52407> : Implemented { static void call(const char* f
 template <> struct Service<52016> : Implemented { static const char* call(); };
 // 52541 after its stream was checked; answers the bytes written or -1.
 int32_t writeFormattedText(void* stream, const char* text);
+// Leads the loaded plug-in's directory creation through the host, which checks where it goes.
+void watchDirectoryCreation(void* plugin);
 
 }  // namespace sim

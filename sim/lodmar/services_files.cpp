@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
+#include "codepage.h"
+#include "feature_record.h"
 #include "services.h"
 #include "world.h"
 
@@ -57,16 +60,67 @@ std::string pathOf(const std::string& name) {
     return hasDirectory ? name : world().dataDir + name;
 }
 
-// The plug-in writes its options file and its log in the data directory, and the export
-// files under EXPORT; nothing else.
-bool mayWrite(const std::string& path) {
-    const std::string& data = world().dataDir;
-    auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
+// The path as the file system takes it: absolute, without "." and "..", one separator between
+// components, no trailing dots or spaces, one case; no spelling of a path escapes the checks.
+std::wstring normalised(const std::string& path) {
+    const std::wstring given = wide(path, CP_ACP);
+    std::wstring full(32768, L'\0');
+    const DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    full.resize(n > 0 && n < full.size() ? n : 0);
+    if (full.empty()) full = given;
+    std::vector<std::wstring> parts;
+    std::wstring part;
+    const auto endPart = [&] {
+        if (part != L"." && part != L"..")
+            while (!part.empty() && (part.back() == L'.' || part.back() == L' ')) part.pop_back();
+        if (part == L"..") {
+            if (parts.size() > 1) parts.pop_back();
+        } else if (!part.empty() && part != L".") {
+            parts.push_back(part);
+        }
+        part.clear();
     };
-    const std::string p = lower(path), d = lower(data);
-    return p == d + "exportwzdorv.dat" || p.rfind(d + "export\\", 0) == 0;
+    for (wchar_t c : full) {
+        if (c == L'\\' || c == L'/') endPart();
+        else part += c;
+    }
+    endPart();
+    std::wstring out;
+    for (const std::wstring& p : parts) out += (out.empty() ? L"" : L"\\") + p;
+    CharLowerBuffW(out.data(), static_cast<DWORD>(out.size()));
+    return out;
+}
+
+std::wstring inDataDirectory(const wchar_t* name) { return normalised(world().dataDir) + L"\\" + name; }
+
+// The plug-in opens for writing its options file in the data directory and the export files
+// under EXPORT; nothing else. Its log the host writes for it (52407).
+bool mayWrite(const std::string& path) {
+    const std::wstring p = normalised(path);
+    return p == inDataDirectory(L"exportwzdorv.dat") || p.rfind(inDataDirectory(L"export\\"), 0) == 0;
+}
+
+// Directories it makes: EXPORT in the data directory and those under it.
+bool mayMakeDirectory(const std::string& path) {
+    const std::wstring p = normalised(path);
+    return p == inDataDirectory(L"export") || p.rfind(inDataDirectory(L"export\\"), 0) == 0;
+}
+
+using MakeDirectoryFn = int(__cdecl*)(const char*);
+MakeDirectoryFn systemMakeDirectory = nullptr;
+
+// The plug-in's _mkdir, led through the host.
+int __cdecl watchedMakeDirectory(const char* path) {
+    World& w = world();
+    if (!path || !mayMakeDirectory(path)) {
+        fault(std::string("directory made outside EXPORT: ") + (path ? windows1250ToUtf8(path) : "(null)"), "mkdir");
+    } else {
+        const bool underData = _strnicmp(path, w.dataDir.c_str(), w.dataDir.size()) == 0;
+        const std::string made = windows1250ToUtf8(underData ? path + w.dataDir.size() : path);
+        auto& list = w.directoriesMade;
+        if (std::find(list.begin(), list.end(), made) == list.end()) list.push_back(made);
+    }
+    return systemMakeDirectory ? systemMakeDirectory(path) : -1;
 }
 
 bool isStream(void* stream) {
@@ -182,9 +236,16 @@ int32_t writeFormattedText(void* stream, const char* text) {
                                                                     : static_cast<int32_t>(std::strlen(text));
 }
 
+void watchDirectoryCreation(void* plugin) {
+    if (void* system = replaceImport(plugin, "msvcrt.dll", "_mkdir", reinterpret_cast<void*>(&watchedMakeDirectory)))
+        systemMakeDirectory = reinterpret_cast<MakeDirectoryFn>(system);
+}
+
 // 52407: append the line and CR LF to the named file in the data directory.
 void Service<52407>::call(const char* fileName, const char* line) {
     if (!fileName || !line) return;
+    if (normalised(pathOf(fileName)) != inDataDirectory(L"exportwzdorv.log"))
+        fault(std::string("log line written to another file: ") + fileName, "log");
     if (std::FILE* f = std::fopen(pathOf(fileName).c_str(), "ab")) {
         std::fputs(line, f);
         std::fputs("\r\n", f);

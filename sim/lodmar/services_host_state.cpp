@@ -68,15 +68,21 @@ EventHandler* Service<52020>::call(int32_t number, EventHandler handler) {
     else if (number == 537 && w.scenario.host.previousEventHandler)
         before = &previousEventHandler;
     w.eventHooks.push_back({number, handler, std::make_unique<host::EventHandler>(before)});
+    w.installedEventHandlers[number] = handler;
     w.transcript.write({{"event", "eventHookAdd"}, {"number", number}});
     return w.eventHooks.back().previous.get();
 }
 
-// 52021: remove the event hook registered last under this number.
+// 52021: remove the event hook registered last under this number. The slot its registration
+// answered is freed: from now on it holds a handler that faults when called.
 void Service<52021>::call(int32_t number) {
     World& w = world();
     auto it = std::find_if(w.eventHooks.rbegin(), w.eventHooks.rend(), [&](const auto& h) { return h.number == number; });
-    if (it != w.eventHooks.rend()) w.eventHooks.erase(std::next(it).base());
+    if (it != w.eventHooks.rend()) {
+        *it->previous = w.freedHandler;
+        w.freedSlots.push_back(std::move(it->previous));
+        w.eventHooks.erase(std::next(it).base());
+    }
     w.transcript.write({{"event", "eventHookRemove"}, {"number", number}});
 }
 
@@ -116,12 +122,14 @@ PLUGIN_ENTRY_CALL int32_t previousRecordHook(int32_t a1, int32_t a2, int32_t a3,
                                              int32_t a11) {
     World& w = world();
     w.previousRecordCall = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11};
+    w.previousHeld = heldNow();
     return w.scenario.host.previousRecordHook ? w.scenario.host.previousRecordHook->result : 0;
 }
 
 PLUGIN_ENTRY_CALL int16_t previousEventHandler(int32_t code, int32_t kind) {
     World& w = world();
     w.previousEventCall = {code, kind};
+    w.previousHeld = heldNow();
     return static_cast<int16_t>(w.scenario.host.previousEventHandler ? w.scenario.host.previousEventHandler->result : 0);
 }
 

@@ -11,7 +11,7 @@ TableDescriptor* Service<52256>::call(int32_t number) {
     const auto& missing = world().scenario.faults.missingTables;
     if (std::find(missing.begin(), missing.end(), number) != missing.end()) return nullptr;
     Table* table = findTable(number);
-    return table ? reinterpret_cast<TableDescriptor*>(table->descriptor) : nullptr;
+    return table && !table->absent ? reinterpret_cast<TableDescriptor*>(table->descriptor) : nullptr;
 }
 
 // 52465: prepare an opened table for use; this host needs nothing more than a descriptor it gave.

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,56 @@ std::unique_ptr<World> current = std::make_unique<World>();
 
 World& world() { return *current; }
 
+void RecordBuffer::allocate(std::size_t size) {
+    storage_.assign(size + 2 * guardSize, guardByte);
+    std::memset(storage_.data() + guardSize, 0, size);
+    size_ = size;
+}
+
+bool RecordBuffer::guardsIntact() const {
+    const auto intact = [](const unsigned char* from) {
+        return std::all_of(from, from + guardSize, [](unsigned char b) { return b == guardByte; });
+    };
+    return intact(storage_.data()) && intact(storage_.data() + guardSize + size_);
+}
+
+std::string damageOf(const Table& table) {
+    const std::string name = "table " + std::to_string(table.number);
+    if (!table.record.guardsIntact()) return "bytes outside " + name + "'s record changed";
+    unsigned char expected[sizeof table.descriptor] = {};
+    std::memcpy(expected + descriptorRecordSize, &table.reportedSize, sizeof table.reportedSize);
+    const unsigned char* record = table.record.data();
+    std::memcpy(expected + descriptorRecord, &record, sizeof record);
+    std::memcpy(expected + descriptorRecordHook, table.descriptor + descriptorRecordHook, sizeof(void*));
+    if (std::memcmp(expected, table.descriptor, sizeof expected) != 0)
+        return name + "'s descriptor changed outside its record-hook field";
+    return {};
+}
+
+void resizeRecord(Table& table, int32_t size) {
+    table.record.allocate(static_cast<std::size_t>(std::max(size, 0)));
+    table.reportedSize = static_cast<int16_t>(size);
+    std::memcpy(table.descriptor + descriptorRecordSize, &table.reportedSize, sizeof table.reportedSize);
+    unsigned char* record = table.record.data();
+    std::memcpy(table.descriptor + descriptorRecord, &record, sizeof record);
+}
+
+nlohmann::ordered_json heldNow() {
+    nlohmann::ordered_json held = nlohmann::ordered_json::object();
+    for (const char* what : {"memoryBlocks", "browseBlocks", "openFiles", "fileHolders", "eventBinders", "dialogBases"})
+        held[what] = countLive(what);
+    return held;
+}
+
+bool inPlugin(const void* address) {
+    HMODULE module = nullptr;
+    if (!world().plugin ||
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &module))
+        return false;
+    return module == static_cast<HMODULE>(world().plugin);
+}
+
 int countLive(const std::string& what) {
     const World& w = world();
     if (what == "dialogBases") return static_cast<int>(w.dialogBases.size());
@@ -52,6 +103,9 @@ int countLive(const std::string& what) {
     if (what == "browseBlocks") return static_cast<int>(w.browses.size());
     if (what == "eventBinders") return static_cast<int>(w.binders.size());
     if (what == "keysLeft") return static_cast<int>(w.keys.size());
+    if (what == "damagedTables")
+        return static_cast<int>(std::count_if(w.tables.begin(), w.tables.end(),
+                                              [](const auto& t) { return !damageOf(*t.second).empty(); }));
     return -1;
 }
 
@@ -64,6 +118,8 @@ void releaseWorld() {
     w.streams.clear();
     for (auto& [block, size] : w.memoryBlocks) std::free(block);
     w.memoryBlocks.clear();
+    if (w.freedHandler) VirtualFree(reinterpret_cast<void*>(w.freedHandler), 0, MEM_RELEASE);
+    w.freedHandler = nullptr;
     w.transcript.close();
 }
 
@@ -121,20 +177,17 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
     const HostConfig& host = w.scenario.host;
     for (const TableShape& shape : hostTables) {
         int32_t size = shape.recordSize;
-        if (auto it = host.recordSizes.find(shape.number); it != host.recordSizes.end()) {
-            if (!it->second) continue;  // the host has no such table
-            size = *it->second;
-        }
         auto table = std::make_unique<Table>();
         table->number = shape.number;
-        // Room for what the plug-in reads at its own offsets, whatever size is reported.
-        table->record.assign(std::max(size, shape.recordSize) + 16, 0);
-        const auto reported = static_cast<int16_t>(size);
-        std::memcpy(table->descriptor + descriptorRecordSize, &reported, sizeof reported);
-        unsigned char* record = table->record.data();
-        std::memcpy(table->descriptor + descriptorRecord, &record, sizeof record);
+        if (auto it = host.recordSizes.find(shape.number); it != host.recordSizes.end()) {
+            table->absent = !it->second;  // the host has no such table
+            size = it->second.value_or(size);
+        }
+        resizeRecord(*table, size);  // exactly the size reported: an over-read meets the guard
         w.tables[shape.number] = std::move(table);
     }
+    // Reserved, never committed: a call through a freed event-hook slot faults at once.
+    w.freedHandler = reinterpret_cast<host::EventHandler>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
 
     w.data = buildTableData(w.scenario);
     if (host.previousRecordHook)

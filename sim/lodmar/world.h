@@ -19,11 +19,31 @@
 
 namespace sim {
 
+// A table's current-record buffer: exactly the declared record size, between two guard zones
+// of a non-zero pattern that the plug-in must leave as they are.
+class RecordBuffer {
+public:
+    static constexpr std::size_t guardSize = 64;
+    static constexpr unsigned char guardByte = 0xB1;
+
+    void allocate(std::size_t size);
+    unsigned char* data() { return storage_.data() + guardSize; }
+    const unsigned char* data() const { return storage_.data() + guardSize; }
+    std::size_t size() const { return size_; }
+    bool guardsIntact() const;
+
+private:
+    std::vector<unsigned char> storage_ = std::vector<unsigned char>(2 * guardSize, guardByte);
+    std::size_t size_ = 0;
+};
+
 // One host table: its descriptor as the plug-in reads it and its current-record buffer.
 struct Table {
     int32_t number = 0;
     alignas(8) unsigned char descriptor[128] = {};
-    std::vector<unsigned char> record;
+    RecordBuffer record;
+    int16_t reportedSize = 0;  // what the descriptor says at @6
+    bool absent = false;       // a host without this table: 52256 answers null
 };
 
 // An open file of the host's file service (what 52534's handle and 22567 give).
@@ -87,6 +107,12 @@ struct World {
         std::unique_ptr<host::EventHandler> previous;
     };
     std::vector<EventHook> eventHooks;
+    // Slots that 52021 freed: kept, each holding `freedHandler`, which faults when called.
+    std::vector<std::unique_ptr<host::EventHandler>> freedSlots;
+    host::EventHandler freedHandler = nullptr;
+    // The hooks as the plug-in installed them, for steps that call them "stale".
+    host::RecordHook installedRecordHook = nullptr;
+    std::map<int32_t, host::EventHandler> installedEventHandlers;
     host::RecordHook hostRecordHook = nullptr;  // the host's own hook on table 45, if any
     // The host dialog that event hook 537 serves: its controls 0x4105 and 0x4001.
     struct HostDialogControls {
@@ -94,9 +120,10 @@ struct World {
         char symbol[512] = {};
         int16_t row = 0;
     } hookControls;
-    // What the host's own hooks last received, for the transcript.
+    // What the host's own hooks last received, and what the plug-in held at that moment.
     std::optional<std::vector<int32_t>> previousRecordCall;
     std::optional<std::vector<int32_t>> previousEventCall;
+    nlohmann::ordered_json previousHeld;
 
     void* plugin = nullptr;    // the plug-in module while loaded
     std::string pluginPath;
@@ -110,6 +137,7 @@ struct World {
     int32_t resizeCalls = 0;
     std::set<void*> fileHolders;                 // constructed and not destroyed
     std::set<Stream*> streams;                   // open and not closed
+    std::vector<std::string> directoriesMade;    // by the plug-in, UTF-8, under the data directory as there
 
     bool failedRun = false;                      // a failure that is not the script's: exit 1
     std::vector<RunningDialog*> dialogs;         // running, innermost last
@@ -132,7 +160,8 @@ struct World {
 };
 
 // Counts that tests and state.json read: "dialogBases", "memoryBlocks", "fileHolders",
-// "openFiles", "browseBlocks", "eventBinders", "keysLeft"; -1 for another name.
+// "openFiles", "browseBlocks", "eventBinders", "keysLeft", "damagedTables" (tables with a
+// byte changed outside their record and record-hook field); -1 for another name.
 int countLive(const std::string& what);
 
 World& world();
@@ -152,6 +181,19 @@ void releaseWorld();
 
 // Puts a record into the table's current-record buffer (cut at the buffer's size).
 void placeRecord(Table& table, const Record& record);
+
+// What the plug-in changed of a table outside its record and its record-hook field; empty
+// when nothing.
+std::string damageOf(const Table& table);
+
+// The table's record buffer made `size` bytes (at least 0) and the descriptor told so.
+void resizeRecord(Table& table, int32_t size);
+
+// What the plug-in holds now, by kind, as afterSteps and previousHeld report it.
+nlohmann::ordered_json heldNow();
+
+// Whether an address lies in the plug-in module as loaded now.
+bool inPlugin(const void* address);
 
 // Something the plug-in did wrong, written to the transcript as a fault event.
 void fault(const std::string& what, const std::string& when);

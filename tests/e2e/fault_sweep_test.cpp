@@ -126,8 +126,11 @@ TEST(FaultSweep, EachTableMissingInTurn) {
         {49, {initial}},
     };
     for (const MissingTable& p : points) {
+        // The table goes missing after a registration that found all six.
         Json scenario = base();
-        scenario["faults"]["missingTables"] = {p.table};
+        auto& steps = scenario["steps"];
+        ASSERT_EQ(steps[0]["do"], "register");
+        steps.insert(steps.begin() + 1, Json{{"do", "changeHost"}, {"missingTables", {p.table}}});
         const auto run = testing_support::runScenarioText("table-" + std::to_string(p.table), scenario.dump());
         expectSound(run, "table " + std::to_string(p.table));
         for (const auto& m : p.messages) EXPECT_TRUE(shown(run, m)) << p.table << ": " << m;

@@ -33,6 +33,10 @@ const RefusedCase refusedCases[] = {
     {"DateThatDoesNotExist", R"({"host": {"today": "2015-02-29"}})", "scenario.host.today"},
     {"UnknownKey", R"({"steps": [{"do": "register", "keys": ["F1"]}]})", "scenario.steps[0].keys[0]"},
     {"NotJson", R"({"steps": [)", "scenario"},
+    {"StaleOnAStepWithoutAHook", R"({"steps": [{"do": "menu", "stale": true}]})", "scenario.steps[0].stale"},
+    {"UnknownHostChange", R"({"steps": [{"do": "changeHost", "recordSize": {}}]})", "scenario.steps[0].recordSize"},
+    {"HostChangeOfATableTheHostDoesNotHave", R"({"steps": [{"do": "changeHost", "recordSizes": {"46": 1}}]})",
+     "scenario.steps[0].recordSizes.46"},
 };
 
 class RefusedScenario : public ::testing::TestWithParam<RefusedCase> {};
@@ -69,6 +73,52 @@ TEST(ScenarioContract, StepAfterUnloadIsAScriptError) {
     const auto run = runScenarioText("after-unload", R"({"steps": [{"do": "unload"}, {"do": "register"}]})");
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(run.of("scriptError").size(), 1u);
+}
+
+TEST(ScenarioContract, ReloadGivesAFreshModuleAndLeavesTheHostsFieldsAsTheyWere) {
+    const auto run = runScenarioText(
+        "reload", R"({"settings": {"ExportWZDorv": {"Pytaj": "1"}},
+                      "steps": [{"do": "register"}, {"do": "initialise"}, {"do": "reload"},
+                                {"do": "initialise"}, {"do": "menu", "command": 31036}]})");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.of("reload").at(0)["result"], 0);
+    EXPECT_EQ(run.of("initialise").at(1)["result"], -1);  // never registered in this load
+    EXPECT_EQ(run.of("menuCommand").at(0)["result"], 0);  // the old entry leads into the new module
+    const auto state = run.state();
+    EXPECT_EQ(state["menu"].size(), 1u);
+    EXPECT_EQ(state["eventHooks"], testing_support::Json({537}));
+    EXPECT_EQ(state["recordHookInstalled"], true);
+}
+
+TEST(ScenarioContract, HostChangesFromItsStepOnAndEntryPointsAtTheNextLoad) {
+    const auto run = runScenarioText(
+        "change", R"({"steps": [{"do": "register"},
+                                {"do": "changeHost", "interfaceVersion": 111, "missingOrdinals": [52256]},
+                                {"do": "register"}, {"do": "changeHost", "interfaceVersion": 112},
+                                {"do": "register"}, {"do": "reload"}, {"do": "register"}]})");
+    EXPECT_EQ(run.exitStatus, 0);
+    const auto answers = run.of("register");
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0]["result"], 0);
+    EXPECT_EQ(answers[1]["result"], -1);  // another version
+    EXPECT_EQ(answers[2]["result"], 0);   // 52256 is still bound in this load
+    EXPECT_EQ(answers[3]["result"], -1);  // but not in the next
+}
+
+TEST(ScenarioContract, StaleCallWithoutAnInstalledHookIsMissing) {
+    const auto run = runScenarioText(
+        "stale-missing", R"({"documents": [{"key": 1, "type": "WZ"}],
+                             "steps": [{"do": "recordHook", "document": 1, "stale": true},
+                                       {"do": "eventHook", "stale": true}]})");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.of("recordHookMissing").at(0)["stale"], true);
+    EXPECT_EQ(run.of("eventHookMissing").at(0)["stale"], true);
+}
+
+TEST(ScenarioContract, StateListsTheDirectoriesThePlugInMade) {
+    const auto run = testing_support::runScenarioFile("run/full_report_interactive.json");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.state()["directoriesMade"], testing_support::Json({"EXPORT", "EXPORT\\MAGAZYN GŁÓWNY"}));
 }
 
 TEST(ScenarioContract, StateReportsSettingsAndStateWord) {

@@ -96,6 +96,7 @@ struct Entry {
     std::vector<std::string> keys;
     std::function<int32_t()> call;
     int32_t failure;  // what the entry answers when a host service throws
+    plugin::Lifecycle state;  // where the host has taken the plug-in when it calls the entry
 };
 
 class ExceptionSweep : public unit::PluginInHost, public ::testing::WithParamInterface<Entry> {
@@ -105,6 +106,7 @@ protected:
         keys(GetParam().keys);
         // The hooks hand calls on to what was there before them.
         plugin::moduleState.savedRecordHook = host::openTable(45)->recordHook;
+        plugin::moduleState.lifecycle = GetParam().state;
     }
 };
 
@@ -134,18 +136,20 @@ TEST_P(ExceptionSweep, NothingLeavesTheEntryAndEverythingIsReleased) {
 }
 
 unsigned char record[64];
+using plugin::Lifecycle;
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ExceptionSweep,
     ::testing::Values(
-        Entry{"Registration", {}, [] { return registerPluginExport(hostCallback, record); }, -1},
-        Entry{"Initialisation", {"notice:1"}, [] { return initialisePluginExport(0); }, -1},
-        Entry{"Diagnostics", {}, [] { return initialisePluginExport(1); }, -1},
-        Entry{"ReportCommand", {"F11", "F12", "type:0x4101:1", "F12"}, [] { return exporting::runReportCommand(); }, 0},
+        Entry{"Registration", {}, [] { return registerPluginExport(hostCallback, record); }, -1, Lifecycle::loaded},
+        Entry{"Initialisation", {"notice:1"}, [] { return initialisePluginExport(0); }, -1, Lifecycle::registered},
+        Entry{"Diagnostics", {}, [] { return initialisePluginExport(1); }, -1, Lifecycle::refused},
+        Entry{"ReportCommand", {"F11", "F12", "type:0x4101:1", "F12"}, [] { return exporting::runReportCommand(); }, 0,
+              Lifecycle::initialised},
         Entry{"OrderNumberHook", {"type:#1:ZAM/1", "F12"},
-              [] { return hooks::OrderNumberHook(2001, 806, 0, 0, 0, 0, 0, 0, 0, 0, 0); }, 5},
-        Entry{"WzMarkingStart", {}, [] { return int32_t{hooks::WzMarkingHook(0, -2)}; }, 0},
-        Entry{"Unregistration", {}, [] { return registerPluginExport(nullptr, nullptr); }, -1}),
+              [] { return hooks::OrderNumberHook(2001, 806, 0, 0, 0, 0, 0, 0, 0, 0, 0); }, 5, Lifecycle::initialised},
+        Entry{"WzMarkingStart", {}, [] { return int32_t{hooks::WzMarkingHook(0, -2)}; }, 0, Lifecycle::initialised},
+        Entry{"Unregistration", {}, [] { return registerPluginExport(nullptr, nullptr); }, -1, Lifecycle::initialised}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
