@@ -239,6 +239,7 @@ json stateOf() {
             {"memoryBlocksLive", w.memoryBlocks.size()},
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.resizeCalls},
+            {"writeCalls", w.writeCalls},
             {"documents", documents}};
 }
 
