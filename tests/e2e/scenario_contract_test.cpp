@@ -2,7 +2,10 @@
 // what it counts as a script error (exit 3).
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/scenario_run.h"
+#include "support/windows_text.h"
 
 namespace {
 
@@ -33,6 +36,11 @@ const RefusedCase refusedCases[] = {
     {"DateThatDoesNotExist", R"({"host": {"today": "2015-02-29"}})", "scenario.host.today"},
     {"UnknownKey", R"({"steps": [{"do": "register", "keys": ["F1"]}]})", "scenario.steps[0].keys[0]"},
     {"NotJson", R"({"steps": [)", "scenario"},
+    {"FileOutsideTheDataDirectory", R"({"files": {"EXPORT/../../x.dat": {"hex": ""}}})", "scenario.files.EXPORT/../../x.dat"},
+    {"FileWithBackslashes", R"({"files": {"EXPORT\\x.csv": {"hex": ""}}})", "scenario.files.EXPORT\\x.csv"},
+    {"LockedFileNotPlaced", R"({"faults": {"lockedFiles": ["EXPORT/a.csv"]}})", "scenario.faults.lockedFiles[0]"},
+    {"WriteCountedFromOne", R"({"faults": {"writeFailAt": [0]}})", "scenario.faults.writeFailAt[0]"},
+    {"CloseFailWithADirectory", R"({"faults": {"closeFail": ["EXPORT/a.csv"]}})", "scenario.faults.closeFail[0]"},
 };
 
 class RefusedScenario : public ::testing::TestWithParam<RefusedCase> {};
@@ -82,6 +90,18 @@ TEST(ScenarioContract, StateReportsSettingsAndStateWord) {
     EXPECT_EQ(state["documents"][0]["note"], "Uwaga: ślimak");
     EXPECT_EQ(state["memoryBlocksLive"], 0);
     EXPECT_EQ(state["recordHookInstalled"], false);
+}
+
+TEST(ScenarioContract, FilesArePlacedUnderTheDataDirectoryAndWritesCounted) {
+    const auto run = runScenarioText(
+        "placed", R"({"files": {"EXPORT/MAGAZYN GŁÓWNY/1605.csv": {"hex": "4f4c44"}, "ExportWZDorv.dat": {"hex": ""}}})");
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    std::ifstream in(run.outDir + "\\data\\EXPORT\\" + testing_support::windows1250("MAGAZYN GŁÓWNY") + "\\1605.csv",
+                     std::ios::binary);
+    std::string bytes;
+    std::getline(in, bytes);
+    EXPECT_EQ(bytes, "OLD");
+    EXPECT_EQ(run.state()["writeCalls"], 0);
 }
 
 }  // namespace
