@@ -161,6 +161,7 @@ struct OutOfMemory {
     const char* name;
     int resizeCall;
     const char* message;
+    friend void PrintTo(const OutOfMemory& c, std::ostream* os) { *os << c.name; }
 };
 
 class ScanWithoutMemory : public ::testing::TestWithParam<OutOfMemory> {};
@@ -187,6 +188,7 @@ struct FailedWrite {
     const char* name;
     Json faults;
     bool detailFails;  // otherwise the summary file fails
+    friend void PrintTo(const FailedWrite& c, std::ostream* os) { *os << c.name; }
 };
 
 class WriteThatFails : public ::testing::TestWithParam<FailedWrite> {};

@@ -70,6 +70,7 @@ struct ShownCase {
     const char* mazovia;
     const char* converted;  // as the host converted it for the file system
     const char* shown;
+    friend void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShownComponent : public ::testing::TestWithParam<ShownCase> {};
@@ -114,6 +115,7 @@ int32_t HOST_SERVICE_CALL resizeRefusingZero(void** block, int32_t bytes) {
 struct ZeroSizeHost {
     const char* name;
     int32_t(HOST_SERVICE_CALL* resize)(void**, int32_t);
+    friend void PrintTo(const ZeroSizeHost& c, std::ostream* os) { *os << c.name; }
 };
 
 class NothingMatched : public ExportRun, public ::testing::WithParamInterface<ZeroSizeHost> {};

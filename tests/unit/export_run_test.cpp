@@ -175,6 +175,7 @@ struct CappedHost {
     int64_t capBytes;
     int collectResult;
     std::vector<int64_t> refusedRows;  // the list sizes the host refused, in rows
+    friend void PrintTo(const CappedHost& c, std::ostream* os) { *os << c.name; }
 };
 
 class CappedMemory : public ExportRun, public ::testing::WithParamInterface<CappedHost> {};

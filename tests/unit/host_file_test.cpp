@@ -21,6 +21,7 @@ struct FileFault {
     int32_t itemsAnswer;    // 52308 with 3 items of 1 byte
     int32_t closeAnswer;    // 52305
     const char* onDisk;
+    friend void PrintTo(const FileFault& c, std::ostream* os) { *os << c.name; }
 };
 
 class SimulatedFileService : public PluginInHost, public ::testing::WithParamInterface<FileFault> {};

@@ -118,6 +118,7 @@ TEST_F(PluginInHost, SaveThatCannotOpenReportsOnceAndKeepsTheOptions) {
 struct UnprovenSave {
     const char* name;
     const char* faults;  // the scenario's "faults"
+    friend void PrintTo(const UnprovenSave& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveNotReadBack : public PluginInHost, public ::testing::WithParamInterface<UnprovenSave> {};
