@@ -1,6 +1,8 @@
 // The two export files: a detailed line per matched row and a summary line per article and
 // price, tab-separated, Windows-1250, CR LF, under EXPORT\<warehouse>\ in the data directory.
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "export_path.h"
 #include "host/fixed_text.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr int32_t mazoviaCode = 1;
 constexpr int32_t windowsCode = 3;
 const char* const cannotCreate = "Błąd utworzenia pliku w ścieżce."_mz;
+const char* const cannotWrite = "Błąd zapisu pliku:\n\x02%s\x01"_mz;
 
 // A text column: a tab, CR or LF inside it would shift the columns.
 std::string column(const char* text) {
@@ -37,10 +40,12 @@ std::string windowsText(const std::string& mazovia) {
     return text.c_str();
 }
 
-// Both forms of one export file's path: Mazovia for the message, Windows for the system.
+// The forms of one export file's path: Mazovia for the message, naming the file on disk;
+// Windows for the system; and the temporary file beside it that is written first.
 struct ExportPath {
     std::string mazovia;
     std::string windows;
+    std::string temporary;
     std::size_t exportDirectoryEnd = 0;  // where the part under the data directory starts
 };
 
@@ -52,21 +57,25 @@ bool buildPath(CExportWZDorv& report, const char* filePrefix, ExportPath& path) 
     const std::string warehouse(host::w3::name(report.w3Rec));
     const std::string period = exporting::periodName(report.options.periodFrom);
     const std::string tail = std::string(filePrefix);
+    const std::string windowsWarehouse = windowsText(warehouse), windowsPeriod = windowsText(period);
+    const std::string extension(exporting::exportExtension);
 
-    path.mazovia = dataDirectory + "EXPORT\\" + exporting::safeComponent(warehouse) + "\\" + tail +
-                   exporting::safeComponent(period) + ".csv";
-    path.windows = windowsText(dataDirectory) + "EXPORT\\" +
-                   exporting::safeComponent(windowsText(warehouse)) + "\\" + tail +
-                   exporting::safeComponent(windowsText(period)) + ".csv";
+    path.mazovia = dataDirectory + "EXPORT\\" + exporting::shownComponent(warehouse, windowsWarehouse) + "\\" +
+                   tail + exporting::shownComponent(period, windowsPeriod) + extension;
+    path.windows = windowsText(dataDirectory) + "EXPORT\\" + exporting::safeComponent(windowsWarehouse) + "\\" +
+                   tail + exporting::safeComponent(windowsPeriod) + extension;
+    path.temporary = path.windows.substr(0, path.windows.size() - extension.size()) +
+                     std::string(exporting::temporaryExtension);
     path.exportDirectoryEnd = windowsText(dataDirectory).size();
     return path.mazovia.size() <= exporting::maxPathLength &&
            path.windows.size() <= exporting::maxPathLength;
 }
 
-// Makes the missing directories under the data directory, then opens the file in text mode.
+// Makes the missing directories under the data directory, then opens the temporary file in
+// text mode.
 void* openExportFile(const ExportPath& path) {
     host::FixedText<exporting::maxPathLength> buffer;
-    buffer.assign(path.windows.c_str());
+    buffer.assign(path.temporary.c_str());
     char* text = buffer.data();
     for (std::size_t i = path.exportDirectoryEnd; text[i] != '\0'; ++i) {
         if (text[i] != '\\' || i == 0 || text[i - 1] == ':') continue;
@@ -77,12 +86,40 @@ void* openExportFile(const ExportPath& path) {
     return openHostFile(buffer.c_str(), "wt");
 }
 
+// The temporary file until it is moved over the final name; removed on every other way out.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& path) : path_(path) {}
+    ~TemporaryFile() { remove(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // True when the file on disk holds exactly `bytes` bytes and now lies under `finalPath`.
+    bool putInPlace(uint64_t bytes, const std::string& finalPath) {
+        if (platform::fileSize(path_.c_str()) != bytes || !platform::replaceFile(path_.c_str(), finalPath.c_str()))
+            return false;
+        moved_ = true;
+        return true;
+    }
+    void remove() {
+        if (!moved_) platform::removeFile(path_.c_str());
+        moved_ = true;
+    }
+
+private:
+    std::string path_;
+    bool moved_ = false;
+};
+
 using Line = host::FixedText<4095>;
 
-void writeLine(void* file, Line& line) {
+// Writes the line; answers the bytes it takes on disk, where text mode writes each LF as CR LF.
+uint64_t writeLine(void* file, Line& line) {
     host::convertCodePage(line.data(), line.c_str(), mazoviaCode, windowsCode);
     line.terminate();
     host::writeFormatted(file, "%s", line.c_str());
+    const std::string_view text(line.c_str());
+    return text.size() + static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 template <class Entry, class Format>
@@ -97,6 +134,9 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
         report.logMessage(cannotCreate);
         return 1;
     }
+    // Nothing the host answers while writing is taken as proof: the file's size on disk is.
+    TemporaryFile temporary(path.temporary);
+    uint64_t bytes = 0;
     {
         HostStream file(openExportFile(path));
         if (!file) {
@@ -105,13 +145,19 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
         }
         Line line;
         line.assign(header);
-        writeLine(file.get(), line);
+        bytes += writeLine(file.get(), line);
         for (int32_t i = 0; i < count; ++i) {
             formatLine(entries[i], line);
-            writeLine(file.get(), line);
+            bytes += writeLine(file.get(), line);
         }
-    }  // closed before the message
+    }  // closed before it is measured
     host::FixedText<1023> message;
+    if (!temporary.putInPlace(bytes, path.windows)) {
+        temporary.remove();
+        message.format(cannotWrite, path.mazovia.c_str());
+        report.logMessage(message.c_str());
+        return 1;
+    }
     message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji.", path.mazovia.c_str(), count);
     report.logMessage(message.c_str());
     return 0;

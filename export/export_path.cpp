@@ -31,6 +31,15 @@ std::string safeComponent(std::string_view name) {
     return safe;
 }
 
+std::string shownComponent(std::string_view mazovia, std::string_view converted) {
+    std::string shown = safeComponent(mazovia);
+    const std::string onDisk = safeComponent(converted);
+    if (shown.size() == onDisk.size())
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (onDisk[i] == '_') shown[i] = '_';
+    return shown;
+}
+
 std::string periodName(const char* periodFrom) {
     std::size_t end = 0;  // the date text as far as its terminator, within its first 5 bytes
     while (end < 5 && periodFrom[end] != '\0') ++end;

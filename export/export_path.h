@@ -12,9 +12,22 @@ namespace exporting {
 // extension) gets a leading '_'. The same rule serves the Mazovia and the Windows form.
 std::string safeComponent(std::string_view name);
 
+// The Mazovia component the user is shown for a name: its safe form, with '_' wherever the
+// safe form of the converted name (the one on disk) has '_', so that a character the
+// Windows code page lacks reads '_' as it is on disk. `converted` is the name as the host
+// converted it, character for character.
+std::string shownComponent(std::string_view mazovia, std::string_view converted);
+
 // The period name: characters 1-2 and 4-5 of the period's first day (year and month).
 std::string periodName(const char* periodFrom);
 
 inline constexpr std::size_t maxPathLength = 259;
+
+// An export file is written under its final name with this extension in place of ".csv",
+// in the same directory, and moved over the final name once it is whole; both extensions
+// have the same length, so the path limit holds for both.
+inline constexpr std::string_view exportExtension = ".csv";
+inline constexpr std::string_view temporaryExtension = ".tmp";
+static_assert(exportExtension.size() == temporaryExtension.size());
 
 }  // namespace exporting

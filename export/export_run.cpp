@@ -53,12 +53,26 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
 
 namespace report {
 
+namespace {
+
+// A scan that ran out of memory: the box is shown also in silent mode, and one log line
+// leaves a trace of the run.
+void reportScanFailure(CExportWZDorv& report, const char* text) {
+    host::messageBox("Uwaga", text, 1);
+    report.appendToLog(text);
+}
+
+}  // namespace
+
 int CExportWZDorv::runExport() {
     if (openTables() != 0) return 1;
     if (runReportDialog() != 0) return 1;
-    collectWzRows();
+    if (collectWzRows() != 0) {
+        reportScanFailure(*this, "Błąd w trakcie przeglądania WZ!"_mz);
+        return 1;
+    }
     if (matchInvoices() != 0) {
-        host::messageBox("Uwaga", "Błąd w trakcie przeglądania faktur!"_mz, 1);
+        reportScanFailure(*this, "Błąd w trakcie przeglądania faktur!"_mz);
         return 1;
     }
     writeDetailFile();

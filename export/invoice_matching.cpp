@@ -59,14 +59,16 @@ int CExportWZDorv::matchInvoices() {
     const RowsByDocument rowsByDocument(rows, rowCount);
     exporting::SummaryIndex summaries;
 
+    // A match without room ends the scan: a run that lost a match must not report its files.
+    bool noRoom = false;
     exporting::Browse invoices, links;
     if (invoices.start(tsprTable, allDocumentsBrowse, 0)) {
-        while (invoices.next()) {
+        while (!noRoom && invoices.next()) {
             if (host::tspr::kind(tsprRec) != host::tspr::invoiceKind) continue;
             if (host::tspr::counterparty(tsprRec) != options.runCounterparty) continue;
             if (!inPeriod(options, host::tspr::date(tsprRec))) continue;
             if (links.start(ofakTable, invoiceLinesBrowse, host::tspr::key(tsprRec))) {
-                while (links.next()) {
+                while (!noRoom && links.next()) {
                     if (host::ofak::kind(ofakRec) != host::ofak::wzLinkKind) continue;
                     if (host::ofak::wzNumber(ofakRec) == reportedWzNumber) logMessage("WZ/1277/16?");
                     for (int32_t i : rowsByDocument.of(host::ofak::wzKey(ofakRec), host::ofak::wzKey2(ofakRec))) {
@@ -78,7 +80,10 @@ int CExportWZDorv::matchInvoices() {
                         // follows it, and is never read as part of it.
                         host::copyText(row.invoiceNo, host::tspr::invoiceNumber(tsprRec),
                                        static_cast<int32_t>(host::tspr::invoiceNumberRoom - 1));
-                        addMatchedRow(i, summaries);
+                        if (addMatchedRow(i, summaries) != 0) {
+                            noRoom = true;
+                            break;
+                        }
                     }
                 }
             }
@@ -89,21 +94,27 @@ int CExportWZDorv::matchInvoices() {
 
     if (rows) host::freeBlock(rows);
     rows = nullptr;
-    const bool resized = exporting::resizeList(reinterpret_cast<void**>(&matched), matchedCount,
-                                               sizeof(exporting::ExportRow));
-    if (resized) matchedCapacity = matchedCount;
-    return resized ? 0 : 1;
+    // Nothing matched: there is no list to fit, and no zero-size block is asked for.
+    if (!noRoom && (matchedCount == 0 || exporting::resizeList(reinterpret_cast<void**>(&matched), matchedCount,
+                                                               sizeof(exporting::ExportRow)))) {
+        matchedCapacity = matchedCount;
+        return 0;
+    }
+    releaseLists();
+    return 1;
 }
 
 int CExportWZDorv::addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summaries) {
     const exporting::ExportRow& row = rows[rowIndex];
     // Room for every collected row at the first match; a WZ document linked more than once
     // can match more, and the list then grows.
-    if (matchedCount == matchedCapacity) {
-        const int32_t grown = matchedCapacity == 0 ? rowCount : exporting::nextCapacity(matchedCapacity);
-        if (!exporting::resizeList(reinterpret_cast<void**>(&matched), grown, sizeof(exporting::ExportRow)))
+    if (matchedCount == 0 && matchedCapacity == 0) {
+        if (!exporting::resizeList(reinterpret_cast<void**>(&matched), rowCount, sizeof(exporting::ExportRow)))
             return 1;
-        matchedCapacity = grown;
+        matchedCapacity = rowCount;
+    } else if (matchedCount == matchedCapacity &&
+               !exporting::growList(reinterpret_cast<void**>(&matched), matchedCapacity, sizeof(exporting::ExportRow))) {
+        return 1;
     }
     matched[matchedCount++] = row;
 
@@ -112,12 +123,9 @@ int CExportWZDorv::addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summ
         summary[line].quantity += row.quantity;
         return 0;
     }
-    if (summaryCount == summaryCapacity) {
-        const int32_t grown = exporting::nextCapacity(summaryCapacity);
-        if (!exporting::resizeList(reinterpret_cast<void**>(&summary), grown, sizeof(exporting::SummaryLine)))
-            return 1;
-        summaryCapacity = grown;
-    }
+    if (summaryCount == summaryCapacity &&
+        !exporting::growList(reinterpret_cast<void**>(&summary), summaryCapacity, sizeof(exporting::SummaryLine)))
+        return 1;
     const exporting::SummaryLine& line = summary[summaryCount] = exporting::summaryLineOf(row);
     summaries.add(line.articleIndex, line.unindexedArticle, line.unitPrice, summaryCount);
     ++summaryCount;

@@ -13,4 +13,9 @@ int32_t nextCapacity(int32_t capacity);
 // was) when the host has no memory or the size does not fit the host's 32-bit sizes.
 bool resizeList(void** list, int64_t entries, std::size_t entrySize);
 
+// Grows the block at *list for more entries than `capacity`, and `capacity` with it: room for
+// nextCapacity() entries, or when the host refuses that, room for 50 more. False (the list
+// and `capacity` as they were) when the host refuses both.
+bool growList(void** list, int32_t& capacity, std::size_t entrySize);
+
 }  // namespace exporting

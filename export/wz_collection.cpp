@@ -145,32 +145,33 @@ int CExportWZDorv::collectWzRows() {
     rowCount = rowCapacity = summaryCount = summaryCapacity = 0;
 
     exporting::WzLookups lookups(k4Rec, k9Rec);
+    // A row without room ends the scan: a run that lost a row must not report its files.
+    bool noRoom = false;
     exporting::Browse documents, lines;
     if (documents.start(tsprTable, wzDocumentsBrowse, 0)) {
-        while (documents.next()) {
+        while (!noRoom && documents.next()) {
             if (host::tspr::numberText(tsprRec) == reportedWzNumber) logMessage("WZ/1277/16?");
             if (host::tspr::counterparty(tsprRec) != options.runCounterparty) continue;
             lookups.nextDocument();
             if (lines.start(tsprDokTable, documentLinesBrowse, host::tspr::key(tsprRec))) {
-                while (lines.next())
-                    if (isExported(tsprDokRec, options.sourceWarehouse)) addExportRow(tsprDokRec, tsprRec, lookups);
+                while (!noRoom && lines.next())
+                    if (isExported(tsprDokRec, options.sourceWarehouse))
+                        noRoom = addExportRow(tsprDokRec, tsprRec, lookups) != 0;
             }
             lines.end();
         }
     }
     documents.end();
-    return 0;
+    if (!noRoom) return 0;
+    releaseLists();
+    return 1;
 }
 
 int CExportWZDorv::addExportRow(const unsigned char* line, const unsigned char* header,
                                 exporting::WzLookups& lookups) {
-    if (rowCount == rowCapacity) {
-        const int32_t grown = exporting::nextCapacity(rowCapacity);
-        if (grown == rowCapacity ||
-            !exporting::resizeList(reinterpret_cast<void**>(&rows), grown, sizeof(exporting::ExportRow)))
-            return 1;
-        rowCapacity = grown;
-    }
+    if (rowCount == rowCapacity &&
+        !exporting::growList(reinterpret_cast<void**>(&rows), rowCapacity, sizeof(exporting::ExportRow)))
+        return 1;
     exporting::ExportRow& row = rows[rowCount];
     std::memset(&row, 0, sizeof row);
 

@@ -26,4 +26,16 @@ void debuggerOutput(const char* text) { OutputDebugStringA(text); }
 
 void makeDirectory(const char* path) { _mkdir(path); }
 
+std::optional<uint64_t> fileSize(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return std::nullopt;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool replaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void removeFile(const char* path) { DeleteFileA(path); }
+
 }  // namespace platform

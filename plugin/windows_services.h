@@ -1,8 +1,10 @@
 #pragma once
-// The plug-in's only calls to Windows: module lookup, its own file name, debugger output and
-// directory creation. Everything else goes through the host.
+// The plug-in's only calls to Windows: module lookup, its own file name, debugger output,
+// directory creation, and what the export files need to prove and put in place a write
+// (a file's size, a move over the old file, removal). Everything else goes through the host.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -13,5 +15,10 @@ void moduleFileName(void* module, char* buffer, std::size_t size);
 bool debuggerPresent();
 void debuggerOutput(const char* text);
 void makeDirectory(const char* path);                  // an existing directory is no error
+std::optional<uint64_t> fileSize(const char* path);   // nothing when the system cannot tell
+// Moves the file `from` over `to`, replacing it; false when the system refuses (the file
+// `to` open in another program, for one).
+bool replaceFile(const char* from, const char* to);
+void removeFile(const char* path);                     // a missing file is no error
 
 }  // namespace platform

@@ -15,7 +15,10 @@ constexpr int32_t windowsCode = 3;
 
 void CExportWZDorv::logMessage(const char* text) {
     if (interactive == 1) host::messageBox("Uwaga", text, 1);
+    appendToLog(text);
+}
 
+void CExportWZDorv::appendToLog(const char* text) {
     host::FixedText<255> date, time;
     host::todayText(date.data());
     date.terminate();

@@ -19,6 +19,20 @@ void terminateTexts(ReportOptions& o) {
     o.sourceWarehouseName[sizeof o.sourceWarehouseName - 1] = '\0';
 }
 
+// Writes the record whole, then reads the file back through the host: the host's answers
+// to the write and the close prove nothing, the bytes read back do.
+bool writeOptionsFile(const ReportOptions& o) {
+    {
+        HostStream file(openHostFile(optionsFileName, "wb"));
+        if (!file) return false;
+        host::writeBlocks(&o, sizeof o, 1, file.get());
+    }
+    unsigned char back[sizeof o + 1];  // one byte more: a longer file is no copy either
+    HostStream file(openHostFile(optionsFileName, "rb"));
+    return file && host::readBlocks(back, 1, sizeof back, file.get()) == static_cast<int32_t>(sizeof o) &&
+           std::memcmp(back, &o, sizeof o) == 0;
+}
+
 }  // namespace
 
 int CExportWZDorv::loadOptions() {
@@ -33,13 +47,10 @@ int CExportWZDorv::loadOptions() {
     return 1;
 }
 
+// The options in memory stay as they are, saved or not: the run goes on with them.
 int CExportWZDorv::saveOptions() {
-    HostStream file(openHostFile(optionsFileName, "wb"));
-    if (!file) {
+    if (!writeOptionsFile(options))
         logMessage("Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!"_mz);
-        return 1;
-    }
-    host::writeBlocks(&options, sizeof options, 1, file.get());
     return 1;
 }
 

@@ -96,6 +96,7 @@ void CExportWZDorv::releaseLists() {
         *list = nullptr;  // given back once, also when the host raises
         if (block) host::freeBlock(block);
     }
+    rowCount = rowCapacity = matchedCount = matchedCapacity = summaryCount = summaryCapacity = 0;
 }
 
 int CExportWZDorv::openTables() {

@@ -39,9 +39,11 @@ public:
     int openTables();
     // Message box when interactive, and one dated line in the log file, always.
     void logMessage(const char* text);
+    // The log line of a message alone, without a box.
+    void appendToLog(const char* text);
     // The options from the options file, or all zero. Always 1.
     int loadOptions();
-    // The options into the options file. Always 1.
+    // The options into the options file, read back to prove it. Always 1.
     int saveOptions();
 
     // The run: tables, dialog, both scans, both files; 1 when a step before the files stopped it.
@@ -56,21 +58,24 @@ public:
     int32_t onReportDialogEvent(int16_t id, int16_t event);
     int32_t onSettingsDialogEvent(int16_t id, int16_t event);
 
-    // The work lists back to the host's memory service.
+    // The work lists back to the host's memory service; each is empty afterwards.
     void releaseLists();
 
     // The WZ scan: one row per issued line of the run's counterparty from the source
-    // warehouse. Always 0.
+    // warehouse. 1, with every list released, when the host had no memory for a row.
     int collectWzRows();
     // Appends a row for the current line and document header, its delivery place and article
     // index from the scan's look-ups; 1 when no memory was left.
     int addExportRow(const unsigned char* line, const unsigned char* header, exporting::WzLookups& lookups);
     // The invoice scan: rows of WZ documents that invoices of the period link, with invoice
-    // and order numbers, into matched and summary. 1 when the final resize failed.
+    // and order numbers, into matched and summary. 1, with every list released, when the host
+    // had no memory for a match, a summary line or the final size of matched.
     int matchInvoices();
     // Copies row `rowIndex` into matched and adds it into the summary; 1 when memory ran out.
     int addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summaries);
-    // The detailed and the summary file; 0 when written, 1 when nothing to write or no file.
+    // The detailed and the summary file; 0 when written and found whole on disk, 1 when
+    // nothing to write, no file, or a write that did not reach the disk (the previous file
+    // then stays as it was).
     int writeDetailFile();
     int writeSummaryFile();
 

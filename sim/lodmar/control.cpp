@@ -348,6 +348,7 @@ json stateOf() {
             {"directoriesMade", w.directoriesMade},
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.resizeCalls},
+            {"writeCalls", w.writeCalls},
             {"documents", documents},
             {"hostCalls", calls}};
 }

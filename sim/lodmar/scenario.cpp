@@ -110,6 +110,19 @@ void readText(Fields& f, const char* key, std::string& out, std::size_t room) {
     out = *mazovia;
 }
 
+// A file of `files`: components separated by "/", none empty, "." or "..", no "\\" or ":".
+bool isRelativePath(const std::string& path) {
+    if (path.empty() || path.find_first_of("\\:") != std::string::npos) return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find('/', start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
 // ISO date to the host's date text "YY.MM.DD".
 std::string hostDateOf(const std::string& iso, const std::string& path) {
     int y, m, d;
@@ -472,8 +485,7 @@ Scenario parseScenario(const std::string& jsonText) {
         if (!v->is_object()) fail(f.at("files"), "must be an object");
         for (auto it = v->begin(); it != v->end(); ++it) {
             const std::string p = f.at("files") + "." + it.key();
-            if (it.key().empty() || it.key().find_first_of("\\/:") != std::string::npos)
-                fail(p, "must be a plain file name");
+            if (!isRelativePath(it.key())) fail(p, "must be a path under the data directory, \"/\" separated, without \"..\"");
             Fields ff(*it, p);
             std::string bytes;
             if (const json* hex = ff.take("hex")) bytes = bytesOfHex(stringOf(*hex, ff.at("hex")), ff.at("hex"));
@@ -520,6 +532,19 @@ Scenario parseScenario(const std::string& jsonText) {
         readList(ff, "fileOpenFail", s.faults.fileOpenFail, [](const json& n, const std::string& p) {
             std::string entry = stringOf(n, p);
             if (entry.find(':') == std::string::npos) fail(p, "must be name:mode");
+            return entry;
+        });
+        readList(ff, "writeFailAt", s.faults.writeFailAt, [](const json& n, const std::string& p) {
+            return static_cast<int32_t>(integerOf(n, p, 1, std::numeric_limits<int32_t>::max()));
+        });
+        readList(ff, "closeFail", s.faults.closeFail, [](const json& n, const std::string& p) {
+            std::string entry = stringOf(n, p);
+            if (entry.empty() || entry.find_first_of("\\/:") != std::string::npos) fail(p, "must be a file name");
+            return entry;
+        });
+        readList(ff, "lockedFiles", s.faults.lockedFiles, [&s](const json& n, const std::string& p) {
+            std::string entry = stringOf(n, p);
+            if (!s.files.count(entry)) fail(p, "must name a file of scenario.files");
             return entry;
         });
         ff.finish();

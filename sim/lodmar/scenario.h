@@ -94,6 +94,9 @@ struct Faults {
     std::vector<int32_t> resizeFailAt;
     std::optional<int64_t> resizeLimitBytes;
     std::vector<std::string> fileOpenFail;  // "name:mode"
+    std::vector<int32_t> writeFailAt;       // the k-th write of 52541 and 52308 together
+    std::vector<std::string> closeFail;     // last path components whose close loses a write
+    std::vector<std::string> lockedFiles;   // files of `files`, held open by another program
     bool unterminatedTexts = false;  // every text fills its field to the next one, no zero byte
 };
 
@@ -130,7 +133,7 @@ struct Step {
 struct Scenario {
     HostConfig host;
     std::map<std::string, std::map<std::string, std::string>> settings;
-    std::map<std::string, std::string> files;  // name -> bytes
+    std::map<std::string, std::string> files;  // path under the data directory ("/" separated) -> bytes
     std::vector<Warehouse> warehouses;
     std::vector<Counterparty> counterparties;
     std::vector<StockRecord> stock;

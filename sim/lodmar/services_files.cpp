@@ -1,5 +1,6 @@
 // The host's file service over the data directory: open (52534) into a file holder (22562),
 // take the stream out (22567), destroy the holder (22563); read, write, close; the log lines.
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -43,14 +44,45 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether the scenario's faults make name:mode fail to open (name: last component, any case).
-bool openFails(const std::string& name, const std::string& mode) {
+// Whether a fault entry's file name (UTF-8) names the file the plug-in gave (Windows-1250):
+// the last component in any case, or the same name with the extension ".tmp", the plug-in's
+// temporary name for it.
+bool names(const std::string& entry, const std::string& name) {
     const std::wstring file = wide(lastComponent(name), CP_ACP);
+    const std::wstring named = wide(entry, CP_UTF8);
+    if (_wcsicmp(named.c_str(), file.c_str()) == 0) return true;
+    const auto dot = named.rfind(L'.');
+    const std::wstring temporary = (dot == std::wstring::npos ? named : named.substr(0, dot)) + L".tmp";
+    return _wcsicmp(temporary.c_str(), file.c_str()) == 0;
+}
+
+// Whether the scenario's faults make name:mode fail to open.
+bool openFails(const std::string& name, const std::string& mode) {
     for (const std::string& entry : world().scenario.faults.fileOpenFail) {
         const auto colon = entry.rfind(':');
-        if (entry.substr(colon + 1) != mode) continue;
-        if (_wcsicmp(wide(entry.substr(0, colon), CP_UTF8).c_str(), file.c_str()) == 0) return true;
+        if (entry.substr(colon + 1) == mode && names(entry.substr(0, colon), name)) return true;
     }
+    return false;
+}
+
+bool closeFails(const std::string& name) {
+    const auto& entries = world().scenario.faults.closeFail;
+    return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return names(e, name); });
+}
+
+// Counts a write of 52541 or 52308; true when the scenario's faults make this one find the
+// disk full. Otherwise the stream's length is noted, for a close that loses the last write.
+bool writeFails(Stream* s) {
+    World& w = world();
+    const int32_t call = ++w.writeCalls;
+    const auto& failing = w.scenario.faults.writeFailAt;
+    if (std::find(failing.begin(), failing.end(), call) != failing.end()) {
+        injectedFault("write to " + lastComponent(s->name) + " finds the disk full", "write call " + std::to_string(call));
+        return true;
+    }
+    std::fflush(s->file);
+    s->beforeLastWrite = std::ftell(s->file);
+    s->wrote = true;
     return false;
 }
 
@@ -208,12 +240,14 @@ int32_t Service<52308>::call(const void* data, int32_t itemSize, int32_t itemCou
         fault("52308 given no open stream", "write");
         return 0;
     }
+    auto* s = static_cast<Stream*>(stream);
+    if (writeFails(s)) return 0;
     return static_cast<int32_t>(std::fwrite(data, static_cast<std::size_t>(itemSize),
-                                            static_cast<std::size_t>(itemCount),
-                                            static_cast<Stream*>(stream)->file));
+                                            static_cast<std::size_t>(itemCount), s->file));
 }
 
-// 52305: close a stream.
+// 52305: close a stream; answers 0, or -1 when the scenario's faults make the close lose the
+// stream's last write (the file ends one write short).
 int32_t Service<52305>::call(void* stream) {
     World& w = world();
     if (!isStream(stream)) {
@@ -221,19 +255,27 @@ int32_t Service<52305>::call(void* stream) {
         return -1;
     }
     auto* s = static_cast<Stream*>(stream);
+    const bool fails = closeFails(s->name);
+    if (fails) {
+        injectedFault("close of " + lastComponent(s->name) + " loses its last write", "close");
+        std::fflush(s->file);
+        if (s->wrote) _chsize(_fileno(s->file), s->beforeLastWrite);
+    }
     const int result = std::fclose(s->file);
     w.streams.erase(s);
     delete s;
-    return result;
+    return fails ? -1 : result;
 }
 
+// Answers the characters written, as the C runtime's fprintf; -1 when nothing was written.
 int32_t writeFormattedText(void* stream, const char* text) {
     if (!isStream(stream)) {
         fault("52541 given no open stream", "write");
         return -1;
     }
-    return std::fputs(text, static_cast<Stream*>(stream)->file) < 0 ? -1
-                                                                    : static_cast<int32_t>(std::strlen(text));
+    auto* s = static_cast<Stream*>(stream);
+    if (writeFails(s)) return -1;
+    return std::fputs(text, s->file) < 0 ? -1 : static_cast<int32_t>(std::strlen(text));
 }
 
 void watchDirectoryCreation(void* plugin) {

@@ -116,11 +116,25 @@ void releaseWorld() {
         delete s;
     }
     w.streams.clear();
+    for (void* handle : w.lockedFiles) CloseHandle(handle);
+    w.lockedFiles.clear();
     for (auto& [block, size] : w.memoryBlocks) std::free(block);
     w.memoryBlocks.clear();
     if (w.freedHandler) VirtualFree(reinterpret_cast<void*>(w.freedHandler), 0, MEM_RELEASE);
     w.freedHandler = nullptr;
     w.transcript.close();
+}
+
+std::wstring dataPath(const std::string& relative) {
+    auto wide = [](const std::string& text, UINT codePage) {
+        std::wstring out(text.size() + 1, L'\0');
+        const int n = MultiByteToWideChar(codePage, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+        out.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
+        return out;
+    };
+    std::wstring path = wide(world().dataDir, CP_ACP) + wide(relative, CP_UTF8);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
 }
 
 void placeRecord(Table& table, const Record& record) {
@@ -167,11 +181,20 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
     }
 
     for (const auto& [name, bytes] : w.scenario.files) {
-        const std::string path = w.dataDir + name;
-        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        const std::filesystem::path path(dataPath(name));
+        std::filesystem::create_directories(path.parent_path());
+        if (std::FILE* f = _wfopen(path.c_str(), L"wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
+    }
+    // Open in another program as a spreadsheet opens a file: others may read it, but neither
+    // write, replace, rename nor delete it.
+    for (const std::string& name : w.scenario.faults.lockedFiles) {
+        HANDLE h = CreateFileW(dataPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) w.lockedFiles.push_back(h);
+        else fault("cannot hold " + name + " open", "start");
     }
 
     const HostConfig& host = w.scenario.host;

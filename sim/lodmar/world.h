@@ -51,6 +51,8 @@ struct Stream {
     std::FILE* file = nullptr;
     std::string name;  // as the plug-in gave it, Windows-1250
     std::string mode;
+    bool wrote = false;
+    long beforeLastWrite = 0;  // the file's length before its last write (a failing close drops it)
 };
 
 // Descriptor layout the plug-in relies on.
@@ -138,6 +140,8 @@ struct World {
     std::set<void*> fileHolders;                 // constructed and not destroyed
     std::set<Stream*> streams;                   // open and not closed
     std::vector<std::string> directoriesMade;    // by the plug-in, UTF-8, under the data directory as there
+    int32_t writeCalls = 0;                      // 52541 and 52308 together
+    std::vector<void*> lockedFiles;              // handles that hold faults.lockedFiles open
 
     bool failedRun = false;                      // a failure that is not the script's: exit 1
     std::vector<RunningDialog*> dialogs;         // running, innermost last
@@ -178,6 +182,9 @@ Table* findTable(int32_t number);
 
 // Gives back what the plug-in left open or held (files, memory) and closes the transcript.
 void releaseWorld();
+
+// A path of the scenario's `files` ("/" separated, UTF-8) as a full path in the data directory.
+std::wstring dataPath(const std::string& relative);
 
 // Puts a record into the table's current-record buffer (cut at the buffer's size).
 void placeRecord(Table& table, const Record& record);

@@ -1,8 +1,10 @@
 // Sweeps over every fault point of a full run (initialisation, the interactive report over two
 // paired warehouses, both hooks, unregistration): the k-th memory call failing for every k,
-// every file open failing in turn, each table missing in turn. After each point: no crash, the
+// every file open failing in turn, every write failing in turn, each close failing, each file
+// open in another program, each table missing in turn. After each point: no crash, the
 // documented message where there is one, nothing held after any step, nothing written outside
-// EXPORT, the options file whole.
+// EXPORT, no temporary file left, and every export file either as the fault-free run wrote it
+// and reported as written, or reported as failed and the earlier file left as it was.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -20,8 +22,36 @@ using testing_support::Json;
 using testing_support::Run;
 
 const char* const fixture = "faults/full_run.json";
+const std::string optionsMessage =
+    "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!";
 
-Json base() { return Json::parse(testing_support::readFixture(fixture)); }
+std::string hex(const std::string& bytes) {
+    std::string h;
+    char two[3];
+    for (unsigned char c : bytes) std::snprintf(two, sizeof two, "%02x", c), h += two;
+    return h;
+}
+
+// The files an earlier run left where this run writes, by their names in the scenario.
+const char* const placedDetail = "EXPORT/MAGAZYN GŁÓWNY/1605.csv";
+const char* const placedSummary = "EXPORT/MAGAZYN GŁÓWNY/r1605.csv";
+const std::string earlierDetail = "NUMER FAKTURY\tNUMER WZ\r\nFV/1/16\tWZ/1/16\r\n";
+const std::string earlierSummary = "INDEKS TOWARU\r\nIDX-1\r\n";
+
+Json base() {
+    Json scenario = Json::parse(testing_support::readFixture(fixture));
+    scenario["files"][placedDetail]["hex"] = hex(earlierDetail);
+    scenario["files"][placedSummary]["hex"] = hex(earlierSummary);
+    return scenario;
+}
+
+// The options file as the fixture places it.
+std::string placedOptions() {
+    const std::string h = base()["files"]["ExportWZDorv.dat"]["hex"];
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < h.size(); i += 2) bytes += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+    return bytes;
+}
 
 std::vector<std::string> texts(const Run& run) {
     std::vector<std::string> t;
@@ -34,13 +64,29 @@ bool shown(const Run& run, const std::string& text) {
     return std::find(t.begin(), t.end(), text) != t.end();
 }
 
+// Whether a message starting with `head` names the export file `name` as its path.
+bool shownFor(const Run& run, const std::string& head, const std::string& name) {
+    for (const std::string& t : texts(run))
+        if (t.starts_with(head) && t.find("\\" + name + "\x01") != std::string::npos) return true;
+    return false;
+}
+
 std::string exportDirectory() { return testing_support::windows1250("MAGAZYN GŁÓWNY"); }
 
-// By the system's ANSI call: the path holds Windows-1250 letters.
-bool exported(const Run& run, const char* name) {
-    const std::string path = run.outDir + "\\data\\EXPORT\\" + exportDirectory() + "\\" + name;
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
+
+// By the system's ANSI calls: the path holds Windows-1250 letters.
+std::optional<std::string> exported(const Run& run, const std::string& name) {
+    return readFile(run.outDir + "\\data\\EXPORT\\" + exportDirectory() + "\\" + name);
+}
+
+std::optional<std::string> options(const Run& run) { return readFile(run.outDir + "\\data\\ExportWZDorv.dat"); }
 
 // What holds after every fault point.
 void expectSound(const Run& run, const std::string& point) {
@@ -53,60 +99,166 @@ void expectSound(const Run& run, const std::string& point) {
     const Json state = run.state();
     for (const auto& step : state["afterSteps"])
         for (const auto& [what, n] : step["held"].items()) EXPECT_EQ(n, 0) << what << " after " << step["step"];
-    // Only the options file, the log and EXPORT in the data directory.
+    // Only the options file, the log and EXPORT in the data directory; no temporary file.
     const std::filesystem::path data = run.outDir + "\\data";
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "ExportWZDorv.dat" || name == "ExportWZDorv.log" || name == "EXPORT") << name;
     }
-    EXPECT_EQ(std::filesystem::file_size(data / "ExportWZDorv.dat"), 59u);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    // The options file is whole unless a failed save was reported.
+    if (!shown(run, optionsMessage)) {
+        EXPECT_EQ(options(run)->size(), 59u);
+    }
+}
+
+// Each export file is what the fault-free run wrote and reported as written, or it is the
+// earlier file and a failure was reported. Answers whether both were written.
+bool expectTrueReport(const Run& run, const Run& clean, const std::string& point) {
+    SCOPED_TRACE(point);
+    const bool memoryFailed =
+        shown(run, "Błąd w trakcie przeglądania WZ!") || shown(run, "Błąd w trakcie przeglądania faktur!");
+    bool bothWritten = true;
+    const std::pair<std::string, std::string> files[] = {{"1605.csv", earlierDetail}, {"r1605.csv", earlierSummary}};
+    for (const auto& [name, earlier] : files) {
+        const bool reported = shownFor(run, "W pliku:\n", name);
+        if (reported) {
+            EXPECT_FALSE(memoryFailed) << name;
+            EXPECT_EQ(exported(run, name), exported(clean, name)) << name << " reported as written";
+        } else {
+            bothWritten = false;
+            // A run that stopped before the files (its script and the plug-in disagreed, as
+            // when the options cannot be read) claims nothing either.
+            EXPECT_TRUE(memoryFailed || shownFor(run, "Błąd zapisu pliku:\n", name) ||
+                        shown(run, "Błąd utworzenia pliku w ścieżce.") || run.exitStatus == 3)
+                << name << ": neither written nor a failure reported";
+            EXPECT_EQ(exported(run, name), earlier) << name << " not written, yet changed";
+        }
+    }
+    return bothWritten;
+}
+
+Run cleanRun() {
+    auto clean = testing_support::runScenarioText("clean", base().dump());
+    EXPECT_EQ(clean.exitStatus, 0);
+    EXPECT_TRUE(expectTrueReport(clean, clean, "fault-free"));
+    EXPECT_NE(exported(clean, "1605.csv"), earlierDetail);
+    return clean;
 }
 
 TEST(FaultSweep, EveryMemoryCallFailingInTurn) {
-    const auto clean = testing_support::runScenarioText("clean", base().dump());
-    ASSERT_EQ(clean.exitStatus, 0);
+    const auto clean = cleanRun();
     const int calls = clean.state()["resizeCalls"];
     ASSERT_GT(calls, 0);
+    int failedRuns = 0;
     for (int k = 1; k <= calls + 1; ++k) {
         Json scenario = base();
         scenario["faults"]["resizeFailAt"] = {k};
         const auto run = testing_support::runScenarioText("resize-" + std::to_string(k), scenario.dump());
-        expectSound(run, "resize call " + std::to_string(k));
-        // A failing invoice scan says so and writes nothing; otherwise both files are there.
-        if (shown(run, "Błąd w trakcie przeglądania faktur!")) {
-            EXPECT_FALSE(exported(run, "1605.csv")) << k;
-        } else {
-            EXPECT_TRUE(exported(run, "1605.csv")) << k;
-            EXPECT_TRUE(exported(run, "r1605.csv")) << k;
-        }
+        const std::string point = "resize call " + std::to_string(k);
+        expectSound(run, point);
+        // A scan without memory says so and writes nothing; otherwise both files are whole.
+        if (!expectTrueReport(run, clean, point)) ++failedRuns;
     }
+    EXPECT_GT(failedRuns, 0);
 }
 
-struct OpenFailure {
+TEST(FaultSweep, EveryWriteFailingInTurn) {
+    const auto clean = cleanRun();
+    const int calls = clean.state()["writeCalls"];
+    ASSERT_GT(calls, 0);
+    int failedFiles = 0;
+    for (int k = 1; k <= calls + 1; ++k) {
+        Json scenario = base();
+        scenario["faults"]["writeFailAt"] = {k};
+        const auto run = testing_support::runScenarioText("write-" + std::to_string(k), scenario.dump());
+        const std::string point = "write call " + std::to_string(k);
+        expectSound(run, point);
+        if (!expectTrueReport(run, clean, point)) ++failedFiles;
+        // A write that did not reach the disk is reported: in an export file or the options.
+        if (k <= calls) {
+            EXPECT_TRUE(shown(run, optionsMessage) || shownFor(run, "Błąd zapisu pliku:\n", "1605.csv") ||
+                        shownFor(run, "Błąd zapisu pliku:\n", "r1605.csv"))
+                << point;
+        }
+    }
+    EXPECT_GT(failedFiles, 0);
+}
+
+struct NamedFailure {
     const char* file;
     const char* message;  // the documented message, or empty
 };
 
+TEST(FaultSweep, EachCloseFailing) {
+    const auto clean = cleanRun();
+    const NamedFailure points[] = {
+        {"ExportWZDorv.dat", optionsMessage.c_str()},
+        {"1605.csv", ""},
+        {"R1605.CSV", ""},
+    };
+    for (const NamedFailure& p : points) {
+        Json scenario = base();
+        scenario["faults"]["closeFail"] = {p.file};
+        const auto run = testing_support::runScenarioText(std::string("close-") + p.file, scenario.dump());
+        expectSound(run, p.file);
+        expectTrueReport(run, clean, p.file);
+        if (*p.message) {
+            EXPECT_TRUE(shown(run, p.message)) << p.file;
+        } else {
+            std::string lower = p.file;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_TRUE(shownFor(run, "Błąd zapisu pliku:\n", lower)) << p.file;
+        }
+    }
+}
+
+TEST(FaultSweep, EachFileOpenInAnotherProgram) {
+    const auto clean = cleanRun();
+    const NamedFailure points[] = {
+        {"ExportWZDorv.dat", optionsMessage.c_str()},
+        {placedDetail, ""},
+        {placedSummary, ""},
+    };
+    for (const NamedFailure& p : points) {
+        Json scenario = base();
+        scenario["faults"]["lockedFiles"] = {p.file};
+        const std::string path = p.file, name = path.substr(path.rfind('/') + 1);
+        const auto run = testing_support::runScenarioText("locked-" + name, scenario.dump());
+        expectSound(run, p.file);
+        expectTrueReport(run, clean, p.file);
+        if (*p.message) {
+            EXPECT_TRUE(shown(run, p.message)) << p.file;
+            EXPECT_EQ(options(run), placedOptions()) << "a locked options file is left as it was";
+        } else {
+            EXPECT_TRUE(shownFor(run, "Błąd zapisu pliku:\n", name)) << p.file;
+        }
+    }
+}
+
 TEST(FaultSweep, EveryFileOpenFailingInTurn) {
-    const OpenFailure points[] = {
-        {"ExportWZDorv.dat:rb", ""},
-        {"ExportWZDorv.dat:wb", "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!"},
+    const auto clean = cleanRun();
+    const NamedFailure points[] = {
+        // The saves cannot read the file back: nothing proves them.
+        {"ExportWZDorv.dat:rb", optionsMessage.c_str()},
+        {"ExportWZDorv.dat:wb", optionsMessage.c_str()},
         {"1605.csv:wt", "Błąd utworzenia pliku w ścieżce."},
         {"r1605.csv:wt", "Błąd utworzenia pliku w ścieżce."},
     };
-    for (const OpenFailure& p : points) {
+    for (const NamedFailure& p : points) {
         Json scenario = base();
         scenario["faults"]["fileOpenFail"] = {p.file};
         const auto run = testing_support::runScenarioText(std::string("open-") + p.file, scenario.dump());
         expectSound(run, p.file);
-        if (*p.message) {
-            EXPECT_TRUE(shown(run, p.message)) << p.file;
-        }
+        expectTrueReport(run, clean, p.file);
+        EXPECT_TRUE(shown(run, p.message)) << p.file;
     }
     // The other export file is still written.
     Json scenario = base();
     scenario["faults"]["fileOpenFail"] = {"1605.csv:wt"};
-    EXPECT_TRUE(exported(testing_support::runScenarioText("open-detail", scenario.dump()), "r1605.csv"));
+    const auto run = testing_support::runScenarioText("open-detail", scenario.dump());
+    EXPECT_TRUE(shownFor(run, "W pliku:\n", "r1605.csv"));
 }
 
 struct MissingTable {
@@ -134,7 +286,7 @@ TEST(FaultSweep, EachTableMissingInTurn) {
         const auto run = testing_support::runScenarioText("table-" + std::to_string(p.table), scenario.dump());
         expectSound(run, "table " + std::to_string(p.table));
         for (const auto& m : p.messages) EXPECT_TRUE(shown(run, m)) << p.table << ": " << m;
-        EXPECT_FALSE(exported(run, "1605.csv")) << p.table;
+        EXPECT_EQ(exported(run, "1605.csv"), earlierDetail) << p.table;
         EXPECT_EQ(run.state()["stateWord"], 0) << p.table;
     }
 }

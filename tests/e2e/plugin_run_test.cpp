@@ -145,13 +145,15 @@ TEST(PluginRun, MissingTableStopsBeforeAnyDialogAndRestoresTheBit) {
     EXPECT_EQ(run.of("stateWord").size(), 2u);
 }
 
-TEST(PluginRun, InvoiceScanFailureIsShownEvenWhenSilentAndNotLogged) {
+TEST(PluginRun, InvoiceScanFailureIsShownEvenWhenSilentAndLoggedOnce) {
     const auto run = ran("run/invoice_scan_fails_silent.json");
     const auto boxes = run.of("messageBox");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]["title"], "Uwaga");
     EXPECT_EQ(boxes[0]["text"], "Błąd w trakcie przeglądania faktur!");
-    EXPECT_FALSE(dataFile(run, "ExportWZDorv.log"));
+    // A silent run leaves its trace in the log: one line, without " (z menu)".
+    EXPECT_EQ(dataFile(run, "ExportWZDorv.log"),
+              testing_support::windows1250("16.05.17-09:15:00 Błąd w trakcie przeglądania faktur!\r\n"));
     EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"));
     EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
 }
@@ -199,6 +201,100 @@ TEST(PluginRun, ReportLooksUpEachDeliveryPlaceOnceAndEachArticleOnce) {
     const Json calls = run.state()["hostCalls"];
     for (const Expected& e : expected) EXPECT_EQ(calls.value(e.ordinal, 0), e.calls) << e.ordinal << ": " << e.why;
 }
+
+
+// The files an earlier run left, as run/earlier_files_placed.json places them.
+const std::string earlierDetail = "NUMER FAKTURY\tNUMER WZ\r\nFV/9/16\tWZ/90/16\r\n";
+const std::string earlierSummary = "INDEKS TOWARU\r\nIDX-90\r\n";
+const char* const detailPath = "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv";
+const char* const summaryPath = "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv";
+
+Run ranWithFaults(const std::string& name, const Json& faults) {
+    Json scenario = Json::parse(testing_support::readFixture("run/earlier_files_placed.json"));
+    scenario["faults"] = faults;
+    Run run = testing_support::runScenarioText(name, scenario.dump());
+    EXPECT_EQ(run.exitStatus, 0) << run.error;
+    return run;
+}
+
+// The lines of the log, without their date and time.
+std::vector<std::string> logged(const Run& run) {
+    std::vector<std::string> lines;
+    const std::string log = dataFile(run, "ExportWZDorv.log").value_or("");
+    for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(log.substr(start + 18, end - start - 18));  // "16.05.17-09:15:00 "
+    return lines;
+}
+
+struct OutOfMemory {
+    const char* name;
+    int resizeCall;
+    const char* message;
+    friend void PrintTo(const OutOfMemory& c, std::ostream* os) { *os << c.name; }
+};
+
+class ScanWithoutMemory : public ::testing::TestWithParam<OutOfMemory> {};
+
+TEST_P(ScanWithoutMemory, EndsTheRunWithItsMessageAndWritesNothing) {
+    const auto run = ranWithFaults(GetParam().name, {{"resizeFailAt", {GetParam().resizeCall}}});
+    EXPECT_EQ(texts(run), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(logged(run), std::vector<std::string>{testing_support::windows1250(GetParam().message) + " (z menu)"});
+    EXPECT_EQ(dataFile(run, detailPath), earlierDetail);
+    EXPECT_EQ(dataFile(run, summaryPath), earlierSummary);
+    EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
+    EXPECT_EQ(run.state()["resizeCalls"], GetParam().resizeCall);  // none tried after the failure
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ScanWithoutMemory,
+    ::testing::Values(OutOfMemory{"FirstRows", 1, "Błąd w trakcie przeglądania WZ!"},
+                      OutOfMemory{"FirstMatch", 2, "Błąd w trakcie przeglądania faktur!"},
+                      OutOfMemory{"FirstSummaryLine", 3, "Błąd w trakcie przeglądania faktur!"},
+                      OutOfMemory{"FinalSizeOfTheMatches", 4, "Błąd w trakcie przeglądania faktur!"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct FailedWrite {
+    const char* name;
+    Json faults;
+    bool detailFails;  // otherwise the summary file fails
+    friend void PrintTo(const FailedWrite& c, std::ostream* os) { *os << c.name; }
+};
+
+class WriteThatFails : public ::testing::TestWithParam<FailedWrite> {};
+
+TEST_P(WriteThatFails, IsReportedAndLeavesTheEarlierFile) {
+    const auto run = ranWithFaults(GetParam().name, GetParam().faults);
+    const std::string failed = GetParam().detailFails ? "1605.csv" : "r1605.csv";
+    const std::string written = GetParam().detailFails ? "r1605.csv" : "1605.csv";
+    const auto t = texts(run);
+    ASSERT_EQ(t.size(), 2u);
+    const std::string& failure = t[GetParam().detailFails ? 0 : 1];
+    const std::string& success = t[GetParam().detailFails ? 1 : 0];
+    EXPECT_TRUE(failure.starts_with("Błąd zapisu pliku:\n\x02")) << failure;
+    EXPECT_TRUE(failure.ends_with("\\data\\EXPORT\\MAGAZYN GŁÓWNY\\" + failed + "\x01")) << failure;
+    EXPECT_TRUE(success.ends_with("\\" + written + "\x01\nzapisano " + (GetParam().detailFails ? "2" : "3") +
+                                  " pozycji."))
+        << success;
+    // The failure is logged as it was shown, its path in the Windows code page.
+    const auto lines = logged(run);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[GetParam().detailFails ? 0 : 1], testing_support::windows1250(failure) + " (z menu)");
+    EXPECT_EQ(dataFile(run, detailPath), GetParam().detailFails ? earlierDetail : testing_support::windows1250(detailFile));
+    EXPECT_EQ(dataFile(run, summaryPath), GetParam().detailFails ? testing_support::windows1250(summaryFile) : earlierSummary);
+    EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.tmp"));
+    EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.tmp"));
+}
+
+// Writes of the run: 1 the options, 2-5 the detailed file (header and three rows), 6-8 the
+// summary file.
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteThatFails,
+    ::testing::Values(FailedWrite{"DiskFullAtTheDetailHeader", {{"writeFailAt", {2}}}, true},
+                      FailedWrite{"DiskFullAtTheLastSummaryLine", {{"writeFailAt", {8}}}, false},
+                      FailedWrite{"DetailCloseLosesTheLastRow", {{"closeFail", {"1605.csv"}}}, true},
+                      FailedWrite{"SummaryOpenInASpreadsheet",
+                                  {{"lockedFiles", {"EXPORT/MAGAZYN GŁÓWNY/r1605.csv"}}}, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 std::string padded(const std::string& text, std::size_t width) {
     std::string t = text.substr(0, width);

@@ -2,7 +2,10 @@
 // what it counts as a script error (exit 3).
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/scenario_run.h"
+#include "support/windows_text.h"
 
 namespace {
 
@@ -37,6 +40,12 @@ const RefusedCase refusedCases[] = {
     {"UnknownHostChange", R"({"steps": [{"do": "changeHost", "recordSize": {}}]})", "scenario.steps[0].recordSize"},
     {"HostChangeOfATableTheHostDoesNotHave", R"({"steps": [{"do": "changeHost", "recordSizes": {"46": 1}}]})",
      "scenario.steps[0].recordSizes.46"},
+
+    {"FileOutsideTheDataDirectory", R"({"files": {"EXPORT/../../x.dat": {"hex": ""}}})", "scenario.files.EXPORT/../../x.dat"},
+    {"FileWithBackslashes", R"({"files": {"EXPORT\\x.csv": {"hex": ""}}})", "scenario.files.EXPORT\\x.csv"},
+    {"LockedFileNotPlaced", R"({"faults": {"lockedFiles": ["EXPORT/a.csv"]}})", "scenario.faults.lockedFiles[0]"},
+    {"WriteCountedFromOne", R"({"faults": {"writeFailAt": [0]}})", "scenario.faults.writeFailAt[0]"},
+    {"CloseFailWithADirectory", R"({"faults": {"closeFail": ["EXPORT/a.csv"]}})", "scenario.faults.closeFail[0]"},
 };
 
 class RefusedScenario : public ::testing::TestWithParam<RefusedCase> {};
@@ -150,6 +159,17 @@ TEST(ScenarioContract, StateCountsThePluginsHostCalls) {
     EXPECT_EQ(calls.value("52082", 0), 1);  // and removed
     EXPECT_FALSE(calls.contains("20936"));
     EXPECT_FALSE(calls.contains("40008"));
+
+TEST(ScenarioContract, FilesArePlacedUnderTheDataDirectoryAndWritesCounted) {
+    const auto run = runScenarioText(
+        "placed", R"({"files": {"EXPORT/MAGAZYN GŁÓWNY/1605.csv": {"hex": "4f4c44"}, "ExportWZDorv.dat": {"hex": ""}}})");
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    std::ifstream in(run.outDir + "\\data\\EXPORT\\" + testing_support::windows1250("MAGAZYN GŁÓWNY") + "\\1605.csv",
+                     std::ios::binary);
+    std::string bytes;
+    std::getline(in, bytes);
+    EXPECT_EQ(bytes, "OLD");
+    EXPECT_EQ(run.state()["writeCalls"], 0);
 }
 
 }  // namespace

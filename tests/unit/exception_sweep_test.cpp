@@ -4,6 +4,7 @@
 // exception cannot pass from LODMAR into the plug-in).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -128,6 +129,12 @@ TEST_P(ExceptionSweep, NothingLeavesTheEntryAndEverythingIsReleased) {
         throwAt = 0;
         for (const char* what : {"dialogBases", "memoryBlocks", "fileHolders", "openFiles", "browseBlocks", "eventBinders"})
             EXPECT_LE(live(what), std::string(what) == releasedBy(thrownBy) ? 1 : 0) << what << ", thrown by " << thrownBy;
+        // No temporary export file is left, unless the host kept it open.
+        if (std::string(releasedBy(thrownBy)) != "openFiles") {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(testing_support::hostOnlyOutDir() + "\\data")) {
+                EXPECT_NE(e.path().extension(), ".tmp") << e.path() << ", thrown by " << thrownBy;
+            }
+        }
         // The state bit is restored, unless restoring it was the call that failed.
         if (thrownBy != 32408) {
             EXPECT_EQ(host::stateWord(), 0);

@@ -1,7 +1,10 @@
 // The export files' names, paths and number columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "export/export_path.h"
@@ -33,6 +36,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyCase{-1250, "-0.13"}, MoneyCase{125000, "12.50"}, MoneyCase{0, "0.00"},
                       MoneyCase{-0.0, "0.00"}, MoneyCase{-49, "0.00"}, MoneyCase{-50, "-0.01"},
                       MoneyCase{12345678901234.0, "1234567890.12"}, MoneyCase{1e-300, "0.00"},
+                      // Exact to the cent up to 2^63 ten-thousandths.
+                      MoneyCase{4611686018427387904.0, "461168601842738.79"},
+                      MoneyCase{-4611686018427387904.0, "-461168601842738.79"},
+                      MoneyCase{9223372036854774784.0, "922337203685477.48"},
+                      MoneyCase{9007199254741050.0, "900719925474.11"},
+                      MoneyCase{-9007199254741050.0, "-900719925474.11"},
+                      MoneyCase{900000000000000128.0, "90000000000000.01"},
                       MoneyCase{std::numeric_limits<double>::quiet_NaN(), "nan"},
                       MoneyCase{-std::numeric_limits<double>::infinity(), "-inf"}));
 
@@ -77,6 +87,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ComponentCase{"", "_"}, ComponentCase{"name. ", "name__"}, ComponentCase{"\x01tab\t", "_tab_"},
                       ComponentCase{"C:", "C_"}));
 
+struct ShownCase {
+    const char* name;
+    const char* mazovia;
+    const char* converted;  // as the host converted it for the file system
+    const char* shown;
+    friend void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ShownComponent : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownComponent, ReadsAsTheNameOnDisk) {
+    EXPECT_EQ(exporting::shownComponent(GetParam().mazovia, GetParam().converted), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShownComponent,
+    ::testing::Values(ShownCase{"PolishLettersStay", "G\x9C\xA3WNY", "G\xA3\xD3WNY", "G\x9C\xA3WNY"},
+                      ShownCase{"LetterWindowsLacks", "MAG \xAB", "MAG ?", "MAG _"},
+                      ShownCase{"LackedLetterAtTheEnd", "\xAB.", "?.", "__"},
+                      ShownCase{"DeviceName", "CON", "CON", "_CON"},
+                      ShownCase{"Separators", "a\\b", "a\\b", "a_b"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(PeriodName, IsYearAndMonthOfTheFirstDay) {
     EXPECT_EQ(exporting::periodName("16.05.01"), "1605");
     EXPECT_EQ(exporting::periodName("99.12.31"), "9912");
@@ -85,34 +118,58 @@ TEST(PeriodName, IsYearAndMonthOfTheFirstDay) {
 }
 
 void* originalResize = nullptr;
+bool zeroSizeAsked = false;
+int32_t HOST_SERVICE_CALL resizeAsTheHost(void** block, int32_t bytes) {
+    zeroSizeAsked = zeroSizeAsked || bytes == 0;
+    return reinterpret_cast<int32_t(HOST_SERVICE_CALL*)(void**, int32_t)>(originalResize)(block, bytes);
+}
 // A host that answers a block also for a resize to 0 bytes.
 int32_t HOST_SERVICE_CALL resizeKeepingABlock(void** block, int32_t bytes) {
-    return reinterpret_cast<int32_t(HOST_SERVICE_CALL*)(void**, int32_t)>(originalResize)(block, bytes == 0 ? 1 : bytes);
+    zeroSizeAsked = zeroSizeAsked || bytes == 0;
+    return resizeAsTheHost(block, bytes == 0 ? 1 : bytes);
+}
+// A host that refuses a resize to 0 bytes.
+int32_t HOST_SERVICE_CALL resizeRefusingZero(void** block, int32_t bytes) {
+    zeroSizeAsked = zeroSizeAsked || bytes == 0;
+    return bytes == 0 ? 0 : resizeAsTheHost(block, bytes);
 }
 
-TEST_F(ExportRun, EmptyMatchedListGivesAHeaderOnlyDetailFile) {
+struct ZeroSizeHost {
+    const char* name;
+    int32_t(HOST_SERVICE_CALL* resize)(void**, int32_t);
+    friend void PrintTo(const ZeroSizeHost& c, std::ostream* os) { *os << c.name; }
+};
+
+class NothingMatched : public ExportRun, public ::testing::WithParamInterface<ZeroSizeHost> {};
+
+// Rows were collected, but no invoice of the period links them: whatever the host would answer
+// to a zero-size block, none is asked for and neither file is written.
+TEST_P(NothingMatched, AsksForNoMemoryAndWritesNoFile) {
     load(testing_support::readFixture("export/invoice_rules.json"));
-    SlotOverride resize(host::Slot::resizeBlock, &resizeKeepingABlock);
+    SlotOverride resize(host::Slot::resizeBlock, GetParam().resize);
     originalResize = resize.original();
+    zeroSizeAsked = false;
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
     r.options.runCounterparty = 501;
     r.options.sourceWarehouse = 1;
     std::memcpy(r.options.periodFrom, "15.01.01", 9);  // no invoice in this period
     std::memcpy(r.options.periodTo, "15.01.31", 9);
-    r.collectWzRows();
+    EXPECT_EQ(r.collectWzRows(), 0);
+    EXPECT_GT(r.rowCount, 0);
     EXPECT_EQ(r.matchInvoices(), 0);
-    EXPECT_EQ(r.writeDetailFile(), 0);
+    EXPECT_EQ(r.writeDetailFile(), 1);
     EXPECT_EQ(r.writeSummaryFile(), 1);
-    const std::string header = windows1250(
-        "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA "
-        "JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\tWARTOŚĆ NETTO\r\n");
-    EXPECT_EQ(exportFile(windows1250("MAGAZYN GŁÓWNY\\1501.csv")), header);
-    const auto texts = messageTexts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_NE(texts[0].find("zapisano 0 pozycji."), std::string::npos);
-    EXPECT_EQ(texts[1], "Brak danych?");
+    EXPECT_FALSE(zeroSizeAsked);
+    EXPECT_FALSE(exportFile(windows1250("MAGAZYN GŁÓWNY\\1501.csv")));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, NothingMatched,
+                         ::testing::Values(ZeroSizeHost{"FreesTheBlock", &resizeAsTheHost},
+                                           ZeroSizeHost{"KeepsABlock", &resizeKeepingABlock},
+                                           ZeroSizeHost{"RefusesZero", &resizeRefusingZero}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 const char* longDirectory() {
     static const std::string dir = "C:\\" + std::string(240, 'd') + "\\";
@@ -170,5 +227,106 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostileName{"..\\..\\..\\poza", ".._.._.._poza"}, HostileName{"..", "__"},
                       HostileName{"CON", "_CON"}, HostileName{"", "_"}, HostileName{"C:\\Windows", "C__Windows"},
                       HostileName{"a/b", "a_b"}));
+
+TEST_F(ExportRun, ShownPathNamesTheFileOnDisk) {
+    auto scenario = testing_support::Json::parse(testing_support::readFixture("export/invoice_rules.json"));
+    scenario["warehouses"] = {{{"number", 1}, {"name", "MAGAZYN ½"}}};  // Windows-1250 has no ½
+    run(scenario.dump());
+    EXPECT_TRUE(exportFile("MAGAZYN _\\1605.csv"));
+    const auto texts = messageTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_NE(texts[1].find("\\EXPORT\\MAGAZYN _\\1605.csv\x01"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[2].find("\\EXPORT\\MAGAZYN _\\r1605.csv\x01"), std::string::npos) << texts[2];
+    const auto log = dataFile("ExportWZDorv.log");
+    ASSERT_TRUE(log);
+    EXPECT_NE(log->find("\\EXPORT\\MAGAZYN _\\1605.csv\x01"), std::string::npos);
+}
+
+// Host services that write as asked but answer what the test says.
+void* originalWrite = nullptr;
+void* originalBlocks = nullptr;
+void* originalClose = nullptr;
+int writesSeen = 0;
+int writeLost = 0;  // the write (from 1) that reaches no disk, yet is answered as written
+
+int32_t HOST_SERVICE_CALL writeAnsweringFailure(void* stream, const char* format, const char* text) {
+    reinterpret_cast<int32_t(HOST_SERVICE_CALL*)(void*, const char*, ...)>(originalWrite)(stream, format, text);
+    return -1;
+}
+int32_t HOST_SERVICE_CALL blocksAnsweringFailure(const void* data, int32_t size, int32_t count, void* stream) {
+    reinterpret_cast<int32_t(HOST_SERVICE_CALL*)(const void*, int32_t, int32_t, void*)>(originalBlocks)(data, size, count, stream);
+    return 0;
+}
+int32_t HOST_SERVICE_CALL closeAnsweringFailure(void* stream) {
+    reinterpret_cast<int32_t(HOST_SERVICE_CALL*)(void*)>(originalClose)(stream);
+    return -1;
+}
+int32_t HOST_SERVICE_CALL writeLosingOne(void* stream, const char* format, const char* text) {
+    if (++writesSeen == writeLost) return static_cast<int32_t>(std::strlen(text));
+    return reinterpret_cast<int32_t(HOST_SERVICE_CALL*)(void*, const char*, ...)>(originalWrite)(stream, format, text);
+}
+int32_t HOST_SERVICE_CALL blocksLosingAll(const void*, int32_t, int32_t count, void*) { return count; }
+
+std::vector<std::string> filesUnder(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ExportRun, FailureAnswersOfTheHostDoNotFailWholeWrites) {
+    load(testing_support::readFixture("export/invoice_rules.json"));
+    SlotOverride write(host::Slot::writeFormatted, &writeAnsweringFailure);
+    SlotOverride blocks(host::Slot::writeBlocks, &blocksAnsweringFailure);
+    SlotOverride close(host::Slot::closeStream, &closeAnsweringFailure);
+    originalWrite = write.original();
+    originalBlocks = blocks.original();
+    originalClose = close.original();
+    report::CExportWZDorv r(1);
+    ASSERT_EQ(r.openTables(), 0);
+    r.options.runCounterparty = 501;
+    r.options.sourceWarehouse = 1;
+    std::memcpy(r.options.periodFrom, "16.05.01", 9);
+    std::memcpy(r.options.periodTo, "16.05.31", 9);
+    r.saveOptions();
+    r.collectWzRows();
+    ASSERT_EQ(r.matchInvoices(), 0);
+    EXPECT_EQ(r.writeDetailFile(), 0);
+    EXPECT_EQ(r.writeSummaryFile(), 0);
+    const auto texts = messageTexts();
+    ASSERT_EQ(texts.size(), 3u);  // WZ/1277/16?, then both files as written; the options saved
+    EXPECT_NE(texts[1].find("zapisano 7 pozycji."), std::string::npos);
+    EXPECT_NE(texts[2].find("zapisano 5 pozycji."), std::string::npos);
+    EXPECT_EQ(dataFile("ExportWZDorv.dat")->size(), 59u);
+}
+
+TEST_F(ExportRun, SuccessAnswersOfTheHostDoNotHideALostWrite) {
+    load(testing_support::readFixture("export/invoice_rules.json"));
+    SlotOverride write(host::Slot::writeFormatted, &writeLosingOne);
+    SlotOverride blocks(host::Slot::writeBlocks, &blocksLosingAll);
+    originalWrite = write.original();
+    writesSeen = 0;
+    writeLost = 3;  // the detailed file's second row
+    report::CExportWZDorv r(1);
+    ASSERT_EQ(r.openTables(), 0);
+    r.options.runCounterparty = 501;
+    r.options.sourceWarehouse = 1;
+    std::memcpy(r.options.periodFrom, "16.05.01", 9);
+    std::memcpy(r.options.periodTo, "16.05.31", 9);
+    r.saveOptions();
+    r.collectWzRows();
+    ASSERT_EQ(r.matchInvoices(), 0);
+    EXPECT_EQ(r.writeDetailFile(), 1);
+    EXPECT_EQ(r.writeSummaryFile(), 0);
+    const auto texts = messageTexts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!");
+    EXPECT_TRUE(texts[2].starts_with("Błąd zapisu pliku:\n\x02")) << texts[2];
+    EXPECT_TRUE(texts[2].ends_with("\\EXPORT\\MAGAZYN GŁÓWNY\\1605.csv\x01")) << texts[2];
+    EXPECT_NE(texts[3].find("zapisano 5 pozycji."), std::string::npos);
+    // The lost file is neither there nor left behind under its temporary name.
+    EXPECT_EQ(filesUnder(testing_support::hostOnlyOutDir() + "\\data\\EXPORT"), std::vector<std::string>{"r1605.csv"});
+}
 
 }  // namespace

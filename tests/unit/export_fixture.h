@@ -29,7 +29,7 @@ protected:
         report->options.sourceWarehouse = o.warehouse;
         std::strncpy(report->options.periodFrom, o.periodFrom, 8);
         std::strncpy(report->options.periodTo, o.periodTo, 8);
-        report->collectWzRows();
+        collectResult = report->collectWzRows();
         collected = report->rowCount;
         matchResult = report->matchInvoices();
         detailResult = report->writeDetailFile();
@@ -53,7 +53,7 @@ protected:
 
     std::optional<report::CExportWZDorv> report;
     int32_t collected = 0;
-    int matchResult = -1, detailResult = -1, summaryResult = -1;
+    int collectResult = -1, matchResult = -1, detailResult = -1, summaryResult = -1;
 };
 
 }  // namespace unit

@@ -196,6 +196,48 @@ TEST_F(ExportRun, SummaryQuantitiesBeyond32BitsStayRight) {
     EXPECT_EQ(exportFile("M\\r1605.csv"), fileOf(summaryHeader, {"IDX-7\tA\t6000000\t10.00\t30.00"}));
 }
 
+// A host that caps every block: the doubled room for rows refused, the smallest step of 50
+// more is still tried, once; past that the run ends, without a further resize.
+struct CappedHost {
+    const char* name;
+    int rows;
+    int64_t capBytes;
+    int collectResult;
+    std::vector<int64_t> refusedRows;  // the list sizes the host refused, in rows
+    friend void PrintTo(const CappedHost& c, std::ostream* os) { *os << c.name; }
+};
+
+class CappedMemory : public ExportRun, public ::testing::WithParamInterface<CappedHost> {};
+
+TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
+    const CappedHost& c = GetParam();
+    auto scenario = testing_support::Json::parse(linkedWz(std::vector<int64_t>(static_cast<std::size_t>(c.rows), 1000), 1));
+    scenario["faults"]["resizeLimitBytes"] = c.capBytes;
+    run(scenario.dump());
+    EXPECT_EQ(collectResult, c.collectResult);
+    std::vector<int64_t> refused;
+    for (const auto& f : events("fault")) {
+        const std::string what = f["what"];
+        refused.push_back(std::stoll(what.substr(std::string("resize to ").size())) /
+                          static_cast<int64_t>(sizeof(exporting::ExportRow)));
+    }
+    EXPECT_EQ(refused, c.refusedRows);
+    if (c.collectResult == 0) {
+        EXPECT_EQ(lineCount(exportFile("M\\1605.csv")), 1u + static_cast<std::size_t>(c.rows));
+        EXPECT_NE(messageTexts().at(0).find("zapisano " + std::to_string(c.rows) + " pozycji."), std::string::npos);
+    } else {
+        EXPECT_EQ(collected, 0);
+        EXPECT_EQ(report->rows, nullptr);
+        EXPECT_EQ(live("memoryBlocks"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, CappedMemory,
+    ::testing::Values(CappedHost{"DoubledRoomRefusedSmallerStepsTaken", 300, 150000, 0, {400, 500}},
+                      CappedHost{"BothStepsRefused", 300, 100000, 1, {400, 250}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 
 namespace {

@@ -115,6 +115,37 @@ TEST_F(PluginInHost, SaveThatCannotOpenReportsOnceAndKeepsTheOptions) {
     EXPECT_EQ(dataFile("ExportWZDorv.dat")->size(), 59u);  // the old file is untouched
 }
 
+struct UnprovenSave {
+    const char* name;
+    const char* faults;  // the scenario's "faults"
+    friend void PrintTo(const UnprovenSave& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveNotReadBack : public PluginInHost, public ::testing::WithParamInterface<UnprovenSave> {};
+
+// The host took the record, but the file does not give it back: one message, and the options
+// in memory stay as they were.
+TEST_P(SaveNotReadBack, IsReportedOnceAndKeepsTheOptions) {
+    load(scenarioWithFile(countingBytes(59), (std::string(R"(, "faults": )") + GetParam().faults).c_str()));
+    CExportWZDorv report(1);
+    std::memset(&report.options, 0x3C, sizeof report.options);
+    const ReportOptions before = report.options;
+    report.saveOptions();
+    EXPECT_EQ(std::memcmp(&report.options, &before, sizeof before), 0);
+    const auto boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"], writeError);
+    EXPECT_EQ(live("openFiles"), 0);
+    EXPECT_EQ(live("fileHolders"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SaveNotReadBack,
+    ::testing::Values(UnprovenSave{"DiskFull", R"({"writeFailAt": [1]})"},
+                      UnprovenSave{"CloseLosesTheWrite", R"({"closeFail": ["ExportWZDorv.dat"]})"},
+                      UnprovenSave{"CannotBeReadBack", R"({"fileOpenFail": ["ExportWZDorv.dat:rb"]})"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(PluginInHost, SilentMessagesReachOnlyTheLog) {
     load(scenarioWithFile(countingBytes(10), R"(, "faults": {"fileOpenFail": ["ExportWZDorv.dat:wb"]})"));
     CExportWZDorv report(0);

@@ -1,0 +1,69 @@
+// The host's file service as the simulated host gives it: the C runtime's answers (52541 the
+// characters, 52308 the items, 52305 0), and the faults a scenario injects into it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/host.h"
+#include "plugin/windows_services.h"
+#include "report/host_file.h"
+#include "unit_host.h"
+
+namespace {
+
+using unit::PluginInHost;
+
+struct FileFault {
+    const char* name;
+    const char* faults;     // the scenario's "faults"
+    const char* file;       // written under EXPORT
+    int32_t textAnswer;     // 52541 with "ab\n"
+    int32_t itemsAnswer;    // 52308 with 3 items of 1 byte
+    int32_t closeAnswer;    // 52305
+    const char* onDisk;
+    friend void PrintTo(const FileFault& c, std::ostream* os) { *os << c.name; }
+};
+
+class SimulatedFileService : public PluginInHost, public ::testing::WithParamInterface<FileFault> {};
+
+TEST_P(SimulatedFileService, AnswersAsTheCRuntimeAndInjectsItsFaults) {
+    const FileFault& f = GetParam();
+    load(std::string(R"({"files": {"EXPORT/old.csv": {"hex": "4f4c44"}}, "faults": )") + f.faults + "}");
+    const std::string name = std::string(host::dataDirectory()) + "EXPORT\\" + f.file;
+    void* stream = report::openHostFile(name.c_str(), "wt");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(host::writeFormatted(stream, "%s", "ab\n"), f.textAnswer);
+    EXPECT_EQ(host::writeBlocks("xyz", 1, 3, stream), f.itemsAnswer);
+    EXPECT_EQ(host::closeStream(stream), f.closeAnswer);
+    EXPECT_EQ(dataFile("EXPORT\\" + std::string(f.file)), f.onDisk);
+    EXPECT_EQ(live("openFiles"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimulatedFileService,
+    ::testing::Values(
+        FileFault{"None", "{}", "t.csv", 3, 3, 0, "ab\r\nxyz"},
+        FileFault{"SecondWriteFindsTheDiskFull", R"({"writeFailAt": [2]})", "t.csv", 3, 0, 0, "ab\r\n"},
+        FileFault{"FirstWriteFindsTheDiskFull", R"({"writeFailAt": [1]})", "t.csv", -1, 3, 0, "xyz"},
+        FileFault{"CloseLosesTheLastWrite", R"({"closeFail": ["T.CSV"]})", "t.csv", 3, 3, -1, "ab\r\n"},
+        FileFault{"CloseOfTheTemporaryName", R"({"closeFail": ["t.csv"]})", "t.tmp", 3, 3, -1, "ab\r\n"},
+        FileFault{"CloseOfAnotherFile", R"({"closeFail": ["u.csv"]})", "t.csv", 3, 3, 0, "ab\r\nxyz"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PluginInHost, LockedFileCanBeNeitherWrittenNorReplacedNorDeleted) {
+    load(R"({"files": {"EXPORT/old.csv": {"hex": "4f4c44"}}, "faults": {"lockedFiles": ["EXPORT/old.csv"]}})");
+    const std::string directory = std::string(host::dataDirectory()) + "EXPORT\\";
+    const std::string locked = directory + "old.csv";
+    EXPECT_EQ(report::openHostFile(locked.c_str(), "wt"), nullptr);
+    void* other = report::openHostFile((directory + "new.tmp").c_str(), "wt");
+    ASSERT_NE(other, nullptr);
+    host::closeStream(other);
+    EXPECT_FALSE(platform::replaceFile((directory + "new.tmp").c_str(), locked.c_str()));
+    platform::removeFile(locked.c_str());
+    EXPECT_EQ(dataFile("EXPORT\\old.csv"), "OLD");  // and still readable
+    void* reading = report::openHostFile(locked.c_str(), "rb");
+    EXPECT_NE(reading, nullptr);
+    if (reading) host::closeStream(reading);
+}
+
+}  // namespace
