@@ -159,6 +159,7 @@ TEST(ScenarioContract, StateCountsThePluginsHostCalls) {
     EXPECT_EQ(calls.value("52082", 0), 1);  // and removed
     EXPECT_FALSE(calls.contains("20936"));
     EXPECT_FALSE(calls.contains("40008"));
+}
 
 TEST(ScenarioContract, FilesArePlacedUnderTheDataDirectoryAndWritesCounted) {
     const auto run = runScenarioText(

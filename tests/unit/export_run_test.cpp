@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowGrowth,
                                            GrowthCase{101, 200}, GrowthCase{401, 800}));
 
 
-// A row that gets no memory asks nothing of the host, as before: its document's delivery place
-// and its article's index are looked up for the first row that is stored, and only once.
+// A row that gets no memory asks nothing of the host: the look-ups are made only for a row that
+// is stored, and the first row without room ends the scan.
 TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
     auto line = [](int article) {
         return testing_support::Json{{"article", article}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}};
@@ -145,15 +145,11 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
     ASSERT_EQ(r.openTables(), 0);
     r.options.runCounterparty = 501;
     r.options.sourceWarehouse = 1;
-    r.collectWzRows();
-    ASSERT_EQ(r.rowCount, 2);
-    for (int i = 0; i < r.rowCount; ++i) {
-        EXPECT_EQ(r.rows[i].wzKey, 2);
-        EXPECT_STREQ(r.rows[i].placeSymbol, "DORV");
-        EXPECT_STREQ(r.rows[i].articleIndex, "IDX-5");
-    }
-    EXPECT_EQ(hostCalls(52352), 1);  // document 2's place; document 1 stored no row
-    EXPECT_EQ(hostCalls(52412), 1);
+    // The first row finds no room: the scan ends there, before any look-up.
+    EXPECT_EQ(r.collectWzRows(), 1);
+    EXPECT_EQ(r.rowCount, 0);
+    EXPECT_EQ(hostCalls(52352), 0);
+    EXPECT_EQ(hostCalls(52412), 0);
 }
 }  // namespace
 
