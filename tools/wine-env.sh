@@ -18,8 +18,11 @@ wine_run() { env LC_ALL="$wine_locale" wine "$@"; }
 # helper started by an ordinary Wine program inherits that program's standard error and
 # keeps it open for as long as the server lives: whoever reads that pipe to its end (CTest's
 # test discovery does) would wait until it times out. Answers 0 when it started the server,
-# 1 when a server of this prefix was running already (it is left as it is).
+# 1 when a server of this prefix was running already (it is left as it is). The prefix's
+# directory is made first: without it the server cannot start, and the first program would
+# start one of its own, tied to its pipes, when it creates the prefix.
 wine_start() {
+  mkdir -p "$WINEPREFIX"
   if wineserver -p </dev/null >/dev/null 2>&1; then
     wine_run wineboot -i </dev/null >/dev/null 2>&1 || true
     return 0
@@ -28,8 +31,12 @@ wine_start() {
 }
 
 # Ends this prefix's wineserver and every Wine process of the prefix, and waits until they
-# are gone.
+# are gone; again while a server answers (a process that was starting when the server
+# ended starts a new one).
 wine_stop() {
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -w </dev/null >/dev/null 2>&1 || true
+  wine_stop_tries=0
+  while [ "$wine_stop_tries" -lt 10 ] && wineserver -k </dev/null >/dev/null 2>&1; do
+    wineserver -w </dev/null >/dev/null 2>&1 || true
+    wine_stop_tries=$((wine_stop_tries + 1))
+  done
 }
