@@ -51,10 +51,10 @@ void showScreen(const std::vector<std::string>& screen) {
     write(STD_OUTPUT_HANDLE, stdout, text);
 }
 
-void askForKey(const std::vector<std::string>& screen, const KeyRefusal& refusal) {
+void askForKey(const Screen& screen, const KeyRefusal& refusal) {
     World& w = world();
     if (!w.handDriven || !w.keys.empty()) return;
-    showScreen(screen);
+    showScreen(screen());
     for (;;) {
         write(STD_ERROR_HANDLE, stderr, "key> ");
         char line[512];

@@ -24,8 +24,11 @@ bool handDriven();
 // Shows a screen that takes no key: a message box, the start of a step.
 void showScreen(const std::vector<std::string>& screen);
 
+// What the open dialog or service shows, drawn when it is needed.
+using Screen = std::function<std::vector<std::string>()>;
+
 // When the input queue is empty in a hand-driven run: shows the screen and asks for keys
 // until one is taken, which is queued. Does nothing otherwise.
-void askForKey(const std::vector<std::string>& screen, const KeyRefusal& refusal);
+void askForKey(const Screen& screen, const KeyRefusal& refusal);
 
 }  // namespace sim

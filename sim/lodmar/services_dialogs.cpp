@@ -186,7 +186,7 @@ int16_t runDialog(const unsigned char* resources, int32_t number, void* data, vo
 
     int16_t answer = cancelId;
     for (bool open = true; open;) {
-        askForKey(withKeys(drawDialog(d), d), [&](const std::string& key) { return refusal(d, key); });
+        askForKey([&] { return withKeys(drawDialog(d), d); }, [&](const std::string& key) { return refusal(d, key); });
         if (w.keys.empty()) {
             scriptError("dialog " + std::to_string(number) + " is open and no key is left");
             break;
@@ -232,7 +232,7 @@ std::optional<std::string> pickKey(const char* list, const std::vector<PickEntry
     World& w = world();
     std::vector<PickEntry> shown = entries;
     shown.push_back({"pick:cancel", "(no choice)"});
-    askForKey(drawPickList(std::string(list) + " list", shown), [&](const std::string& key) {
+    askForKey([&] { return drawPickList(std::string(list) + " list", shown); }, [&](const std::string& key) {
         for (const PickEntry& e : shown)
             if (key == e.key) return std::string();
         return std::string("the ") + list + " list cannot take key " + key + ": pick one of its entries";

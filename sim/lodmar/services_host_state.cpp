@@ -84,7 +84,7 @@ void Service<52021>::call(int32_t number) {
 // 52023: a host notice; its answer comes from the next key, "notice:N".
 void Service<52023>::call(int32_t number, int16_t* answer, int32_t, const char* text) {
     World& w = world();
-    askForKey(drawNotice(number, text ? mazoviaToUtf8(text) : ""), [&](const std::string& key) {
+    askForKey([&] { return drawNotice(number, text ? mazoviaToUtf8(text) : ""); }, [&](const std::string& key) {
         return key.rfind("notice:", 0) == 0 ? "" : "notice " + std::to_string(number) + " cannot take key " + key;
     });
     if (w.keys.empty() || w.keys.front().rfind("notice:", 0) != 0) {
