@@ -1,6 +1,7 @@
 #!/bin/sh
 # tools/hostsim as other tools use it: a fixture runs (exit 0) and writes its outputs; a
-# scenario that cannot be read exits 2 with the field named on stderr; a script error exits 3.
+# scenario that cannot be read exits 2 with the field named on stderr; a script error exits 3;
+# the example of sim/README.md runs and writes the line it promises.
 set -u
 root="$1"; build="$2"
 out="$build/test-out/cli"
@@ -26,4 +27,12 @@ printf '{"steps": [{"do": "register", "keys": ["Esc"]}]}' > "$out/keys.json"
 "$root/tools/hostsim" run "$out/keys.json" --out "$out/keys" >/dev/null 2>&1
 status=$?
 [ "$status" -eq 3 ] || { echo "FAIL: leftover keys exited $status"; exit 1; }
+# The example of the scenario format's page runs as it says.
+sed -n '/^<!-- example -->$/,/^```$/p' "$root/sim/README.md" | sed '1,2d;$d' > "$out/example.json"
+"$root/tools/hostsim" run "$out/example.json" --out "$out/example" >/dev/null 2>&1
+status=$?
+[ "$status" -eq 0 ] || { echo "FAIL: the example of sim/README.md exited $status"; exit 1; }
+line=$(sed -n 2p "$out/example/data/EXPORT/MAGAZYN GŁÓWNY/1605.csv" | iconv -f CP1250 -t UTF-8 | tr '\t' '|' | tr -d '\r')
+[ "$line" = "FV/3/16|WZ/12/16|Płock, ul. Długa 1|ŚR-M6|Śruba M6|2|12.50|Dorv sp. z o.o.|DORV|ZAM/77|31.25" ] ||
+  { echo "FAIL: the example's export line is '$line'"; exit 1; }
 echo "hostsim command line: ok"

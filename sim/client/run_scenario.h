@@ -11,7 +11,7 @@ struct RunResult {
     std::string transcript;  // JSON lines
 };
 
-// interactive: keys from standard input once a step's keys run out, dialogs drawn as they open.
+// interactive: keys from standard input once a step's keys run out, what the host shows drawn.
 RunResult runScenario(const std::string& scenarioText, const std::string& outDir,
                       const std::string& pluginPath, const std::string& lodmarPath, bool interactive = false);
 

@@ -14,8 +14,9 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: hostsim run SCENARIO.json --out DIR [--plugin PATH] [--keys -]\n"
                          "  --keys -  when a step's keys run out, read keys from standard input, one per\n"
-                         "            line (F2..F12, Esc, Enter, Insert, type:ID:TEXT, pick:N, notice:N),\n"
-                         "            and draw each dialog as it opens\n");
+                         "            line (F2..F12, Esc, Enter, Insert, type:#N:TEXT, pick:N, notice:N);\n"
+                         "            draw the dialogs, message boxes, notices and pick lists; a key the open\n"
+                         "            dialog cannot take is named and asked for again\n");
     return 2;
 }
 

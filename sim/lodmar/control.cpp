@@ -10,6 +10,7 @@
 
 #include "codepage.h"
 #include "feature_record.h"
+#include "interactive.h"
 #include "records.h"
 #include "services.h"
 #include "host/host_types.h"
@@ -297,8 +298,21 @@ void accountStep(const Step& step) {
     }
 }
 
-void runStep(const Step& step) {
+// For a person: which step starts.
+void announce(const Step& step, std::size_t index) {
+    std::string what = step.action;
+    if (step.action == "menu") what += ", command " + std::to_string(step.command);
+    if (step.action == "recordHook")
+        what += ", document " + std::to_string(step.document) + ", event " + std::to_string(step.event) + "/" +
+                std::to_string(step.sub);
+    if (step.action == "eventHook") what += " " + std::to_string(step.number);
+    showScreen({"", "-- step " + std::to_string(index + 1) + " of " + std::to_string(world().scenario.steps.size()) +
+                        ": " + what + " --"});
+}
+
+void runStep(const Step& step, std::size_t index) {
     World& w = world();
+    if (handDriven()) announce(step, index);
     w.keys.assign(step.keys.begin(), step.keys.end());
     if (step.action == "register") runRegister(step);
     else if (step.action == "unregister") runUnregister();
@@ -409,9 +423,10 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
 void hostsim_run(void) {
     World& w = world();
     if (!w.plugin) return;  // nothing to drive
-    for (const Step& step : w.scenario.steps) {
+    for (std::size_t i = 0; i < w.scenario.steps.size(); ++i) {
+        const Step& step = w.scenario.steps[i];
         try {
-            runStep(step);
+            runStep(step, i);
         } catch (const std::exception& e) {
             fault(e.what(), step.action);
             world().failedRun = true;
@@ -452,27 +467,7 @@ int hostsim_addKeys(const char* keysJson) {
     }
 }
 
-void hostsim_interactive(void) {
-    World& w = world();
-    w.keySource = [] {
-        std::fprintf(stderr, "key> ");
-        std::fflush(stderr);
-        char line[512];
-        if (!std::fgets(line, sizeof line, stdin)) return;
-        std::string key(line);
-        while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-        try {
-            checkKey(key, "key");
-            world().keys.push_back(key);
-        } catch (const ScenarioError& e) {
-            std::fprintf(stderr, "%s\n", e.message.c_str());
-        }
-    };
-    w.showDialog = [](const std::vector<std::string>& screen) {
-        for (const std::string& line : screen) std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    };
-}
+void hostsim_interactive(void) { startHandDriving(); }
 
 long long hostsim_callCount(int ordinal) {
     const auto& calls = world().hostCalls;

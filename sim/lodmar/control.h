@@ -24,8 +24,8 @@ __attribute__((__cdecl__)) long long hostsim_callCount(int ordinal);
 // Puts keys (a JSON list of key texts) at the end of the input queue, for callers that drive
 // the plug-in without steps; 0, or 2 for a key the host does not know.
 __attribute__((__cdecl__)) int hostsim_addKeys(const char* keysJson);
-// A person drives the dialogs: when a step's keys run out, keys are read from standard input,
-// one per line, and each dialog is drawn on standard output as it opens.
+// A person drives the run (interactive.h): when a step's keys run out, keys are read from
+// standard input, one per line, and what the host shows is drawn on standard output.
 __attribute__((__cdecl__)) void hostsim_interactive(void);
 // The transcript of the last run, JSON lines.
 __attribute__((__cdecl__)) const char* hostsim_transcript(void);

@@ -7,15 +7,14 @@
 
 namespace sim {
 
-namespace {
-
-// A caption as it shows: no tildes, no attribute bytes (1, 2, 5).
 std::string shownCaption(const std::string& mazovia) {
     std::string shown;
     for (char c : mazovia)
         if (c != '~' && c != '\x01' && c != '\x02' && c != '\x05') shown += c;
     return mazoviaToUtf8(shown);
 }
+
+namespace {
 
 std::u32string decode(const std::string& utf8) {
     std::u32string out;
@@ -69,7 +68,54 @@ std::u32string framed(char32_t left, const std::u32string& text, std::size_t wid
     return t;
 }
 
+// The text as it shows in a message box or notice: no attribute bytes, tabs as spaces.
+std::vector<std::u32string> shownLines(const std::string& utf8) {
+    std::vector<std::u32string> lines(1);
+    for (char32_t c : decode(utf8)) {
+        if (c == U'\n') lines.emplace_back();
+        else if (c == U'\t') lines.back() += U"    ";
+        else if (c != U'\x01' && c != U'\x02' && c != U'\r') lines.back() += c;
+    }
+    return lines;
+}
+
+// Lines in a frame with the title in its top border; centred lines are centred.
+std::vector<std::string> boxed(const std::u32string& title, const std::vector<std::u32string>& lines, bool centred) {
+    std::size_t inner = title.empty() ? 0 : title.size() + 4;
+    for (const auto& line : lines) inner = std::max(inner, line.size() + 4);
+    Grid grid(inner + 2, lines.size() + 4);
+    grid.put(0, 0, framed(U'┌', std::u32string(inner, U'─'), inner, U'┐'));
+    if (!title.empty()) grid.put(1 + (inner - title.size() - 2) / 2, 0, framed(U' ', title, title.size(), U' '));
+    for (std::size_t y = 1; y < lines.size() + 3; ++y) grid.put(0, y, framed(U'│', U"", inner, U'│'));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        grid.put(1 + (centred ? (inner - lines[i].size()) / 2 : 2), i + 2, lines[i]);
+    grid.put(0, lines.size() + 3, framed(U'└', std::u32string(inner, U'─'), inner, U'┘'));
+    return grid.lines();
+}
+
 }  // namespace
+
+std::vector<std::string> drawMessageBox(const std::string& title, const std::string& text) {
+    return boxed(decode(title), shownLines(text), true);
+}
+
+std::vector<std::string> drawNotice(int32_t number, const std::string& text) {
+    auto lines = boxed(decode("notice " + std::to_string(number)), shownLines(text), true);
+    lines.push_back("notice:N answers it: N is the answer it leaves in its answer variable");
+    return lines;
+}
+
+std::vector<std::string> drawPickList(const std::string& title, const std::vector<PickEntry>& entries) {
+    std::size_t keyWidth = 0;
+    for (const PickEntry& e : entries) keyWidth = std::max(keyWidth, e.key.size());
+    std::vector<std::u32string> lines;
+    for (const PickEntry& e : entries) {
+        std::u32string line = decode(e.key);
+        line.resize(keyWidth + 2, U' ');
+        lines.push_back((e.marked ? U"> " : U"  ") + line + decode(e.text));
+    }
+    return boxed(decode(title), lines, false);
+}
 
 std::vector<std::string> drawDialog(const RunningDialog& d) {
     const DialogDef& def = *d.def;

@@ -11,6 +11,7 @@
 #include "dialog_screen.h"
 #include "records.h"
 #include "host/calling_conventions.h"
+#include "interactive.h"
 #include "services.h"
 #include "world.h"
 
@@ -60,6 +61,13 @@ const DialogItem* itemWithHotKey(const DialogDef& def, int32_t code) {
     return nullptr;
 }
 
+// A pick list's entries in the order it lists them.
+template <class T>
+std::vector<T> sortedBy(std::vector<T> items, int32_t T::*key) {
+    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return a.*key < b.*key; });
+    return items;
+}
+
 // The field that a type: key names: decimal or 0x id, or #N, the N-th field in item order.
 int fieldIndexOf(const RunningDialog& d, const std::string& name) {
     const auto& items = d.def->items;
@@ -86,6 +94,53 @@ void typeInto(RunningDialog& d, std::size_t index, const std::string& utf8) {
     std::string text = utf8ToMazovia(utf8).value_or("");
     if (text.size() > item.maxLength) text.resize(item.maxLength);
     std::memcpy(data, text.c_str(), text.size() + 1);
+}
+
+// Why the dialog cannot take a (known) key; empty when it can.
+std::string refusal(const RunningDialog& d, const std::string& key) {
+    const std::string dialog = "dialog " + std::to_string(d.def->number);
+    if (const int32_t code = keyCode(key); code != 0) {
+        if (key == "Esc" || itemWithHotKey(*d.def, code)) return {};
+        return dialog + " has no item for key " + key;
+    }
+    if (key.rfind("type:", 0) == 0) {
+        const auto colon = key.find(':', 5);
+        return fieldIndexOf(d, key.substr(5, colon - 5)) < 0 ? dialog + " has no field for " + key : "";
+    }
+    if (key.rfind("event:", 0) == 0) return {};
+    return dialog + " cannot take key " + key;
+}
+
+// What a field holds, for a person: the number, or the text.
+std::string fieldText(const RunningDialog& d, std::size_t index) {
+    const DialogItem& item = d.def->items[index];
+    if (item.isNumber()) {
+        int16_t n;
+        std::memcpy(&n, d.fieldData[index], sizeof n);
+        return std::to_string(n);
+    }
+    const char* text = reinterpret_cast<const char*>(d.fieldData[index]);
+    return mazoviaToUtf8(std::string(text, strnlen(text, item.maxLength)));
+}
+
+// Under a dialog drawn for a person: the keys it takes, and its fields by number, each after
+// the caption that stands before it.
+std::vector<std::string> withKeys(std::vector<std::string> screen, const RunningDialog& d) {
+    const auto& items = d.def->items;
+    std::string keys = "keys:";
+    for (const DialogItem& item : items)
+        if (const std::string name = keyName(item.hotKey); !name.empty() && name != "Esc") keys += " " + name;
+    screen.push_back(keys + " Esc");
+    int n = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i].isField()) continue;
+        if (n == 0) screen.push_back("fields (type:#N:TEXT fills field N and confirms it):");
+        std::string line = "  #" + std::to_string(++n);
+        if (i > 0 && items[i - 1].kind == 3 && !shownCaption(items[i - 1].caption).empty())
+            line += " " + shownCaption(items[i - 1].caption);
+        screen.push_back(line + " [" + fieldText(d, i) + "]");
+    }
+    return screen;
 }
 
 // Runs one dialog from the step's keys; answers the id that ended it.
@@ -131,22 +186,21 @@ int16_t runDialog(const unsigned char* resources, int32_t number, void* data, vo
 
     int16_t answer = cancelId;
     for (bool open = true; open;) {
-        if (w.showDialog && w.keys.empty()) w.showDialog(drawDialog(d));  // as it stands now
-        if (w.keys.empty() && w.keySource) w.keySource();
+        askForKey([&] { return withKeys(drawDialog(d), d); }, [&](const std::string& key) { return refusal(d, key); });
         if (w.keys.empty()) {
             scriptError("dialog " + std::to_string(number) + " is open and no key is left");
             break;
         }
         const std::string key = w.keys.front();
         w.keys.pop_front();
+        if (const std::string why = refusal(d, key); !why.empty()) {
+            scriptError(why);
+            break;
+        }
         if (const int32_t code = keyCode(key); code != 0) {
             const DialogItem* item = itemWithHotKey(*def, code);
             if (key == "Esc") {
                 if (item) send(d, item->id, eventChosen);
-                break;
-            }
-            if (!item) {
-                scriptError("dialog " + std::to_string(number) + " has no item for key " + key);
                 break;
             }
             const int32_t handled = send(d, item->id, eventChosen);
@@ -158,33 +212,31 @@ int16_t runDialog(const unsigned char* resources, int32_t number, void* data, vo
         }
         if (key.rfind("type:", 0) == 0) {
             const auto colon = key.find(':', 5);
-            const int index = fieldIndexOf(d, key.substr(5, colon - 5));
-            if (index < 0) {
-                scriptError("dialog " + std::to_string(number) + " has no field for " + key);
-                break;
-            }
-            typeInto(d, static_cast<std::size_t>(index), key.substr(colon + 1));
-            send(d, def->items[static_cast<std::size_t>(index)].id, eventChosen);
+            const auto index = static_cast<std::size_t>(fieldIndexOf(d, key.substr(5, colon - 5)));
+            typeInto(d, index, key.substr(colon + 1));
+            send(d, def->items[index].id, eventChosen);
             continue;
         }
-        if (key.rfind("event:", 0) == 0) {
-            int id = 0, code = 0;
-            std::sscanf(key.c_str() + 6, "%i:%i", &id, &code);
-            send(d, static_cast<int16_t>(id), static_cast<int16_t>(code));
-            continue;
-        }
-        scriptError("dialog " + std::to_string(number) + " cannot take key " + key);
-        break;
+        int id = 0, code = 0;  // event:ID:CODE
+        std::sscanf(key.c_str() + 6, "%i:%i", &id, &code);
+        send(d, static_cast<int16_t>(id), static_cast<int16_t>(code));
     }
     w.transcript.write({{"event", "dialogEnd"}, {"number", number}, {"answer", answer}, {"screen", drawDialog(d)}});
     w.dialogs.pop_back();
     return answer;
 }
 
-// The next key must answer a pick list: its text after "pick:", or nothing.
-std::optional<std::string> pickKey(const char* list) {
+// The next key must answer a pick list: its text after "pick:", or nothing. A person is
+// shown the list and may pick only what it lists.
+std::optional<std::string> pickKey(const char* list, const std::vector<PickEntry>& entries) {
     World& w = world();
-    if (w.keys.empty() && w.keySource) w.keySource();
+    std::vector<PickEntry> shown = entries;
+    shown.push_back({"pick:cancel", "(no choice)"});
+    askForKey([&] { return drawPickList(std::string(list) + " list", shown); }, [&](const std::string& key) {
+        for (const PickEntry& e : shown)
+            if (key == e.key) return std::string();
+        return std::string("the ") + list + " list cannot take key " + key + ": pick one of its entries";
+    });
     if (w.keys.empty() || w.keys.front().rfind("pick:", 0) != 0) {
         scriptError(std::string("the ") + list + " list is open and the next key is " +
                     (w.keys.empty() ? "missing" : "\"" + w.keys.front() + "\""));
@@ -261,7 +313,10 @@ void Service<52034>::call(int32_t a, int32_t b, int32_t c) {
 // 52337: the warehouse list, answered by a pick key: the number chosen, or -1.
 int16_t Service<52337>::call(int32_t start, int32_t, int32_t) {
     int16_t answer = -1;
-    if (const auto pick = pickKey("warehouse"); pick && *pick != "cancel")
+    std::vector<PickEntry> entries;
+    for (const Warehouse& wh : sortedBy(world().scenario.warehouses, &Warehouse::number))
+        entries.push_back({"pick:" + std::to_string(wh.number), mazoviaToUtf8(wh.name), wh.number == start});
+    if (const auto pick = pickKey("warehouse", entries); pick && *pick != "cancel")
         answer = static_cast<int16_t>(std::atoi(pick->c_str()));
     world().transcript.write({{"event", "pickList"}, {"list", "warehouse"}, {"start", start}, {"answer", answer}});
     return answer;
@@ -272,7 +327,10 @@ int16_t Service<52337>::call(int32_t start, int32_t, int32_t) {
 int32_t Service<51665>::call(int32_t, int32_t, int32_t) {
     World& w = world();
     int32_t answer = -1;
-    if (const auto pick = pickKey("counterparty"); pick && *pick != "cancel") {
+    std::vector<PickEntry> entries;
+    for (const Counterparty& c : sortedBy(w.scenario.counterparties, &Counterparty::id))
+        entries.push_back({"pick:" + std::to_string(c.id), mazoviaToUtf8(c.symbol) + "  " + mazoviaToUtf8(c.name)});
+    if (const auto pick = pickKey("counterparty", entries); pick && *pick != "cancel") {
         const int32_t id = std::atoi(pick->c_str());
         const auto& list = w.data.counterpartiesById;
         for (std::size_t i = 0; i < list.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codepage.h"
+#include "interactive.h"
 #include "services.h"
 #include "world.h"
 
@@ -89,7 +90,9 @@ void Service<52021>::call(int32_t number) {
 // 52023: a host notice; its answer comes from the next key, "notice:N".
 void Service<52023>::call(int32_t number, int16_t* answer, int32_t, const char* text) {
     World& w = world();
-    if (w.keys.empty() && w.keySource) w.keySource();
+    askForKey([&] { return drawNotice(number, text ? mazoviaToUtf8(text) : ""); }, [&](const std::string& key) {
+        return key.rfind("notice:", 0) == 0 ? "" : "notice " + std::to_string(number) + " cannot take key " + key;
+    });
     if (w.keys.empty() || w.keys.front().rfind("notice:", 0) != 0) {
         scriptError("notice " + std::to_string(number) + " is shown and the next key is " +
                     (w.keys.empty() ? std::string("missing") : "\"" + w.keys.front() + "\""));

@@ -1,4 +1,7 @@
-// Message boxes: recorded and answered at once; they take no key.
+// Message boxes: recorded and answered at once; they take no key. A person sees them drawn.
+#include "codepage.h"
+#include "dialog_screen.h"
+#include "interactive.h"
 #include "services.h"
 #include "world.h"
 
@@ -7,10 +10,10 @@ namespace sim {
 namespace {
 
 void recordBox(int via, const char* title, const char* text) {
-    world().transcript.write({{"event", "messageBox"},
-                              {"via", via},
-                              {"title", hostText(title)},
-                              {"text", hostText(text)}});
+    World& w = world();
+    w.transcript.write({{"event", "messageBox"}, {"via", via}, {"title", hostText(title)}, {"text", hostText(text)}});
+    if (handDriven())
+        showScreen(drawMessageBox(title ? mazoviaToUtf8(title) : "", text ? mazoviaToUtf8(text) : ""));
 }
 
 }  // namespace

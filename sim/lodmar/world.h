@@ -146,9 +146,7 @@ struct World {
     bool failedRun = false;                      // a failure that is not the script's: exit 1
     std::vector<RunningDialog*> dialogs;         // running, innermost last
     std::set<void*> binders;                     // event binders constructed, not destroyed
-    // Interactive runs: asked for more keys when the queue is empty; shown each dialog.
-    std::function<void()> keySource;
-    std::function<void(const std::vector<std::string>&)> showDialog;
+    bool handDriven = false;                     // keys from a person (interactive.h)
 
     std::vector<nlohmann::ordered_json> afterSteps;  // what the plug-in held after each step
 

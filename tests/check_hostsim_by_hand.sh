@@ -1,0 +1,79 @@
+#!/bin/sh
+# Driving the sample scenario by hand (tools/hostsim --keys -): the notice, the message boxes
+# and the pick lists are drawn with what a person needs to answer them; a key that the open
+# dialog, list or notice cannot take is named and asked for again, and the run still ends as
+# scripted; on a terminal the Polish letters arrive as UTF-8, once encoded. A scripted run
+# with a key that the dialog cannot take still exits 3.
+set -u
+root="$1"; build="$2"
+out="$build/test-out/by-hand"
+export BUILD_DIR="$build" HOSTSIM_NO_BUILD=1
+rm -rf "$out"; mkdir -p "$out"
+fail() { echo "FAIL: $*"; exit 1; }
+has() { grep -qF -- "$2" "$1" || { echo "--- $1:"; cat "$1"; fail "no \"$2\" in $(basename "$1")"; }; }
+
+cat > "$out/keys" <<'EOF'
+F12
+notice:1
+F12
+F9
+F11
+F2
+pick:9
+pick:1
+F3
+pick:501
+F12
+F4
+pick:1
+type:#1:16.04.10
+F12
+Esc
+Esc
+type:#1:ZAM/ŻÓŁW/7
+F12
+EOF
+
+"$root/tools/hostsim" run "$root/samples/hand.json" --out "$out/pipe" --keys - \
+  <"$out/keys" >"$out/pipe.out" 2>"$out/pipe.err"
+status=$?
+[ "$status" -eq 0 ] || { cat "$out/pipe.err"; fail "the hand-driven run exited $status"; }
+grep -q '"scriptError"' "$out/pipe/transcript.jsonl" && fail "the hand-driven run has a script error"
+
+# What the host shows, drawn.
+has "$out/pipe.out" "│  Zainstalowano wtyczkę do programu:  │"
+has "$out/pipe.out" "│  Ten magazyn nie ma przyporządkowanego kontrahenta!  │"
+has "$out/pipe.out" "warehouse list"
+has "$out/pipe.out" "pick:1       MAGAZYN GŁÓWNY"
+has "$out/pipe.out" "pick:cancel  (no choice)"
+has "$out/pipe.out" "pick:501     DORV  Dorv sp. z o.o."
+has "$out/pipe.out" "zapisano 9 pozycji."
+has "$out/pipe.out" "  #1 Okres Od: [16.04.01]"
+has "$out/pipe.out" "-- step 6 of 8: recordHook, document 1013, event 2001/806 --"
+# Keys refused by name and asked for again.
+has "$out/pipe.err" "notice 1668 cannot take key F12; another key, please"
+has "$out/pipe.err" "dialog 20064 has no item for key F9; another key, please"
+has "$out/pipe.err" "the warehouse list cannot take key pick:9"
+# The run did what the keys asked.
+[ -f "$out/pipe/data/EXPORT/MAGAZYN GŁÓWNY/1604.csv" ] || fail "no April file for warehouse 1"
+has "$out/pipe/transcript.jsonl" '"note":"Nr zam.:ZAM/ŻÓŁW/7;'
+
+# On a terminal (script gives the run one), the letters are UTF-8 once.
+if command -v script >/dev/null 2>&1; then
+  script -q -e -c "\"$root/tools/hostsim\" run \"$root/samples/hand.json\" --out \"$out/tty\" --keys - <\"$out/keys\"" \
+    "$out/tty.out" >/dev/null 2>&1
+  status=$?
+  [ "$status" -eq 0 ] || fail "the run on a terminal exited $status"
+  has "$out/tty.out" "F2 Mag. źródłowy"
+  has "$out/tty.out" "Zainstalowano wtyczkę do programu:"
+  grep -q 'Ã\|Å\|â”' "$out/tty.out" && fail "the terminal shows UTF-8 encoded twice"
+fi
+
+# Scripted, a key the dialog cannot take is a script error (exit 3).
+printf '{"steps": [{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]},
+  {"do": "menu", "command": 31036, "keys": ["F9"]}]}' >"$out/scripted.json"
+"$root/tools/hostsim" run "$out/scripted.json" --out "$out/scripted" >/dev/null 2>&1
+status=$?
+[ "$status" -eq 3 ] || fail "a scripted key the dialog cannot take exited $status"
+has "$out/scripted/transcript.jsonl" '"reason":"dialog 20064 has no item for key F9"'
+echo "hostsim by hand: ok"
