@@ -33,6 +33,6 @@ sed -n '/^<!-- example -->$/,/^```$/p' "$root/sim/README.md" | sed '1,2d;$d' > "
 status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: the example of sim/README.md exited $status"; exit 1; }
 line=$(sed -n 2p "$out/example/data/EXPORT/MAGAZYN GŁÓWNY/1605.csv" | iconv -f CP1250 -t UTF-8 | tr '\t' '|' | tr -d '\r')
-[ "$line" = "FV/3/16|WZ/12/16|Płock, ul. Długa 1|ŚR-M6|Śruba M6|2|12.50|Dorv sp. z o.o.|DORV|ZAM/77|31.25" ] ||
+[ "$line" = "FV/3/16|WZ/12/16|Płock, ul. Długa 1|ŚR-M6|Śruba M6|2.5|12.50|Dorv sp. z o.o.|DORV|ZAM/77|31.25" ] ||
   { echo "FAIL: the example's export line is '$line'"; exit 1; }
 echo "hostsim command line: ok"
