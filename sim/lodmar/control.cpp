@@ -12,7 +12,7 @@
 #include "feature_record.h"
 #include "records.h"
 #include "services.h"
-#include "host/host_types.h"
+#include "host_abi.h"
 #include "world.h"
 
 namespace sim {
@@ -22,10 +22,10 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // What the host calls in the plug-in.
-using RegisterFn = int32_t(PLUGIN_ENTRY_CALL*)(host::HostCallback, void*);
-using InitialiseFn = int32_t(PLUGIN_ENTRY_CALL*)(int32_t);
-using Fixed30009Fn = int32_t(PLUGIN_ENTRY_CALL*)();
-using Fixed30010Fn = int32_t(PLUGIN_ENTRY_CALL*)(int32_t);
+using RegisterFn = int32_t(PLUGIN_CALL*)(HostCallback, void*);
+using InitialiseFn = int32_t(PLUGIN_CALL*)(int32_t);
+using Fixed30009Fn = int32_t(PLUGIN_CALL*)();
+using Fixed30010Fn = int32_t(PLUGIN_CALL*)(int32_t);
 
 constexpr uint16_t registerOrdinal = 30001;
 constexpr uint16_t initialiseOrdinal = 30008;
@@ -33,7 +33,7 @@ constexpr uint16_t fixed30009Ordinal = 30009;
 constexpr uint16_t fixed30010Ordinal = 30010;
 
 
-PLUGIN_ENTRY_CALL int32_t registrationCallback(int32_t a, int32_t b) {
+PLUGIN_CALL int32_t registrationCallback(int32_t a, int32_t b) {
     world().transcript.write({{"event", "callback"}, {"via", "registration"}, {"args", {a, b}}});
     return 0;
 }
@@ -198,7 +198,7 @@ void runRecordHook(const Step& step) {
         scriptError("recordHook: no document " + std::to_string(step.document) + " in table 44");
         return;
     }
-    host::RecordHook hook;
+    RecordHook hook;
     std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
     if (step.stale) hook = w.installedRecordHook;
     if (!hook) {
@@ -231,7 +231,7 @@ void runRecordHook(const Step& step) {
 // for each of the step's calls.
 void runEventHook(const Step& step) {
     World& w = world();
-    host::EventHandler handler = nullptr;
+    EventHandler handler = nullptr;
     if (step.stale) {
         if (auto installed = w.installedEventHandlers.find(step.number); installed != w.installedEventHandlers.end())
             handler = installed->second;
@@ -290,7 +290,7 @@ void accountStep(const Step& step) {
         if (const std::string damage = damageOf(*table); !damage.empty()) fault(damage, when);
     // The record hook as the plug-in put it in, for a later stale call.
     if (Table* lines = findTable(45)) {
-        host::RecordHook hook;
+        RecordHook hook;
         std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
         if (hook && hook != w.hostRecordHook && inPlugin(reinterpret_cast<const void*>(hook)))
             w.installedRecordHook = hook;
@@ -329,7 +329,7 @@ json stateOf() {
         for (const auto& [key, value] : keys) settings[section][key] = value;
     bool hookInstalled = false;
     if (Table* t = findTable(45)) {
-        host::RecordHook hook;
+        RecordHook hook;
         std::memcpy(&hook, t->descriptor + descriptorRecordHook, sizeof hook);
         hookInstalled = hook != nullptr && hook != w.hostRecordHook;
     }

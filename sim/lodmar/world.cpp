@@ -210,7 +210,7 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
         w.tables[shape.number] = std::move(table);
     }
     // Reserved, never committed: a call through a freed event-hook slot faults at once.
-    w.freedHandler = reinterpret_cast<host::EventHandler>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
+    w.freedHandler = reinterpret_cast<EventHandler>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
 
     w.data = buildTableData(w.scenario);
     if (host.previousRecordHook)
