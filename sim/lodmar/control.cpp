@@ -300,17 +300,19 @@ void accountStep(const Step& step) {
 void runStep(const Step& step) {
     World& w = world();
     w.keys.assign(step.keys.begin(), step.keys.end());
-    if (step.action == "register") runRegister(step);
-    else if (step.action == "unregister") runUnregister();
-    else if (step.action == "initialise") runInitialise(0, "initialise");
-    else if (step.action == "diagnostics") runInitialise(1, "diagnostics");
-    else if (step.action == "fixedAnswers") runFixedAnswers(step);
-    else if (step.action == "unload") runUnload();
-    else if (step.action == "menu") runMenu(step);
-    else if (step.action == "recordHook") runRecordHook(step);
-    else if (step.action == "eventHook") runEventHook(step);
-    else if (step.action == "reload") runReload();
-    else if (step.action == "changeHost") runChangeHost(step);
+    switch (step.kind) {
+    case StepKind::registration: runRegister(step); break;
+    case StepKind::unregister: runUnregister(); break;
+    case StepKind::initialise: runInitialise(0, "initialise"); break;
+    case StepKind::diagnostics: runInitialise(1, "diagnostics"); break;
+    case StepKind::fixedAnswers: runFixedAnswers(step); break;
+    case StepKind::unload: runUnload(); break;
+    case StepKind::menu: runMenu(step); break;
+    case StepKind::recordHook: runRecordHook(step); break;
+    case StepKind::eventHook: runEventHook(step); break;
+    case StepKind::reload: runReload(); break;
+    case StepKind::changeHost: runChangeHost(step); break;
+    }
     if (!w.keys.empty()) {
         scriptError(std::to_string(w.keys.size()) + " key(s) left over at the end of step \"" +
                     step.action + "\", first \"" + w.keys.front() + "\"");

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <set>
 
 #include "codepage.h"
+#include "host_date.h"
 #include "host_ordinals.h"
 
 namespace sim {
@@ -125,19 +127,10 @@ bool isRelativePath(const std::string& path) {
 
 // ISO date to the host's date text "YY.MM.DD".
 std::string hostDateOf(const std::string& iso, const std::string& path) {
-    int y, m, d;
-    char tail;
-    if (iso.size() != 10 || std::sscanf(iso.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
-        iso[4] != '-' || iso[7] != '-')
-        fail(path, "must be a date YYYY-MM-DD");
-    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 2000 || y > 2099 || m < 1 || m > 12 || d < 1 || d > days[m - 1] ||
-        (m == 2 && d == 29 && !leap))
-        fail(path, "is not a date the host can hold (years 2000 to 2099)");
-    char text[9];
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d", y % 100, m, d);
-    return text;
+    const auto date = HostDate::fromIso(iso);
+    if (!date) fail(path, "must be a date YYYY-MM-DD");
+    if (!date->exists() || !date->canBeText()) fail(path, "is not a date the host can hold (years 2000 to 2099)");
+    return date->text();
 }
 
 void readDate(Fields& f, const char* key, std::string& out) {
@@ -377,21 +370,21 @@ Step stepOf(const json& j, const std::string& path) {
     const json* action = f.take("do");
     if (!action) fail(f.at("do"), "is missing");
     s.action = stringOf(*action, f.at("do"));
-    static const std::set<std::string> actions = {"register",    "fixedAnswers", "initialise", "menu",
-                                                  "recordHook",  "eventHook",    "diagnostics", "unregister",
-                                                  "unload",      "reload",       "changeHost"};
-    if (!actions.count(s.action)) fail(f.at("do"), "is not a step this host knows");
+    const auto known = std::find_if(std::begin(stepKinds), std::end(stepKinds),
+                                    [&](const StepKindName& k) { return s.action == k.name; });
+    if (known == std::end(stepKinds)) fail(f.at("do"), "is not a step this host knows");
+    s.kind = known->kind;
 
     readList(f, "keys", s.keys, [](const json& k, const std::string& p) {
         std::string key = stringOf(k, p);
         checkKey(key, p);
         return key;
     });
-    if (s.action == "register") read(f, "record", s.record);
-    if (s.action == "fixedAnswers") read(f, "argument", s.argument);
-    if (s.action == "menu") read(f, "command", s.command);
-    if (s.action == "recordHook" || s.action == "eventHook") read(f, "stale", s.stale);
-    if (s.action == "changeHost") {
+    if (s.kind == StepKind::registration) read(f, "record", s.record);
+    if (s.kind == StepKind::fixedAnswers) read(f, "argument", s.argument);
+    if (s.kind == StepKind::menu) read(f, "command", s.command);
+    if (s.kind == StepKind::recordHook || s.kind == StepKind::eventHook) read(f, "stale", s.stale);
+    if (s.kind == StepKind::changeHost) {
         HostChange& c = s.change;
         if (const json* v = f.take("recordSizes")) c.recordSizes = recordSizesOf(*v, f.at("recordSizes"));
         if (f.has("missingTables")) {
@@ -402,7 +395,7 @@ Step stepOf(const json& j, const std::string& path) {
         if (const json* v = f.take("interfaceVersion")) c.interfaceVersion = int32Of(*v, f.at("interfaceVersion"));
         if (const json* v = f.take("moduleCheck")) c.moduleCheck = moduleCheckOf(*v, f.at("moduleCheck"));
     }
-    if (s.action == "recordHook") {
+    if (s.kind == StepKind::recordHook) {
         read(f, "document", s.document);
         read(f, "event", s.event);
         read(f, "sub", s.sub);
@@ -413,7 +406,7 @@ Step stepOf(const json& j, const std::string& path) {
                 s.args[i] = int32Of((*v)[i], f.at("args") + "[" + std::to_string(i) + "]");
         }
     }
-    if (s.action == "eventHook") {
+    if (s.kind == StepKind::eventHook) {
         s.number = 537;
         read(f, "number", s.number);
         if (const json* v = f.take("controls")) {
