@@ -10,6 +10,7 @@
 
 #include "codepage.h"
 #include "host_date.h"
+#include "record_fields.h"
 #include "host_ordinals.h"
 
 namespace sim {
@@ -137,6 +138,16 @@ void readDate(Fields& f, const char* key, std::string& out) {
     if (const json* v = f.take(key)) out = hostDateOf(stringOf(*v, f.at(key)), f.at(key));
 }
 
+// A field of a host record, by its entry in the catalogue (record_fields.h).
+template <class T, class Out>
+void read(Fields& f, const fields::Number<T>& field, Out& out) {
+    read(f, field.name, out);
+}
+
+void readText(Fields& f, const fields::Text& field, std::string& out) { readText(f, field.name, out, field.room); }
+
+void readDate(Fields& f, const fields::DateText& field, std::string& out) { readDate(f, field.name, out); }
+
 template <class Item, class Reader>
 void readList(Fields& f, const char* key, std::vector<Item>& out, Reader reader) {
     const json* v = f.take(key);
@@ -147,11 +158,15 @@ void readList(Fields& f, const char* key, std::vector<Item>& out, Reader reader)
 }
 
 int32_t tableNumberOf(const std::string& key, const std::string& path) {
-    static const std::set<int32_t> tables = {44, 45, 201, 35, 49, 48};
     char* end = nullptr;
     const long n = std::strtol(key.c_str(), &end, 10);
-    if (key.empty() || *end != '\0' || !tables.count(static_cast<int32_t>(n)))
-        fail(path, "names no table of the host (44, 45, 201, 35, 49, 48)");
+    const bool known = std::any_of(std::begin(fields::tables), std::end(fields::tables),
+                                   [&](const fields::TableShape& t) { return t.number == n; });
+    if (key.empty() || *end != '\0' || !known) {
+        std::string numbers;
+        for (const fields::TableShape& t : fields::tables) numbers += (numbers.empty() ? "" : ", ") + std::to_string(t.number);
+        fail(path, "names no table of the host (" + numbers + ")");
+    }
     return static_cast<int32_t>(n);
 }
 
@@ -270,15 +285,15 @@ std::string bytesOfHex(const std::string& hex, const std::string& path) {
 DocumentLine lineOf(const json& j, const std::string& path) {
     Fields f(j, path);
     DocumentLine l;
-    read(f, "article", l.article);
-    readText(f, "name", l.name, 137);
-    read(f, "quantity", l.quantity);
-    read(f, "warehouse", l.warehouse);
-    read(f, "flags", l.flags);
-    read(f, "price150", l.price150);
-    read(f, "value158", l.value158);
-    read(f, "value176", l.value176);
-    read(f, "price192", l.price192);
+    read(f, fields::line::article, l.article);
+    readText(f, fields::line::name, l.name);
+    read(f, fields::line::quantity, l.quantity);
+    read(f, fields::line::warehouse, l.warehouse);
+    read(f, fields::line::flags, l.flags);
+    read(f, fields::line::price150, l.price150);
+    read(f, fields::line::value158, l.value158);
+    read(f, fields::line::value176, l.value176);
+    read(f, fields::line::price192, l.price192);
     f.finish();
     return l;
 }
@@ -286,11 +301,11 @@ DocumentLine lineOf(const json& j, const std::string& path) {
 DocumentLink linkOf(const json& j, const std::string& path) {
     Fields f(j, path);
     DocumentLink l;
-    read(f, "kind", l.kind);
-    readText(f, "note", l.note, 300);
-    readText(f, "wzNumber", l.wzNumber, 60);
-    read(f, "wzKey", l.wzKey);
-    read(f, "wzKey2", l.wzKey2);
+    read(f, fields::link::kind, l.kind);
+    readText(f, fields::link::note, l.note);
+    readText(f, fields::link::wzNumber, l.wzNumber);
+    read(f, fields::link::wzKey, l.wzKey);
+    read(f, fields::link::wzKey2, l.wzKey2);
     f.finish();
     return l;
 }
@@ -298,19 +313,19 @@ DocumentLink linkOf(const json& j, const std::string& path) {
 Document documentOf(const json& j, const std::string& path) {
     Fields f(j, path);
     Document d;
-    read(f, "key", d.key);
-    read(f, "key2", d.key2);
+    read(f, fields::document::key, d.key);
+    read(f, fields::document::key2, d.key2);
     if (const json* v = f.take("type")) d.type = stringOf(*v, f.at("type"));
     d.kind = d.type == "FV" ? 5 : d.type == "WZ" ? 2 : 0;
-    read(f, "kind", d.kind);
-    readText(f, "number", d.number, 60);
-    readText(f, "invoiceNumber", d.invoiceNumber, 16);
-    readDate(f, "date", d.date);
-    read(f, "counterparty", d.counterparty);
-    read(f, "recipient", d.recipient);
-    read(f, "flags", d.flags);
-    read(f, "noOrderPrompt", d.noOrderPrompt);
-    readText(f, "note", d.note, 100);
+    read(f, fields::document::kind, d.kind);
+    readText(f, fields::document::number, d.number);
+    readText(f, fields::document::invoiceNumber, d.invoiceNumber);
+    readDate(f, fields::document::date, d.date);
+    read(f, fields::document::counterparty, d.counterparty);
+    read(f, fields::document::recipient, d.recipient);
+    read(f, fields::document::flags, d.flags);
+    read(f, fields::document::noOrderPrompt, d.noOrderPrompt);
+    readText(f, fields::document::note, d.note);
     readList(f, "lines", d.lines, lineOf);
     readList(f, "links", d.links, linkOf);
     f.finish();
@@ -489,27 +504,27 @@ Scenario parseScenario(const std::string& jsonText) {
     readList(f, "warehouses", s.warehouses, [](const json& item, const std::string& p) {
         Fields wf(item, p);
         Warehouse w;
-        read(wf, "number", w.number);
-        readText(wf, "name", w.name, 100);
+        read(wf, fields::warehouse::number, w.number);
+        readText(wf, fields::warehouse::name, w.name);
         wf.finish();
         return w;
     });
     readList(f, "counterparties", s.counterparties, [](const json& item, const std::string& p) {
         Fields cf(item, p);
         Counterparty c;
-        read(cf, "id", c.id);
-        readText(cf, "symbol", c.symbol, 16);
-        readText(cf, "name", c.name, 100);
-        readText(cf, "place", c.place, 200);
+        read(cf, fields::counterparty::id, c.id);
+        readText(cf, fields::counterparty::symbol, c.symbol);
+        readText(cf, fields::counterparty::name, c.name);
+        readText(cf, fields::counterparty::place, c.place);
         cf.finish();
         return c;
     });
     readList(f, "stock", s.stock, [](const json& item, const std::string& p) {
         Fields sf(item, p);
         StockRecord r;
-        read(sf, "article", r.article);
-        read(sf, "warehouse", r.warehouse);
-        readText(sf, "index", r.index, 60);
+        read(sf, fields::stock::article, r.article);
+        read(sf, fields::stock::warehouse, r.warehouse);
+        readText(sf, fields::stock::index, r.index);
         sf.finish();
         return r;
     });
