@@ -14,11 +14,11 @@
 
 namespace {
 
+using testing_support::event;
+using testing_support::fixture;
 using testing_support::Json;
 using testing_support::Run;
 using testing_support::sequenceIs;
-
-Json fixture(const char* name) { return Json::parse(testing_support::readFixture(name)); }
 
 // No crash (the last step ran), no fault of the plug-in's (a byte outside a record, something
 // held after a step, a write or a directory outside EXPORT), script errors only about keys.
@@ -34,12 +34,6 @@ void expectSound(const Run& run, const std::string& what) {
     for (const auto& step : state["afterSteps"])
         for (const auto& [kind, n] : step["held"].items()) EXPECT_EQ(n, 0) << kind << " after " << step["step"];
     EXPECT_EQ(state["memoryBlocksLive"], 0);
-}
-
-Json event(const char* kind, Json fields = Json::object()) {
-    Json e = {{"event", kind}};
-    for (auto it = fields.begin(); it != fields.end(); ++it) e[it.key()] = it.value();
-    return e;
 }
 
 struct RefusalCase {
