@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "support/run_checks.h"
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
 
@@ -61,14 +62,7 @@ std::optional<std::string> options(const Run& run) { return dataFile(run, "Expor
 // What holds after every fault point.
 void expectSound(const Run& run, const std::string& point) {
     SCOPED_TRACE(point);
-    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << run.exitStatus << " " << run.error;
-    ASSERT_FALSE(run.events.empty());
-    EXPECT_EQ(run.events.back()["event"], "unload");  // every step ran: the host never crashed
-    for (const auto& f : run.of("fault"))
-        EXPECT_TRUE(f.value("injected", false)) << f.dump();
-    const Json state = run.state();
-    for (const auto& step : state["afterSteps"])
-        for (const auto& [what, n] : step["held"].items()) EXPECT_EQ(n, 0) << what << " after " << step["step"];
+    testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::injectedOnly);
     // Only the options file, the log and EXPORT in the data directory; no temporary file.
     const std::filesystem::path data = run.outDir + "\\data";
     for (const auto& entry : std::filesystem::directory_iterator(data)) {

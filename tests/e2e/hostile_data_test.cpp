@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/run_checks.h"
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
 
@@ -57,11 +58,7 @@ int checkExportFiles(const std::string& dir) {
 // No crash, no fault of the plug-in, nothing held after any step, well-formed files.
 int expectSound(const Run& run, const std::string& what) {
     SCOPED_TRACE(what);
-    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << run.exitStatus << " " << run.error;
-    EXPECT_FALSE(run.events.empty() || run.events.back()["event"] != "unload");
-    for (const auto& f : run.of("fault")) EXPECT_TRUE(f.value("injected", false)) << f.dump();
-    for (const auto& step : run.state()["afterSteps"])
-        for (const auto& [kind, n] : step["held"].items()) EXPECT_EQ(n, 0) << kind;
+    testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::injectedOnly);
     return checkExportFiles(run.outDir + "\\data\\EXPORT");
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "support/event_sequence.h"
+#include "support/run_checks.h"
 #include "support/scenario_run.h"
 
 namespace {
@@ -24,16 +25,10 @@ using testing_support::sequenceIs;
 // held after a step, a write or a directory outside EXPORT), script errors only about keys.
 void expectSound(const Run& run, const std::string& what) {
     SCOPED_TRACE(what);
-    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << run.exitStatus << " " << run.error;
-    ASSERT_FALSE(run.events.empty());
-    EXPECT_EQ(run.events.back()["event"], "unload");
-    for (const auto& f : run.of("fault")) ADD_FAILURE() << f.dump();
+    testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::none);
     for (const auto& e : run.of("scriptError"))
         EXPECT_NE(std::string(e["reason"]).find("key"), std::string::npos) << e.dump();
-    const Json state = run.state();
-    for (const auto& step : state["afterSteps"])
-        for (const auto& [kind, n] : step["held"].items()) EXPECT_EQ(n, 0) << kind << " after " << step["step"];
-    EXPECT_EQ(state["memoryBlocksLive"], 0);
+    EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
 }
 
 struct RefusalCase {
