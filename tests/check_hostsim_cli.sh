@@ -1,7 +1,8 @@
 #!/bin/sh
-# tools/hostsim as other tools use it: a fixture runs (exit 0) and writes its outputs; a
-# scenario that cannot be read exits 2 with the field named on stderr; a script error exits 3;
-# the example of sim/README.md runs and writes the line it promises.
+# tools/hostsim as other tools use it: a fixture runs (exit 0) and writes its outputs, a
+# fixture based on the base world too (composed first); a scenario that cannot be read exits 2
+# with the field named on stderr; a script error exits 3; the example of sim/README.md runs
+# and writes the line it promises.
 set -u
 root="$1"; build="$2"
 out="$build/test-out/cli"
@@ -16,6 +17,12 @@ for f in transcript.jsonl state.json data; do
 done
 grep -q '"event":"register","result":0,"name":"Raport WZ Dorv"' "$out/ok/transcript.jsonl" ||
   { echo "FAIL: no registration in the transcript"; exit 1; }
+
+"$root/tools/hostsim" run "$root/tests/scenarios/run/full_report_silent.json" --out "$out/based" >/dev/null 2>&1
+status=$?
+[ "$status" -eq 0 ] || { echo "FAIL: fixture based on the world exited $status"; exit 1; }
+[ -n "$(find "$out/based/data/EXPORT" -name '1605.csv' 2>/dev/null)" ] ||
+  { echo "FAIL: the composed world exported nothing"; exit 1; }
 
 printf '{"host": {"silnet": true}}' > "$out/bad.json"
 "$root/tools/hostsim" run "$out/bad.json" --out "$out/bad" 2>"$out/bad.err" >/dev/null

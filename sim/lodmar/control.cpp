@@ -13,7 +13,7 @@
 #include "interactive.h"
 #include "records.h"
 #include "services.h"
-#include "host/host_types.h"
+#include "host_abi.h"
 #include "world.h"
 
 namespace sim {
@@ -23,10 +23,10 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // What the host calls in the plug-in.
-using RegisterFn = int32_t(PLUGIN_ENTRY_CALL*)(host::HostCallback, void*);
-using InitialiseFn = int32_t(PLUGIN_ENTRY_CALL*)(int32_t);
-using Fixed30009Fn = int32_t(PLUGIN_ENTRY_CALL*)();
-using Fixed30010Fn = int32_t(PLUGIN_ENTRY_CALL*)(int32_t);
+using RegisterFn = int32_t(PLUGIN_CALL*)(HostCallback, void*);
+using InitialiseFn = int32_t(PLUGIN_CALL*)(int32_t);
+using Fixed30009Fn = int32_t(PLUGIN_CALL*)();
+using Fixed30010Fn = int32_t(PLUGIN_CALL*)(int32_t);
 
 constexpr uint16_t registerOrdinal = 30001;
 constexpr uint16_t initialiseOrdinal = 30008;
@@ -34,7 +34,7 @@ constexpr uint16_t fixed30009Ordinal = 30009;
 constexpr uint16_t fixed30010Ordinal = 30010;
 
 
-PLUGIN_ENTRY_CALL int32_t registrationCallback(int32_t a, int32_t b) {
+PLUGIN_CALL int32_t registrationCallback(int32_t a, int32_t b) {
     world().transcript.write({{"event", "callback"}, {"via", "registration"}, {"args", {a, b}}});
     return 0;
 }
@@ -199,7 +199,7 @@ void runRecordHook(const Step& step) {
         scriptError("recordHook: no document " + std::to_string(step.document) + " in table 44");
         return;
     }
-    host::RecordHook hook;
+    RecordHook hook;
     std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
     if (step.stale) hook = w.installedRecordHook;
     if (!hook) {
@@ -232,7 +232,7 @@ void runRecordHook(const Step& step) {
 // for each of the step's calls.
 void runEventHook(const Step& step) {
     World& w = world();
-    host::EventHandler handler = nullptr;
+    EventHandler handler = nullptr;
     if (step.stale) {
         if (auto installed = w.installedEventHandlers.find(step.number); installed != w.installedEventHandlers.end())
             handler = installed->second;
@@ -291,7 +291,7 @@ void accountStep(const Step& step) {
         if (const std::string damage = damageOf(*table); !damage.empty()) fault(damage, when);
     // The record hook as the plug-in put it in, for a later stale call.
     if (Table* lines = findTable(45)) {
-        host::RecordHook hook;
+        RecordHook hook;
         std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
         if (hook && hook != w.hostRecordHook && inPlugin(reinterpret_cast<const void*>(hook)))
             w.installedRecordHook = hook;
@@ -314,17 +314,19 @@ void runStep(const Step& step, std::size_t index) {
     World& w = world();
     if (handDriven()) announce(step, index);
     w.keys.assign(step.keys.begin(), step.keys.end());
-    if (step.action == "register") runRegister(step);
-    else if (step.action == "unregister") runUnregister();
-    else if (step.action == "initialise") runInitialise(0, "initialise");
-    else if (step.action == "diagnostics") runInitialise(1, "diagnostics");
-    else if (step.action == "fixedAnswers") runFixedAnswers(step);
-    else if (step.action == "unload") runUnload();
-    else if (step.action == "menu") runMenu(step);
-    else if (step.action == "recordHook") runRecordHook(step);
-    else if (step.action == "eventHook") runEventHook(step);
-    else if (step.action == "reload") runReload();
-    else if (step.action == "changeHost") runChangeHost(step);
+    switch (step.kind) {
+    case StepKind::registration: runRegister(step); break;
+    case StepKind::unregister: runUnregister(); break;
+    case StepKind::initialise: runInitialise(0, "initialise"); break;
+    case StepKind::diagnostics: runInitialise(1, "diagnostics"); break;
+    case StepKind::fixedAnswers: runFixedAnswers(step); break;
+    case StepKind::unload: runUnload(); break;
+    case StepKind::menu: runMenu(step); break;
+    case StepKind::recordHook: runRecordHook(step); break;
+    case StepKind::eventHook: runEventHook(step); break;
+    case StepKind::reload: runReload(); break;
+    case StepKind::changeHost: runChangeHost(step); break;
+    }
     if (!w.keys.empty()) {
         scriptError(std::to_string(w.keys.size()) + " key(s) left over at the end of step \"" +
                     step.action + "\", first \"" + w.keys.front() + "\"");
@@ -343,7 +345,7 @@ json stateOf() {
         for (const auto& [key, value] : keys) settings[section][key] = value;
     bool hookInstalled = false;
     if (Table* t = findTable(45)) {
-        host::RecordHook hook;
+        RecordHook hook;
         std::memcpy(&hook, t->descriptor + descriptorRecordHook, sizeof hook);
         hookInstalled = hook != nullptr && hook != w.hostRecordHook;
     }

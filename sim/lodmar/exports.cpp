@@ -1,10 +1,9 @@
-// LODMAR's entry points by ordinal (lodmar.def, generated from the same list): one export per
-// host function with the signature the plug-in calls it with, and the host's callback 30006.
+// LODMAR's entry points by ordinal (lodmar.def, made from the same list): one export per line
+// of entry_points.inc, with the signature this host gives it.
 #include <cstdarg>
 #include <cstdio>
 #include <type_traits>
 
-#include "host/host.h"
 #include "services.h"
 #include "world.h"
 
@@ -52,50 +51,56 @@ std::string formatted(const char* format, va_list args) {
 
 }  // namespace sim
 
-using namespace host;
+using sim::BrowseBlock;
+using sim::EventHandler;
+using sim::TableDescriptor;
 
-#define HOST_UNPAREN(...) __VA_ARGS__
-#define SIM_EXPORT_free(ordinal, name, result, params, args)                       \
-    extern "C" HOST_SERVICE_CALL result lodmar_##ordinal params {                  \
-        return sim::dispatch<ordinal, result> args;                                \
+#define LODMAR_UNPAREN(...) __VA_ARGS__
+#define LODMAR_EXPORT_service(ordinal, result, params, args)                               \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params {                                \
+        return sim::dispatch<ordinal, result> args;                                        \
     }
-#define SIM_EXPORT_member(ordinal, name, result, params, args)                     \
-    extern "C" HOST_MEMBER_CALL result lodmar_##ordinal params {                   \
-        return sim::dispatch<ordinal, result> args;                                \
+#define LODMAR_EXPORT_member(ordinal, result, params, args)                                \
+    extern "C" LODMAR_MEMBER_CALL result lodmar_##ordinal params {                         \
+        return sim::dispatch<ordinal, result> args;                                        \
     }
-// The WDialogBase operations the report object's table points at; in this host each takes
-// two numbers after the object.
-#define SIM_EXPORT_inherited(ordinal, name, result, params, args)                  \
-    extern "C" HOST_MEMBER_CALL int32_t lodmar_##ordinal(void* self, int32_t a, int32_t b) { \
-        return sim::inheritedOperation(ordinal, self, a, b);                       \
+// The WDialogBase operations the report object's table points at.
+#define LODMAR_EXPORT_dialogOperation(ordinal, result, params, args)                       \
+    extern "C" LODMAR_MEMBER_CALL result lodmar_##ordinal params {                         \
+        return sim::inheritedOperation(ordinal, LODMAR_UNPAREN args);                      \
     }
 // The event binder's dispatch entries: the host itself calls them with the owner and the event.
-#define SIM_EXPORT_address(ordinal, name, result, params, args)                    \
-    extern "C" HOST_SERVICE_CALL int32_t lodmar_##ordinal(void* owner, int32_t id, int32_t event) { \
-        return sim::dispatchEvent(ordinal, owner, id, event);                      \
+#define LODMAR_EXPORT_eventDispatch(ordinal, result, params, args)                         \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params {                                \
+        return sim::dispatchEvent(ordinal, LODMAR_UNPAREN args);                           \
     }
-#define SIM_EXPORT_unused(ordinal, name, result, params, args)                     \
-    extern "C" HOST_SERVICE_CALL void lodmar_##ordinal() { sim::dispatch<ordinal, void>(); }
-#define SIM_EXPORT_variadic(ordinal, name, result, params, args)  // below, by hand
+#define LODMAR_EXPORT_unused(ordinal, result, params, args)                                \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params { sim::dispatch<ordinal, result> args; }
+// Defined below by hand; declared here from the list, so that a definition that differs from
+// its line does not compile.
+#define LODMAR_EXPORT_variadic(ordinal, result, params, args)                              \
+    extern "C" LODMAR_CALL result lodmar_##ordinal(LODMAR_UNPAREN params, ...);
+#define LODMAR_EXPORT_callback(ordinal, result, params, args)                              \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"  // thiscall on free functions is intended
-#define HOST_FN(kind, ordinal, name, result, params, args) \
-    SIM_EXPORT_##kind(ordinal, name, result, params, args)
-#include "host/host_functions.inc"
+#define LODMAR_ENTRY(kind, ordinal, result, params, args) \
+    LODMAR_EXPORT_##kind(ordinal, result, params, args)
+#include "entry_points.inc"
 #pragma GCC diagnostic pop
 
 extern "C" {
 
 // 30006: the host's own callback, which the plug-in may call before registration.
-HOST_SERVICE_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
+LODMAR_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
     sim::countHostCall(30006);
     sim::world().transcript.write({{"event", "callback"}, {"via", 30006}, {"args", {a, b}}});
     return 0;
 }
 
 // 35802: message box with box id, title, a format and its arguments, two style values.
-HOST_SERVICE_CALL int32_t lodmar_35802(int32_t, const char* title, const char* format, int32_t,
+LODMAR_CALL int32_t lodmar_35802(int32_t, const char* title, const char* format, int32_t,
                                        int32_t colours, ...) {
     sim::countHostCall(35802);
     va_list args;
@@ -108,7 +113,7 @@ HOST_SERVICE_CALL int32_t lodmar_35802(int32_t, const char* title, const char* f
 
 // 52224: the settings store: mode 1 scans the key's value with the format into the address
 // given, mode 2 formats the value given and stores it.
-HOST_SERVICE_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* key,
+LODMAR_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* key,
                                        const char* format, ...) {
     sim::countHostCall(52224);
     va_list args;
@@ -122,7 +127,7 @@ HOST_SERVICE_CALL int16_t lodmar_52224(int32_t mode, const char* section, const 
 }
 
 // 52541: formatted write to an open file.
-HOST_SERVICE_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
+LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
     sim::countHostCall(52541);
     va_list args;
     va_start(args, format);

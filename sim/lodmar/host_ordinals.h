@@ -1,16 +1,16 @@
 #pragma once
-// The entry points LODMAR exports: the plug-in's 106 and the host's own callback 30006.
+// The entry points LODMAR exports (entry_points.inc).
 #include <cstdint>
-
-#include "host/host.h"
 
 namespace sim {
 
-inline constexpr uint16_t hostCallbackOrdinal = 30006;
+#define LODMAR_ENTRY(kind, ordinal, result, params, args) ordinal,
+inline constexpr uint16_t entryOrdinals[] = {
+#include "entry_points.inc"
+};
 
 inline bool isHostOrdinal(uint16_t ordinal) {
-    if (ordinal == hostCallbackOrdinal) return true;
-    for (uint16_t o : host::bindingOrder)
+    for (uint16_t o : entryOrdinals)
         if (o == ordinal) return true;
     return false;
 }

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "record_fields.h"
+
 namespace sim {
 
 namespace {
-
-// Record sizes of this host's tables.
-constexpr std::size_t tsprSize = 1469, tsprDokSize = 515, ofakSize = 536, k4Size = 1536,
-                      k9Size = 1024, w3Size = 216;
 
 // Texts without their zero byte: the field filled up to the next one (faults.unterminatedTexts).
 bool unterminated = false;
@@ -22,16 +20,27 @@ constexpr unsigned char afterText = 0xB1;
 // where a text leaves the rest of its field to the pattern.
 class RecordBuilder {
 public:
-    explicit RecordBuilder(std::size_t size) : r_(size, 0), named_(size, false) {}
+    explicit RecordBuilder(const fields::TableShape& table)
+        : r_(static_cast<std::size_t>(table.recordSize), 0), named_(r_.size(), false) {}
 
+    // A field of the catalogue (record_fields.h), the value stored as the field's type.
+    template <class T, class V>
+    void put(const fields::Number<T>& field, V value) {
+        put(field.offset, static_cast<T>(value));
+    }
+    void put(const fields::Text& field, const std::string& text) { putText(field.offset, text, field.room); }
+    void put(const fields::DateText& field, const std::string& text) { putChars(field.offset, text); }
+    Record done() {
+        for (std::size_t end : fieldEnds_)
+            if (end < r_.size() && !named_[end]) r_[end] = afterText;
+        return std::move(r_);
+    }
+
+private:
     template <class T>
     void put(std::size_t offset, T value) {
         std::memcpy(r_.data() + offset, &value, sizeof value);
         name(offset, sizeof value);
-    }
-    void putByte(std::size_t offset, int value) {
-        r_[offset] = static_cast<unsigned char>(value);
-        name(offset, 1);
     }
     // A text with its zero byte, as the host's date text is.
     void putChars(std::size_t offset, const std::string& text) {
@@ -53,13 +62,6 @@ public:
         }
         name(offset, room + 1);
     }
-    Record done() {
-        for (std::size_t end : fieldEnds_)
-            if (end < r_.size() && !named_[end]) r_[end] = afterText;
-        return std::move(r_);
-    }
-
-private:
     void name(std::size_t offset, std::size_t size) {
         std::fill(named_.begin() + static_cast<std::ptrdiff_t>(offset),
                   named_.begin() + static_cast<std::ptrdiff_t>(offset + size), true);
@@ -70,66 +72,72 @@ private:
 };
 
 Record documentRecord(const Document& d) {
-    RecordBuilder r(tsprSize);
-    r.putText(2, d.invoiceNumber, 16);
-    r.putText(19, d.number, 60);
-    r.putByte(219, d.flags);
-    r.putChars(230, d.date);  // the host's own date text
-    r.put(403, static_cast<int16_t>(d.noOrderPrompt));
-    r.putText(436, d.note, 100);
-    r.put(1429, static_cast<int16_t>(d.kind));
-    r.put(1449, d.recipient);
-    r.put(1453, d.counterparty);
-    r.put(1461, d.key2);
-    r.put(1465, d.key);
+    using namespace fields::document;
+    RecordBuilder r(table);
+    r.put(invoiceNumber, d.invoiceNumber);
+    r.put(number, d.number);
+    r.put(flags, d.flags);
+    r.put(date, d.date);  // the host's own date text
+    r.put(noOrderPrompt, d.noOrderPrompt);
+    r.put(note, d.note);
+    r.put(kind, d.kind);
+    r.put(recipient, d.recipient);
+    r.put(counterparty, d.counterparty);
+    r.put(key2, d.key2);
+    r.put(key, d.key);
     return r.done();
 }
 
 Record lineRecord(const DocumentLine& l) {
-    RecordBuilder r(tsprDokSize);
-    r.putText(2, l.name, 137);
-    r.put(140, l.quantity);
-    r.put(150, l.price150);
-    r.put(158, l.value158);
-    r.put(176, l.value176);
-    r.put(192, l.price192);
-    r.putByte(200, l.flags);
-    r.put(509, static_cast<int16_t>(l.warehouse));
-    r.put(511, static_cast<int16_t>(l.article));
+    using namespace fields::line;
+    RecordBuilder r(table);
+    r.put(name, l.name);
+    r.put(quantity, l.quantity);
+    r.put(price150, l.price150);
+    r.put(value158, l.value158);
+    r.put(value176, l.value176);
+    r.put(price192, l.price192);
+    r.put(flags, l.flags);
+    r.put(warehouse, l.warehouse);
+    r.put(article, l.article);
     return r.done();
 }
 
 Record linkRecord(const DocumentLink& l) {
-    RecordBuilder r(ofakSize);
-    r.putText(2, l.note, 300);
-    r.putText(312, l.wzNumber, 60);
-    r.put(376, static_cast<int16_t>(l.kind));
-    r.put(528, l.wzKey);
-    r.put(532, l.wzKey2);
+    using namespace fields::link;
+    RecordBuilder r(table);
+    r.put(note, l.note);
+    r.put(wzNumber, l.wzNumber);
+    r.put(kind, l.kind);
+    r.put(wzKey, l.wzKey);
+    r.put(wzKey2, l.wzKey2);
     return r.done();
 }
 
 Record counterpartyRecord(const Counterparty& c) {
-    RecordBuilder r(k4Size);
-    r.putText(2, c.symbol, 16);
-    r.putText(19, c.name, 100);
-    r.putText(120, c.place, 200);
-    r.put(1532, c.id);
+    using namespace fields::counterparty;
+    RecordBuilder r(table);
+    r.put(symbol, c.symbol);
+    r.put(name, c.name);
+    r.put(place, c.place);
+    r.put(id, c.id);
     return r.done();
 }
 
 Record stockRecord(const StockRecord& s) {
-    RecordBuilder r(k9Size);
-    r.put(0, s.article);
-    r.put(4, static_cast<int16_t>(s.warehouse));
-    r.putText(140, s.index, 60);
+    using namespace fields::stock;
+    RecordBuilder r(table);
+    r.put(article, s.article);
+    r.put(warehouse, s.warehouse);
+    r.put(index, s.index);
     return r.done();
 }
 
 Record warehouseRecord(const Warehouse& w) {
-    RecordBuilder r(w3Size);
-    r.put(0, static_cast<int16_t>(w.number));
-    r.putText(4, w.name, 100);
+    using namespace fields::warehouse;
+    RecordBuilder r(table);
+    r.put(number, w.number);
+    r.put(name, w.name);
     return r.done();
 }
 
@@ -137,19 +145,19 @@ Record warehouseRecord(const Warehouse& w) {
 
 int32_t documentKey(const Record& document) {
     int32_t key;
-    std::memcpy(&key, document.data() + 1465, sizeof key);
+    std::memcpy(&key, document.data() + fields::document::key.offset, sizeof key);
     return key;
 }
 
 int32_t counterpartyId(const Record& counterparty) {
     int32_t id;
-    std::memcpy(&id, counterparty.data() + 1532, sizeof id);
+    std::memcpy(&id, counterparty.data() + fields::counterparty::id.offset, sizeof id);
     return id;
 }
 
 std::string documentNote(const Record& document) {
-    const char* note = reinterpret_cast<const char*>(document.data() + 436);
-    return std::string(note, strnlen(note, 100));
+    const char* note = reinterpret_cast<const char*>(document.data() + fields::document::note.offset);
+    return std::string(note, strnlen(note, fields::document::note.room));
 }
 
 TableData buildTableData(const Scenario& scenario) {

@@ -6,11 +6,11 @@ namespace sim {
 
 TableData buildTableData(const Scenario& scenario);
 
-// The key of a document record (table 44 @1465) and the id of a counterparty (table 35 @1532).
+// The key of a document record and the id of a counterparty (record_fields.h).
 int32_t documentKey(const Record& document);
 int32_t counterpartyId(const Record& counterparty);
 
-// The note of a document record (table 44 @436, 100 characters), as stored.
+// The note of a document record, as stored.
 std::string documentNote(const Record& document);
 
 }  // namespace sim

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <set>
 
 #include "codepage.h"
+#include "host_date.h"
+#include "record_fields.h"
 #include "host_ordinals.h"
 
 namespace sim {
@@ -125,24 +128,25 @@ bool isRelativePath(const std::string& path) {
 
 // ISO date to the host's date text "YY.MM.DD".
 std::string hostDateOf(const std::string& iso, const std::string& path) {
-    int y, m, d;
-    char tail;
-    if (iso.size() != 10 || std::sscanf(iso.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
-        iso[4] != '-' || iso[7] != '-')
-        fail(path, "must be a date YYYY-MM-DD");
-    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 2000 || y > 2099 || m < 1 || m > 12 || d < 1 || d > days[m - 1] ||
-        (m == 2 && d == 29 && !leap))
-        fail(path, "is not a date the host can hold (years 2000 to 2099)");
-    char text[9];
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d", y % 100, m, d);
-    return text;
+    const auto date = HostDate::fromIso(iso);
+    if (!date) fail(path, "must be a date YYYY-MM-DD");
+    if (!date->exists() || !date->canBeText()) fail(path, "is not a date the host can hold (years 2000 to 2099)");
+    return date->text();
 }
 
 void readDate(Fields& f, const char* key, std::string& out) {
     if (const json* v = f.take(key)) out = hostDateOf(stringOf(*v, f.at(key)), f.at(key));
 }
+
+// A field of a host record, by its entry in the catalogue (record_fields.h).
+template <class T, class Out>
+void read(Fields& f, const fields::Number<T>& field, Out& out) {
+    read(f, field.name, out);
+}
+
+void readText(Fields& f, const fields::Text& field, std::string& out) { readText(f, field.name, out, field.room); }
+
+void readDate(Fields& f, const fields::DateText& field, std::string& out) { readDate(f, field.name, out); }
 
 template <class Item, class Reader>
 void readList(Fields& f, const char* key, std::vector<Item>& out, Reader reader) {
@@ -154,11 +158,15 @@ void readList(Fields& f, const char* key, std::vector<Item>& out, Reader reader)
 }
 
 int32_t tableNumberOf(const std::string& key, const std::string& path) {
-    static const std::set<int32_t> tables = {44, 45, 201, 35, 49, 48};
     char* end = nullptr;
     const long n = std::strtol(key.c_str(), &end, 10);
-    if (key.empty() || *end != '\0' || !tables.count(static_cast<int32_t>(n)))
-        fail(path, "names no table of the host (44, 45, 201, 35, 49, 48)");
+    const bool known = std::any_of(std::begin(fields::tables), std::end(fields::tables),
+                                   [&](const fields::TableShape& t) { return t.number == n; });
+    if (key.empty() || *end != '\0' || !known) {
+        std::string numbers;
+        for (const fields::TableShape& t : fields::tables) numbers += (numbers.empty() ? "" : ", ") + std::to_string(t.number);
+        fail(path, "names no table of the host (" + numbers + ")");
+    }
     return static_cast<int32_t>(n);
 }
 
@@ -277,15 +285,15 @@ std::string bytesOfHex(const std::string& hex, const std::string& path) {
 DocumentLine lineOf(const json& j, const std::string& path) {
     Fields f(j, path);
     DocumentLine l;
-    read(f, "article", l.article);
-    readText(f, "name", l.name, 137);
-    read(f, "quantity", l.quantity);
-    read(f, "warehouse", l.warehouse);
-    read(f, "flags", l.flags);
-    read(f, "price150", l.price150);
-    read(f, "value158", l.value158);
-    read(f, "value176", l.value176);
-    read(f, "price192", l.price192);
+    read(f, fields::line::article, l.article);
+    readText(f, fields::line::name, l.name);
+    read(f, fields::line::quantity, l.quantity);
+    read(f, fields::line::warehouse, l.warehouse);
+    read(f, fields::line::flags, l.flags);
+    read(f, fields::line::price150, l.price150);
+    read(f, fields::line::value158, l.value158);
+    read(f, fields::line::value176, l.value176);
+    read(f, fields::line::price192, l.price192);
     f.finish();
     return l;
 }
@@ -293,11 +301,11 @@ DocumentLine lineOf(const json& j, const std::string& path) {
 DocumentLink linkOf(const json& j, const std::string& path) {
     Fields f(j, path);
     DocumentLink l;
-    read(f, "kind", l.kind);
-    readText(f, "note", l.note, 300);
-    readText(f, "wzNumber", l.wzNumber, 60);
-    read(f, "wzKey", l.wzKey);
-    read(f, "wzKey2", l.wzKey2);
+    read(f, fields::link::kind, l.kind);
+    readText(f, fields::link::note, l.note);
+    readText(f, fields::link::wzNumber, l.wzNumber);
+    read(f, fields::link::wzKey, l.wzKey);
+    read(f, fields::link::wzKey2, l.wzKey2);
     f.finish();
     return l;
 }
@@ -305,19 +313,19 @@ DocumentLink linkOf(const json& j, const std::string& path) {
 Document documentOf(const json& j, const std::string& path) {
     Fields f(j, path);
     Document d;
-    read(f, "key", d.key);
-    read(f, "key2", d.key2);
+    read(f, fields::document::key, d.key);
+    read(f, fields::document::key2, d.key2);
     if (const json* v = f.take("type")) d.type = stringOf(*v, f.at("type"));
     d.kind = d.type == "FV" ? 5 : d.type == "WZ" ? 2 : 0;
-    read(f, "kind", d.kind);
-    readText(f, "number", d.number, 60);
-    readText(f, "invoiceNumber", d.invoiceNumber, 16);
-    readDate(f, "date", d.date);
-    read(f, "counterparty", d.counterparty);
-    read(f, "recipient", d.recipient);
-    read(f, "flags", d.flags);
-    read(f, "noOrderPrompt", d.noOrderPrompt);
-    readText(f, "note", d.note, 100);
+    read(f, fields::document::kind, d.kind);
+    readText(f, fields::document::number, d.number);
+    readText(f, fields::document::invoiceNumber, d.invoiceNumber);
+    readDate(f, fields::document::date, d.date);
+    read(f, fields::document::counterparty, d.counterparty);
+    read(f, fields::document::recipient, d.recipient);
+    read(f, fields::document::flags, d.flags);
+    read(f, fields::document::noOrderPrompt, d.noOrderPrompt);
+    readText(f, fields::document::note, d.note);
     readList(f, "lines", d.lines, lineOf);
     readList(f, "links", d.links, linkOf);
     f.finish();
@@ -377,21 +385,21 @@ Step stepOf(const json& j, const std::string& path) {
     const json* action = f.take("do");
     if (!action) fail(f.at("do"), "is missing");
     s.action = stringOf(*action, f.at("do"));
-    static const std::set<std::string> actions = {"register",    "fixedAnswers", "initialise", "menu",
-                                                  "recordHook",  "eventHook",    "diagnostics", "unregister",
-                                                  "unload",      "reload",       "changeHost"};
-    if (!actions.count(s.action)) fail(f.at("do"), "is not a step this host knows");
+    const auto known = std::find_if(std::begin(stepKinds), std::end(stepKinds),
+                                    [&](const StepKindName& k) { return s.action == k.name; });
+    if (known == std::end(stepKinds)) fail(f.at("do"), "is not a step this host knows");
+    s.kind = known->kind;
 
     readList(f, "keys", s.keys, [](const json& k, const std::string& p) {
         std::string key = stringOf(k, p);
         checkKey(key, p);
         return key;
     });
-    if (s.action == "register") read(f, "record", s.record);
-    if (s.action == "fixedAnswers") read(f, "argument", s.argument);
-    if (s.action == "menu") read(f, "command", s.command);
-    if (s.action == "recordHook" || s.action == "eventHook") read(f, "stale", s.stale);
-    if (s.action == "changeHost") {
+    if (s.kind == StepKind::registration) read(f, "record", s.record);
+    if (s.kind == StepKind::fixedAnswers) read(f, "argument", s.argument);
+    if (s.kind == StepKind::menu) read(f, "command", s.command);
+    if (s.kind == StepKind::recordHook || s.kind == StepKind::eventHook) read(f, "stale", s.stale);
+    if (s.kind == StepKind::changeHost) {
         HostChange& c = s.change;
         if (const json* v = f.take("recordSizes")) c.recordSizes = recordSizesOf(*v, f.at("recordSizes"));
         if (f.has("missingTables")) {
@@ -402,7 +410,7 @@ Step stepOf(const json& j, const std::string& path) {
         if (const json* v = f.take("interfaceVersion")) c.interfaceVersion = int32Of(*v, f.at("interfaceVersion"));
         if (const json* v = f.take("moduleCheck")) c.moduleCheck = moduleCheckOf(*v, f.at("moduleCheck"));
     }
-    if (s.action == "recordHook") {
+    if (s.kind == StepKind::recordHook) {
         read(f, "document", s.document);
         read(f, "event", s.event);
         read(f, "sub", s.sub);
@@ -413,7 +421,7 @@ Step stepOf(const json& j, const std::string& path) {
                 s.args[i] = int32Of((*v)[i], f.at("args") + "[" + std::to_string(i) + "]");
         }
     }
-    if (s.action == "eventHook") {
+    if (s.kind == StepKind::eventHook) {
         s.number = 537;
         read(f, "number", s.number);
         if (const json* v = f.take("controls")) {
@@ -496,27 +504,27 @@ Scenario parseScenario(const std::string& jsonText) {
     readList(f, "warehouses", s.warehouses, [](const json& item, const std::string& p) {
         Fields wf(item, p);
         Warehouse w;
-        read(wf, "number", w.number);
-        readText(wf, "name", w.name, 100);
+        read(wf, fields::warehouse::number, w.number);
+        readText(wf, fields::warehouse::name, w.name);
         wf.finish();
         return w;
     });
     readList(f, "counterparties", s.counterparties, [](const json& item, const std::string& p) {
         Fields cf(item, p);
         Counterparty c;
-        read(cf, "id", c.id);
-        readText(cf, "symbol", c.symbol, 16);
-        readText(cf, "name", c.name, 100);
-        readText(cf, "place", c.place, 200);
+        read(cf, fields::counterparty::id, c.id);
+        readText(cf, fields::counterparty::symbol, c.symbol);
+        readText(cf, fields::counterparty::name, c.name);
+        readText(cf, fields::counterparty::place, c.place);
         cf.finish();
         return c;
     });
     readList(f, "stock", s.stock, [](const json& item, const std::string& p) {
         Fields sf(item, p);
         StockRecord r;
-        read(sf, "article", r.article);
-        read(sf, "warehouse", r.warehouse);
-        readText(sf, "index", r.index, 60);
+        read(sf, fields::stock::article, r.article);
+        read(sf, fields::stock::warehouse, r.warehouse);
+        readText(sf, fields::stock::index, r.index);
         sf.finish();
         return r;
     });

@@ -115,8 +115,30 @@ struct HostChange {
     std::optional<ModuleCheck> moduleCheck;
 };
 
+// The steps a scenario can take, by their "do" names: one table for the reader and the
+// dispatcher (control.cpp).
+enum class StepKind {
+    registration, fixedAnswers, initialise, menu, recordHook, eventHook, diagnostics,
+    unregister, unload, reload, changeHost
+};
+
+struct StepKindName {
+    const char* name;
+    StepKind kind;
+};
+
+inline constexpr StepKindName stepKinds[] = {
+    {"register", StepKind::registration}, {"fixedAnswers", StepKind::fixedAnswers},
+    {"initialise", StepKind::initialise}, {"menu", StepKind::menu},
+    {"recordHook", StepKind::recordHook}, {"eventHook", StepKind::eventHook},
+    {"diagnostics", StepKind::diagnostics}, {"unregister", StepKind::unregister},
+    {"unload", StepKind::unload},         {"reload", StepKind::reload},
+    {"changeHost", StepKind::changeHost},
+};
+
 struct Step {
-    std::string action;  // the "do" field
+    StepKind kind = StepKind::registration;
+    std::string action;  // the "do" field, its name in stepKinds
     std::vector<std::string> keys;
     bool record = true;                 // register
     int32_t argument = 0;               // fixedAnswers

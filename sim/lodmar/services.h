@@ -1,18 +1,14 @@
 #pragma once
 // Host services with a behaviour of their own. The exports (exports.cpp) are generated from
-// the plug-in's list of host functions; an ordinal whose Service<> is specialised here calls
-// it, every other one writes a hostCall event and answers zero.
+// this host's list of entry points (entry_points.inc); an ordinal whose Service<> is
+// specialised here calls it, every other one writes a hostCall event and answers zero.
 #include <cstdarg>
 #include <cstdint>
 #include <string>
 
-#include "host/host_types.h"
+#include "host_abi.h"
 
 namespace sim {
-
-using host::BrowseBlock;
-using host::EventHandler;
-using host::TableDescriptor;
 
 template <uint16_t Ordinal>
 struct Service {
@@ -78,9 +74,9 @@ template <> struct Service<52023> : Implemented { static void call(int32_t numbe
 int16_t settingsRead(const char* section, const char* key, const char* format, va_list args);
 int16_t settingsWrite(const char* section, const char* key, const std::string& value);
 // The host's own record hook and event handler that a scenario puts there before the plug-in.
-PLUGIN_ENTRY_CALL int32_t previousRecordHook(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+PLUGIN_CALL int32_t previousRecordHook(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                              int32_t, int32_t, int32_t, int32_t);
-PLUGIN_ENTRY_CALL int16_t previousEventHandler(int32_t code, int32_t kind);
+PLUGIN_CALL int16_t previousEventHandler(int32_t code, int32_t kind);
 
 // Messages (services_messages.cpp); 35802 is variadic and defined in exports.cpp.
 template <> struct Service<52028> : Implemented { static void call(const char* title, const char* text, int32_t style); };

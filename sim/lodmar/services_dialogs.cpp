@@ -10,7 +10,6 @@
 #include "dialog_block.h"
 #include "dialog_screen.h"
 #include "records.h"
-#include "host/calling_conventions.h"
 #include "interactive.h"
 #include "services.h"
 #include "world.h"
@@ -29,20 +28,20 @@ struct BinderLayout {
     void* dispatch;
     uint32_t mark;
 };
-static_assert(sizeof(BinderLayout) <= sizeof(host::EventBinder));
+static_assert(sizeof(BinderLayout) <= eventBinderSize);
 constexpr uint32_t binderMark = 0x444E4942;  // "BIND"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"  // thiscall: members of the host's classes
 // The binder's second operation: its route, which is the binder itself.
-HOST_MEMBER_CALL void* binderRoute(void* self) { return self; }
-using OwnerOperation = int32_t(HOST_MEMBER_CALL*)(void* self, int32_t id, int32_t event);
-HOST_MEMBER_CALL void binderNoOperation(void*) {}
+LODMAR_MEMBER_CALL void* binderRoute(void* self) { return self; }
+using OwnerOperation = int32_t(LODMAR_MEMBER_CALL*)(void* self, int32_t id, int32_t event);
+LODMAR_MEMBER_CALL void binderNoOperation(void*) {}
 #pragma GCC diagnostic pop
 const void* const binderTable[2] = {reinterpret_cast<const void*>(&binderNoOperation),
                                     reinterpret_cast<const void*>(&binderRoute)};
 
-using Dispatch = int32_t(HOST_SERVICE_CALL*)(void* owner, int32_t id, int32_t event);
+using Dispatch = int32_t(LODMAR_CALL*)(void* owner, int32_t id, int32_t event);
 
 
 const BinderLayout* liveBinder(const void* binder) {

@@ -27,7 +27,7 @@ struct HolderLayout {
     uint32_t mark;
     OpenHandle* handle;
 };
-static_assert(sizeof(HolderLayout) <= sizeof(host::FileHolder));
+static_assert(sizeof(HolderLayout) <= fileHolderSize);
 constexpr uint32_t holderMark = 0x444C4F48;  // "HOLD"
 
 

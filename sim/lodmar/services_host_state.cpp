@@ -26,7 +26,7 @@ void Service<52081>::call(const void* entry) {
     World& w = world();
     const auto* caption = readAt<const char*>(entry, 4);
     World::MenuItem item{readAt<uint16_t>(entry, 8), caption ? caption : "",
-                         readAt<int32_t(HOST_SERVICE_CALL*)()>(entry, 12)};
+                         readAt<int32_t(PLUGIN_CALL*)()>(entry, 12)};
     w.transcript.write({{"event", "menuAdd"},
                         {"command", item.command},
                         {"caption", mazoviaToUtf8(item.caption)},
@@ -62,13 +62,13 @@ void Service<32408>::call(int32_t mask, int32_t set) {
 // under that number (null in the slot when there was none), never null itself.
 EventHandler* Service<52020>::call(int32_t number, EventHandler handler) {
     World& w = world();
-    host::EventHandler before = nullptr;
+    EventHandler before = nullptr;
     if (auto it = std::find_if(w.eventHooks.rbegin(), w.eventHooks.rend(), [&](const auto& h) { return h.number == number; });
         it != w.eventHooks.rend())
         before = it->handler;
     else if (number == 537 && w.scenario.host.previousEventHandler)
         before = &previousEventHandler;
-    w.eventHooks.push_back({number, handler, std::make_unique<host::EventHandler>(before)});
+    w.eventHooks.push_back({number, handler, std::make_unique<EventHandler>(before)});
     w.installedEventHandlers[number] = handler;
     w.transcript.write({{"event", "eventHookAdd"}, {"number", number}});
     return w.eventHooks.back().previous.get();
@@ -120,7 +120,7 @@ int16_t settingsWrite(const char* section, const char* key, const std::string& v
     return 0;
 }
 
-PLUGIN_ENTRY_CALL int32_t previousRecordHook(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
+PLUGIN_CALL int32_t previousRecordHook(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5,
                                              int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10,
                                              int32_t a11) {
     World& w = world();
@@ -129,7 +129,7 @@ PLUGIN_ENTRY_CALL int32_t previousRecordHook(int32_t a1, int32_t a2, int32_t a3,
     return w.scenario.host.previousRecordHook ? w.scenario.host.previousRecordHook->result : 0;
 }
 
-PLUGIN_ENTRY_CALL int16_t previousEventHandler(int32_t code, int32_t kind) {
+PLUGIN_CALL int16_t previousEventHandler(int32_t code, int32_t kind) {
     World& w = world();
     w.previousEventCall = {code, kind};
     w.previousHeld = heldNow();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host_date.h"
 #include "services.h"
 #include "world.h"
 
@@ -12,20 +13,6 @@ namespace {
 
 void place(int32_t table, const Record& record) {
     if (Table* t = findTable(table)) placeRecord(*t, record);
-}
-
-// A host date text "YY.MM.DD" as YYYYMMDD; -1 when it is no date.
-long dateValue(const char* text) {
-    int y, m, d;
-    char a, b, tail;
-    if (!text || std::strlen(text) != 8 ||
-        std::sscanf(text, "%2d%c%2d%c%2d%c", &y, &a, &m, &b, &d, &tail) != 5)
-        return -1;
-    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int year = 2000 + y;
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    if (m < 1 || m > 12 || d < 1 || d > days[m - 1] || (m == 2 && d == 29 && !leap)) return -1;
-    return year * 10000L + m * 100L + d;
 }
 
 }  // namespace
@@ -65,7 +52,7 @@ void Service<50904>::call(int32_t number) {
 
 // 30908: compare two host date texts in calendar order; no date comes before every date.
 int32_t Service<30908>::call(const char* a, const char* b) {
-    const long x = dateValue(a), y = dateValue(b);
+    const auto x = HostDate::fromText(a), y = HostDate::fromText(b);
     return x < y ? -1 : x > y ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codepage.h"
+#include "host_date.h"
 #include "services.h"
 #include "world.h"
 
@@ -26,7 +27,7 @@ void Service<30204>::call(char* buffer) {
     }
     SYSTEMTIME now;
     GetLocalTime(&now);
-    std::snprintf(buffer, 9, "%02u.%02u.%02u", now.wYear % 100u, now.wMonth, now.wDay);
+    std::snprintf(buffer, 9, "%s", HostDate{now.wYear, now.wMonth, now.wDay}.text().c_str());
 }
 
 // 30308: the current time, "HH:MM:SS".

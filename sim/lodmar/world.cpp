@@ -1,6 +1,7 @@
 #include "world.h"
 
 #include "codepage.h"
+#include "record_fields.h"
 #include "records.h"
 #include "services.h"
 
@@ -14,15 +15,6 @@
 namespace sim {
 
 namespace {
-
-struct TableShape {
-    int32_t number;
-    int32_t recordSize;
-};
-
-// The tables the plug-in reads and their record sizes in this host.
-constexpr TableShape hostTables[] = {{44, 1469}, {45, 515}, {201, 536},
-                                     {35, 1536}, {49, 1024}, {48, 216}};
 
 std::string fullWindowsPath(const std::string& path) {
     char buffer[MAX_PATH * 4];
@@ -198,7 +190,7 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
     }
 
     const HostConfig& host = w.scenario.host;
-    for (const TableShape& shape : hostTables) {
+    for (const fields::TableShape& shape : fields::tables) {
         int32_t size = shape.recordSize;
         auto table = std::make_unique<Table>();
         table->number = shape.number;
@@ -210,7 +202,7 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
         w.tables[shape.number] = std::move(table);
     }
     // Reserved, never committed: a call through a freed event-hook slot faults at once.
-    w.freedHandler = reinterpret_cast<host::EventHandler>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
+    w.freedHandler = reinterpret_cast<EventHandler>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
 
     w.data = buildTableData(w.scenario);
     if (host.previousRecordHook)

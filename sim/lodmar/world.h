@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dialog_screen.h"
-#include "host/host_types.h"
+#include "host_abi.h"
 #include "scenario.h"
 #include "transcript.h"
 
@@ -99,23 +99,23 @@ struct World {
     struct MenuItem {
         int32_t command;
         std::string caption;  // Mazovia
-        int32_t(HOST_SERVICE_CALL* run)();
+        int32_t(PLUGIN_CALL* run)();
     };
     std::vector<MenuItem> menu;
     // Event hooks registered: the handler, and the slot that holds the one registered before.
     struct EventHook {
         int32_t number;
-        host::EventHandler handler;
-        std::unique_ptr<host::EventHandler> previous;
+        EventHandler handler;
+        std::unique_ptr<EventHandler> previous;
     };
     std::vector<EventHook> eventHooks;
     // Slots that 52021 freed: kept, each holding `freedHandler`, which faults when called.
-    std::vector<std::unique_ptr<host::EventHandler>> freedSlots;
-    host::EventHandler freedHandler = nullptr;
+    std::vector<std::unique_ptr<EventHandler>> freedSlots;
+    EventHandler freedHandler = nullptr;
     // The hooks as the plug-in installed them, for steps that call them "stale".
-    host::RecordHook installedRecordHook = nullptr;
-    std::map<int32_t, host::EventHandler> installedEventHandlers;
-    host::RecordHook hostRecordHook = nullptr;  // the host's own hook on table 45, if any
+    RecordHook installedRecordHook = nullptr;
+    std::map<int32_t, EventHandler> installedEventHandlers;
+    RecordHook hostRecordHook = nullptr;  // the host's own hook on table 45, if any
     // The host dialog that event hook 537 serves: its controls 0x4105 and 0x4001.
     struct HostDialogControls {
         bool open = false;

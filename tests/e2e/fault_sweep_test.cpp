@@ -10,27 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "support/run_checks.h"
+#include "support/run_outputs.h"
 #include "support/scenario_run.h"
-#include "support/windows_text.h"
 
 namespace {
 
+using testing_support::dataFile;
+using testing_support::hex;
 using testing_support::Json;
+using testing_support::messageTexts;
 using testing_support::Run;
+using testing_support::shown;
 
 const char* const fixture = "faults/full_run.json";
 const std::string optionsMessage =
     "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!";
-
-std::string hex(const std::string& bytes) {
-    std::string h;
-    char two[3];
-    for (unsigned char c : bytes) std::snprintf(two, sizeof two, "%02x", c), h += two;
-    return h;
-}
 
 // The files an earlier run left where this run writes, by their names in the scenario.
 const char* const placedDetail = "EXPORT/MAGAZYN GŁÓWNY/1605.csv";
@@ -39,7 +35,7 @@ const std::string earlierDetail = "NUMER FAKTURY\tNUMER WZ\r\nFV/1/16\tWZ/1/16\r
 const std::string earlierSummary = "INDEKS TOWARU\r\nIDX-1\r\n";
 
 Json base() {
-    Json scenario = Json::parse(testing_support::readFixture(fixture));
+    Json scenario = testing_support::fixture(fixture);
     scenario["files"][placedDetail]["hex"] = hex(earlierDetail);
     scenario["files"][placedSummary]["hex"] = hex(earlierSummary);
     return scenario;
@@ -47,58 +43,26 @@ Json base() {
 
 // The options file as the fixture places it.
 std::string placedOptions() {
-    const std::string h = base()["files"]["ExportWZDorv.dat"]["hex"];
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < h.size(); i += 2) bytes += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-std::vector<std::string> texts(const Run& run) {
-    std::vector<std::string> t;
-    for (const auto& b : run.of("messageBox")) t.push_back(b["text"]);
-    return t;
-}
-
-bool shown(const Run& run, const std::string& text) {
-    const auto t = texts(run);
-    return std::find(t.begin(), t.end(), text) != t.end();
+    return testing_support::bytesOfHex(base()["files"]["ExportWZDorv.dat"]["hex"]);
 }
 
 // Whether a message starting with `head` names the export file `name` as its path.
 bool shownFor(const Run& run, const std::string& head, const std::string& name) {
-    for (const std::string& t : texts(run))
+    for (const std::string& t : messageTexts(run))
         if (t.starts_with(head) && t.find("\\" + name + "\x01") != std::string::npos) return true;
     return false;
 }
 
-std::string exportDirectory() { return testing_support::windows1250("MAGAZYN GŁÓWNY"); }
-
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// By the system's ANSI calls: the path holds Windows-1250 letters.
 std::optional<std::string> exported(const Run& run, const std::string& name) {
-    return readFile(run.outDir + "\\data\\EXPORT\\" + exportDirectory() + "\\" + name);
+    return dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\" + name);
 }
 
-std::optional<std::string> options(const Run& run) { return readFile(run.outDir + "\\data\\ExportWZDorv.dat"); }
+std::optional<std::string> options(const Run& run) { return dataFile(run, "ExportWZDorv.dat"); }
 
 // What holds after every fault point.
 void expectSound(const Run& run, const std::string& point) {
     SCOPED_TRACE(point);
-    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << run.exitStatus << " " << run.error;
-    ASSERT_FALSE(run.events.empty());
-    EXPECT_EQ(run.events.back()["event"], "unload");  // every step ran: the host never crashed
-    for (const auto& f : run.of("fault"))
-        EXPECT_TRUE(f.value("injected", false)) << f.dump();
-    const Json state = run.state();
-    for (const auto& step : state["afterSteps"])
-        for (const auto& [what, n] : step["held"].items()) EXPECT_EQ(n, 0) << what << " after " << step["step"];
+    testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::injectedOnly);
     // Only the options file, the log and EXPORT in the data directory; no temporary file.
     const std::filesystem::path data = run.outDir + "\\data";
     for (const auto& entry : std::filesystem::directory_iterator(data)) {

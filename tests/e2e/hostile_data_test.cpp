@@ -6,24 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <random>
 #include <sstream>
 
+#include "support/run_checks.h"
+#include "support/run_outputs.h"
 #include "support/scenario_run.h"
-#include "support/windows_text.h"
 
 namespace {
 
+using testing_support::hex;
 using testing_support::Json;
 using testing_support::Run;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every CSV under EXPORT: CR LF lines of 11 (detail) or 5 (summary, name "r...") columns.
 int checkExportFiles(const std::string& dir) {
@@ -41,7 +35,7 @@ int checkExportFiles(const std::string& dir) {
         }
         ++files;
         const std::size_t columns = name[0] == 'r' ? 5 : 11;
-        const std::string text = readAll(path);
+        const std::string text = testing_support::readFile(path).value_or("");
         std::size_t start = 0, line = 0;
         while (start < text.size()) {
             const std::size_t end = text.find("\r\n", start);
@@ -64,22 +58,11 @@ int checkExportFiles(const std::string& dir) {
 // No crash, no fault of the plug-in, nothing held after any step, well-formed files.
 int expectSound(const Run& run, const std::string& what) {
     SCOPED_TRACE(what);
-    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << run.exitStatus << " " << run.error;
-    EXPECT_FALSE(run.events.empty() || run.events.back()["event"] != "unload");
-    for (const auto& f : run.of("fault")) EXPECT_TRUE(f.value("injected", false)) << f.dump();
-    for (const auto& step : run.state()["afterSteps"])
-        for (const auto& [kind, n] : step["held"].items()) EXPECT_EQ(n, 0) << kind;
+    testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::injectedOnly);
     return checkExportFiles(run.outDir + "\\data\\EXPORT");
 }
 
-Json base() { return Json::parse(testing_support::readFixture("faults/full_run.json")); }
-
-std::string hex(const std::string& bytes) {
-    std::string h;
-    char two[3];
-    for (unsigned char c : bytes) std::snprintf(two, sizeof two, "%02x", c), h += two;
-    return h;
-}
+Json base() { return testing_support::fixture("faults/full_run.json"); }
 
 TEST(HostileData, OptionFilesOfEveryLengthAndRandomContent) {
     std::mt19937 random(20161218);
@@ -106,8 +89,7 @@ TEST(HostileData, HostTextsWithoutTerminators) {
     const auto run = testing_support::runScenarioText("unterminated", scenario.dump());
     EXPECT_EQ(expectSound(run, "unterminated texts"), 2);
     // No column runs into the next field: the invoice number keeps to its 16 characters.
-    const std::string detail = readAll(run.outDir + "\\data\\EXPORT\\" +
-                                       testing_support::windows1250("MAGAZYN GŁÓWNY") + "\\1605.csv");
+    const std::string detail = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv").value_or("");
     std::istringstream rows(detail);
     std::string row;
     std::getline(rows, row);

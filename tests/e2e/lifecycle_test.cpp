@@ -10,36 +10,25 @@
 
 #include "host/host.h"
 #include "support/event_sequence.h"
+#include "support/run_checks.h"
 #include "support/scenario_run.h"
 
 namespace {
 
+using testing_support::event;
+using testing_support::fixture;
 using testing_support::Json;
 using testing_support::Run;
 using testing_support::sequenceIs;
-
-Json fixture(const char* name) { return Json::parse(testing_support::readFixture(name)); }
 
 // No crash (the last step ran), no fault of the plug-in's (a byte outside a record, something
 // held after a step, a write or a directory outside EXPORT), script errors only about keys.
 void expectSound(const Run& run, const std::string& what) {
     SCOPED_TRACE(what);
-    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << run.exitStatus << " " << run.error;
-    ASSERT_FALSE(run.events.empty());
-    EXPECT_EQ(run.events.back()["event"], "unload");
-    for (const auto& f : run.of("fault")) ADD_FAILURE() << f.dump();
+    testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::none);
     for (const auto& e : run.of("scriptError"))
         EXPECT_NE(std::string(e["reason"]).find("key"), std::string::npos) << e.dump();
-    const Json state = run.state();
-    for (const auto& step : state["afterSteps"])
-        for (const auto& [kind, n] : step["held"].items()) EXPECT_EQ(n, 0) << kind << " after " << step["step"];
-    EXPECT_EQ(state["memoryBlocksLive"], 0);
-}
-
-Json event(const char* kind, Json fields = Json::object()) {
-    Json e = {{"event", kind}};
-    for (auto it = fields.begin(); it != fields.end(); ++it) e[it.key()] = it.value();
-    return e;
+    EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
 }
 
 struct RefusalCase {

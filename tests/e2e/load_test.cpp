@@ -11,17 +11,12 @@
 
 namespace {
 
+using testing_support::event;
 using testing_support::Json;
 using testing_support::runScenarioFile;
 using testing_support::sequenceIs;
 
 const std::string module = "ExportWZDorv.dll";
-
-Json event(const char* kind, Json fields = Json::object()) {
-    Json e = {{"event", kind}};
-    for (auto it = fields.begin(); it != fields.end(); ++it) e[it.key()] = it.value();
-    return e;
-}
 
 Json stopBox(const std::string& text) {
     return event("messageBox", {{"via", 35802}, {"title", "STOP!!!"}, {"text", text}});

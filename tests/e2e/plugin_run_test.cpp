@@ -4,33 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "support/event_sequence.h"
+#include "support/run_outputs.h"
 #include "support/scenario_run.h"
 #include "support/windows_text.h"
 
 namespace {
 
+using testing_support::dataFile;
+using testing_support::fixture;
 using testing_support::Json;
+using testing_support::loggedLines;
+using testing_support::messageTexts;
 using testing_support::Run;
 using testing_support::runScenarioFile;
 using testing_support::sequenceIs;
 
-std::vector<std::string> texts(const Run& run) {
-    std::vector<std::string> t;
-    for (const auto& b : run.of("messageBox")) t.push_back(b["text"]);
-    return t;
-}
-
-std::optional<std::string> dataFile(const Run& run, const std::string& name) {
-    std::ifstream in(run.outDir + "\\data\\" + testing_support::windows1250(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 Run ran(const char* fixture) {
     Run run = runScenarioFile(fixture);
@@ -83,7 +72,7 @@ TEST(PluginRun, InteractiveReportWritesBothFilesAndTellsWhere) {
     const auto run = ran("run/full_report_interactive.json");
     EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"), testing_support::windows1250(detailFile));
     EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv"), testing_support::windows1250(summaryFile));
-    const auto t = texts(run);
+    const auto t = messageTexts(run);
     ASSERT_EQ(t.size(), 2u);
     EXPECT_TRUE(t[0].ends_with("EXPORT\\MAGAZYN GŁÓWNY\\1605.csv\x01\nzapisano 3 pozycji.")) << t[0];
     EXPECT_TRUE(t[1].ends_with("EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv\x01\nzapisano 2 pozycji.")) << t[1];
@@ -109,7 +98,7 @@ TEST(PluginRun, SilentReportUsesTheStoredOptionsAndOnlyLogs) {
 
 // A document and an invoice without counterparty, which a run for counterparty 0 would take.
 TEST(PluginRun, SilentRunWithoutPayerLogsTheRefusalAndWritesNoFile) {
-    Json settingsSaved = Json::parse(testing_support::readFixture("run/silent_without_payer.json"));
+    Json settingsSaved = fixture("run/silent_without_payer.json");
     // Pair 1 assigns warehouse 1 to 501; no report dialog was accepted: no payer for the run.
     settingsSaved["files"]["ExportWZDorv.dat"]["hex"] =
         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
@@ -139,7 +128,7 @@ TEST(PluginRun, StateBitAlreadySetIsLeftAlone) {
 TEST(PluginRun, MissingTableStopsBeforeAnyDialogAndRestoresTheBit) {
     const auto run = ran("run/table_missing.json");
     EXPECT_TRUE(run.of("dialog").empty());
-    EXPECT_EQ(texts(run), std::vector<std::string>{"Błąd operacji dyskowej-Initial!\nOperacja niekompletna!"});
+    EXPECT_EQ(messageTexts(run), std::vector<std::string>{"Błąd operacji dyskowej-Initial!\nOperacja niekompletna!"});
     EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"));
     EXPECT_EQ(run.state()["stateWord"], 0);
     EXPECT_EQ(run.of("stateWord").size(), 2u);
@@ -210,20 +199,11 @@ const char* const detailPath = "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv";
 const char* const summaryPath = "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv";
 
 Run ranWithFaults(const std::string& name, const Json& faults) {
-    Json scenario = Json::parse(testing_support::readFixture("run/earlier_files_placed.json"));
+    Json scenario = fixture("run/earlier_files_placed.json");
     scenario["faults"] = faults;
     Run run = testing_support::runScenarioText(name, scenario.dump());
     EXPECT_EQ(run.exitStatus, 0) << run.error;
     return run;
-}
-
-// The lines of the log, without their date and time.
-std::vector<std::string> logged(const Run& run) {
-    std::vector<std::string> lines;
-    const std::string log = dataFile(run, "ExportWZDorv.log").value_or("");
-    for (std::size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(log.substr(start + 18, end - start - 18));  // "16.05.17-09:15:00 "
-    return lines;
 }
 
 struct OutOfMemory {
@@ -237,8 +217,8 @@ class ScanWithoutMemory : public ::testing::TestWithParam<OutOfMemory> {};
 
 TEST_P(ScanWithoutMemory, EndsTheRunWithItsMessageAndWritesNothing) {
     const auto run = ranWithFaults(GetParam().name, {{"resizeFailAt", {GetParam().resizeCall}}});
-    EXPECT_EQ(texts(run), std::vector<std::string>{GetParam().message});
-    EXPECT_EQ(logged(run), std::vector<std::string>{testing_support::windows1250(GetParam().message) + " (z menu)"});
+    EXPECT_EQ(messageTexts(run), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(loggedLines(run), std::vector<std::string>{testing_support::windows1250(GetParam().message) + " (z menu)"});
     EXPECT_EQ(dataFile(run, detailPath), earlierDetail);
     EXPECT_EQ(dataFile(run, summaryPath), earlierSummary);
     EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
@@ -266,7 +246,7 @@ TEST_P(WriteThatFails, IsReportedAndLeavesTheEarlierFile) {
     const auto run = ranWithFaults(GetParam().name, GetParam().faults);
     const std::string failed = GetParam().detailFails ? "1605.csv" : "r1605.csv";
     const std::string written = GetParam().detailFails ? "r1605.csv" : "1605.csv";
-    const auto t = texts(run);
+    const auto t = messageTexts(run);
     ASSERT_EQ(t.size(), 2u);
     const std::string& failure = t[GetParam().detailFails ? 0 : 1];
     const std::string& success = t[GetParam().detailFails ? 1 : 0];
@@ -276,7 +256,7 @@ TEST_P(WriteThatFails, IsReportedAndLeavesTheEarlierFile) {
                                   " pozycji."))
         << success;
     // The failure is logged as it was shown, its path in the Windows code page.
-    const auto lines = logged(run);
+    const auto lines = loggedLines(run);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[GetParam().detailFails ? 0 : 1], testing_support::windows1250(failure) + " (z menu)");
     EXPECT_EQ(dataFile(run, detailPath), GetParam().detailFails ? earlierDetail : testing_support::windows1250(detailFile));
@@ -328,7 +308,7 @@ TEST(OrderNumberHook, PromptsConfiguredDocumentsAndHandsEveryCallOn) {
 
 // A document without counterparty, before any settings exist and beside one set pair.
 TEST(OrderNumberHook, EmptySettingsPairsMatchNoDocument) {
-    Json onePairSet = Json::parse(testing_support::readFixture("hooks/order_number_unset_pairs.json"));
+    Json onePairSet = fixture("hooks/order_number_unset_pairs.json");
     onePairSet["files"]["ExportWZDorv.dat"]["hex"] =
         "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
         "010000000000f50100000000000000000000";
@@ -370,7 +350,7 @@ TEST(WzMarkingHook, HundredMarksAtMostAndTheListClosesItsGaps) {
     EXPECT_EQ(calls[104]["result"], -2);              // and row 101 does not
     EXPECT_EQ(calls[105]["result"], 7);               // other keys are handed on
     EXPECT_EQ(calls[105]["previousArgs"], Json({0x3C00, 1}));
-    EXPECT_EQ(texts(run), (std::vector<std::string>{"Przekroczono 100 WZ!", "Przekroczono 100 WZ!"}));
+    EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Przekroczono 100 WZ!", "Przekroczono 100 WZ!"}));
 }
 
 TEST(WzMarkingHook, UnconfiguredCounterpartyMarksNothingAndWithoutHandlerAnswersZero) {

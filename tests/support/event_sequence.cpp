@@ -4,6 +4,12 @@
 
 namespace testing_support {
 
+Json event(const char* kind, Json fields) {
+    Json e = {{"event", kind}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) e[it.key()] = it.value();
+    return e;
+}
+
 bool fieldsMatch(const Json& actual, const Json& expected) {
     for (auto it = expected.begin(); it != expected.end(); ++it)
         if (!actual.contains(it.key()) || actual[it.key()] != it.value()) return false;

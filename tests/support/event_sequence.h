@@ -11,6 +11,9 @@
 
 namespace testing_support {
 
+// An expected event: its kind and the fields that must match.
+Json event(const char* kind, Json fields = Json::object());
+
 // Whether every field of `expected` is in `actual` with the same value.
 bool fieldsMatch(const Json& actual, const Json& expected);
 

@@ -27,13 +27,33 @@ Json Run::state() const {
     return Json::parse(text.str());
 }
 
-std::string readFixture(const std::string& relativePath) {
+namespace {
+
+std::string fixtureFile(const std::string& relativePath) {
     const std::string path = std::string(SCENARIO_DIR) + "/" + relativePath;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("no fixture " + path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+bool isPatch(const Json& fixture) { return fixture.is_object() && fixture.contains("basedOn"); }
+
+}  // namespace
+
+Json fixture(const std::string& relativePath) {
+    Json patch = Json::parse(fixtureFile(relativePath));
+    if (!isPatch(patch)) return patch;
+    Json scenario = fixture(patch["basedOn"].get<std::string>());
+    patch.erase("basedOn");
+    scenario.merge_patch(patch);
+    return scenario;
+}
+
+std::string readFixture(const std::string& relativePath) {
+    std::string text = fixtureFile(relativePath);
+    return isPatch(Json::parse(text)) ? fixture(relativePath).dump(1) : text;
 }
 
 namespace {

@@ -195,7 +195,7 @@ TEST_F(ExportRun, PathThatDoesNotFitWritesNothing) {
 }
 
 TEST_F(ExportRun, DetailFileThatCannotOpenStillLetsTheSummaryBeWritten) {
-    auto scenario = testing_support::Json::parse(testing_support::readFixture("export/invoice_rules.json"));
+    auto scenario = testing_support::fixture("export/invoice_rules.json");
     scenario["faults"]["fileOpenFail"] = {"1605.csv:wt"};
     run(scenario.dump());
     EXPECT_EQ(detailResult, 1);
@@ -214,7 +214,7 @@ struct HostileName {
 class HostileWarehouse : public ExportRun, public ::testing::WithParamInterface<HostileName> {};
 
 TEST_P(HostileWarehouse, FilesStayUnderExport) {
-    auto scenario = testing_support::Json::parse(testing_support::readFixture("export/invoice_rules.json"));
+    auto scenario = testing_support::fixture("export/invoice_rules.json");
     scenario["warehouses"] = {{{"number", 1}, {"name", GetParam().name}}};
     run(scenario.dump());
     EXPECT_EQ(detailResult, 0);
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileName{"a/b", "a_b"}));
 
 TEST_F(ExportRun, ShownPathNamesTheFileOnDisk) {
-    auto scenario = testing_support::Json::parse(testing_support::readFixture("export/invoice_rules.json"));
+    auto scenario = testing_support::fixture("export/invoice_rules.json");
     scenario["warehouses"] = {{{"number", 1}, {"name", "MAGAZYN ½"}}};  // Windows-1250 has no ½
     run(scenario.dump());
     EXPECT_TRUE(exportFile("MAGAZYN _\\1605.csv"));

@@ -20,13 +20,9 @@ const std::string writeError =
 
 // Bytes 0, 1, 2, ... as a scenario's hex file.
 std::string countingBytes(int n) {
-    std::string hex;
-    char two[3];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", (i * 7 + 1) & 0xFF);
-        hex += two;
-    }
-    return hex;
+    std::string bytes;
+    for (int i = 0; i < n; ++i) bytes += static_cast<char>((i * 7 + 1) & 0xFF);
+    return testing_support::hex(bytes);
 }
 
 std::string scenarioWithFile(const std::string& hex, const char* extra = "") {

@@ -26,13 +26,7 @@ std::string optionsHex(int16_t source, std::array<int16_t, 3> warehouses, std::a
     o.sourceWarehouse = source;
     o.runCounterparty = runCounterparty;
     for (int i = 0; i < 3; ++i) o.pairWarehouse[i] = warehouses[i], o.pairCounterparty[i] = counterparties[i];
-    std::string hex;
-    char two[3];
-    for (std::size_t i = 0; i < sizeof o; ++i) {
-        std::snprintf(two, sizeof two, "%02x", reinterpret_cast<const unsigned char*>(&o)[i]);
-        hex += two;
-    }
-    return hex;
+    return testing_support::hex(std::string(reinterpret_cast<const char*>(&o), sizeof o));
 }
 
 Json world(const std::string& optionsFileHex = "") {
@@ -71,11 +65,7 @@ protected:
         if (file) std::memcpy(&o, file->data(), std::min(file->size(), sizeof o));
         return o;
     }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> t;
-        for (const auto& b : messageBoxes()) t.push_back(b["text"]);
-        return t;
-    }
+    std::vector<std::string> texts() const { return testing_support::messageTexts(messageBoxes()); }
     std::optional<CExportWZDorv> report_;
 };
 
@@ -96,11 +86,7 @@ TEST_F(ReportDialog, FirstPairWithTheWarehouseDecidesEvenWithoutCounterparty) {
     EXPECT_EQ(texts(), std::vector<std::string>{noCounterparty});
     EXPECT_EQ(events("dialog").size(), 2u);  // shown again after the message
     // Cancelled in the end: the file still holds the options it had.
-    const std::string file = *dataFile("ExportWZDorv.dat");
-    std::string hex;
-    char two[3];
-    for (unsigned char c : file) std::snprintf(two, sizeof two, "%02x", c), hex += two;
-    EXPECT_EQ(hex, stored);
+    EXPECT_EQ(testing_support::hex(*dataFile("ExportWZDorv.dat")), stored);
 }
 
 TEST_F(ReportDialog, WarehouseZeroWithUnsetPairsIsRefused) {

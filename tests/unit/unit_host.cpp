@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "host/binding.h"
@@ -49,11 +48,7 @@ long long PluginInHost::hostCalls(int ordinal) const {
 }
 
 std::optional<std::string> PluginInHost::dataFile(const std::string& name) const {
-    std::ifstream in(testing_support::hostOnlyOutDir() + "\\data\\" + name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testing_support::readFile(testing_support::hostOnlyOutDir() + "\\data\\" + name);
 }
 
 void PluginInHost::keys(const std::vector<std::string>& keys) {

@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 
+#include "support/run_outputs.h"
 #include "support/scenario_run.h"
 
 namespace unit {

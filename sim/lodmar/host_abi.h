@@ -1,0 +1,38 @@
+#pragma once
+// This host's side of the boundary with a plug-in: its calling conventions and the types in
+// its entry points' signatures. The simulator declares them itself; interface_check.cpp checks
+// that the plug-in's view agrees.
+#include <cstddef>
+#include <cstdint>
+
+// LODMAR's C entry points.
+#define LODMAR_CALL __attribute__((__cdecl__))
+// LODMAR's member functions (the WDialogBase constructor, destructor and inherited
+// operations): the object comes first and travels in ECX.
+#define LODMAR_MEMBER_CALL __attribute__((__thiscall__))
+// What the host calls in a plug-in: its exports, menu commands, hooks and handlers.
+#define PLUGIN_CALL __attribute__((__cdecl__))
+
+namespace sim {
+
+// A table's descriptor; the simulator keeps it as bytes (world.h).
+struct TableDescriptor;
+
+// The caller's storage for one browse of a table.
+struct alignas(4) BrowseBlock {
+    unsigned char bytes[192];
+};
+
+// The caller's storage for a file holder (22562) and an event binder (20972).
+inline constexpr std::size_t fileHolderSize = 16;
+inline constexpr std::size_t eventBinderSize = 32;
+
+// The callback the host hands over at registration (the plug-in's export 30001).
+using HostCallback = int32_t(PLUGIN_CALL*)(int32_t, int32_t);
+// An event handler given to 52020: event code and kind, 16-bit answer.
+using EventHandler = int16_t(PLUGIN_CALL*)(int32_t code, int32_t kind);
+// A table's record hook (descriptor offset 104): event, sub-code and nine more.
+using RecordHook = int32_t(PLUGIN_CALL*)(int32_t event, int32_t sub, int32_t, int32_t, int32_t,
+                                         int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+
+}  // namespace sim
