@@ -3,8 +3,8 @@
 #include "host/host.h"
 #include "host/mazovia.h"
 #include "menu_entry.h"
-#include "plugin/entry_guard.h"
-#include "plugin/module_state.h"
+#include "host/entry_guard.h"
+#include "host/module_state.h"
 #include "report/report_object.h"
 
 using namespace host::literals;
@@ -22,7 +22,7 @@ public:
         if (!wasSet_) host::changeStateBits(runningBit, 1);
     }
     ~StateBitScope() {
-        if (!wasSet_) plugin::releaseQuietly([] { host::changeStateBits(runningBit, 0); });
+        if (!wasSet_) host::releaseQuietly([] { host::changeStateBits(runningBit, 0); });
     }
     StateBitScope(const StateBitScope&) = delete;
     StateBitScope& operator=(const StateBitScope&) = delete;
@@ -33,12 +33,12 @@ private:
 
 }  // namespace
 
-const MenuEntry menuEntry = {0, 8, 'D', "Raport WZ ~D~orv", reportCommand, 0, &runReportCommand, 0};
+const MenuEntry menuEntry = {0, 8, 'D', "Raport WZ ~D~orv", reportMenuCommand, 0, &runReportCommand, 0};
 
 PLUGIN_ENTRY_CALL int32_t runReportCommand() {
-    return plugin::guarded(int32_t{0}, [] {
+    return host::guarded(int32_t{0}, [] {
         // Only while initialised are all host functions bound and the entry ours to serve.
-        if (!plugin::initialised()) return int32_t{0};
+        if (!host::moduleInitialised()) return int32_t{0};
         report::CExportWZDorv report(report::interactiveFromHost());
         {
             StateBitScope running;

@@ -9,15 +9,14 @@
 #include "host/fixed_text.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "host/records.h"
+#include "host/module_state.h"
+#include "host/tables.h"
 #include "owned_dialog.h"
 #include "report_object.h"
 
 using namespace host::literals;
 
 namespace report {
-
-int32_t lastPickedWarehouse = 0;
 
 namespace {
 
@@ -93,10 +92,11 @@ int CExportWZDorv::setPeriodFromDate(const char* text) {
 
 int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
     if (id == dialog_id::listButton && event == eventChosen) {
-        lastPickedWarehouse = host::warehouseList(lastPickedWarehouse, warehouseListNumber, 0);
-        if (lastPickedWarehouse >= 0)
+        int32_t& lastPicked = host::moduleState.lastPickedWarehouse;
+        lastPicked = host::warehouseList(lastPicked, warehouseListNumber, 0);
+        if (lastPicked >= 0)
             if (void* field = controlData<void>(dialog_id::warehouseNumber))
-                writeNumber(field, static_cast<int16_t>(lastPickedWarehouse));
+                writeNumber(field, static_cast<int16_t>(lastPicked));
         refreshWarehouse(*this, adjustAfterList);
         return answerListShown;
     }

@@ -215,7 +215,7 @@ TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
     for (const auto& f : events("fault")) {
         const std::string what = f["what"];
         refused.push_back(std::stoll(what.substr(std::string("resize to ").size())) /
-                          static_cast<int64_t>(sizeof(exporting::ExportRow)));
+                          static_cast<int64_t>(sizeof(report::ExportRow)));
     }
     EXPECT_EQ(refused, c.refusedRows);
     if (c.collectResult == 0) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace exporting {
+namespace report {
 
 struct ExportRow {
     char orderNo[41];        // from the invoice's WZ-link line; empty when none
@@ -50,4 +50,4 @@ inline SummaryLine summaryLineOf(const ExportRow& row) {
     return line;
 }
 
-}  // namespace exporting
+}  // namespace report
