@@ -18,14 +18,14 @@
 #include <nlohmann/json.hpp>
 
 #include "client/run_scenario.h"
-#include "host/browse.h"
 #include "export/order_number.h"
-#include "export/work_lists.h"
+#include "export/reported_document.h"
 #include "host/binding.h"
+#include "host/browse.h"
 #include "host/host.h"
+#include "host/module_state.h"
 #include "host/tables.h"
 #include "lodmar/control.h"
-#include "host/module_state.h"
 #include "plugin/attach.h"
 #include "report/report_object.h"
 
@@ -95,14 +95,8 @@ void copyField(char (&target)[N], const char* source) {
 }
 
 int addExportRowPerLine(CExportWZDorv& r, host::tsprDok::Record line, host::tspr::Record header) {
-    if (r.rowCount == r.rowCapacity) {
-        const int32_t grown = exporting::nextCapacity(r.rowCapacity);
-        if (grown == r.rowCapacity ||
-            !exporting::resizeList(reinterpret_cast<void**>(&r.rows), grown, sizeof(report::ExportRow)))
-            return 1;
-        r.rowCapacity = grown;
-    }
-    report::ExportRow& row = r.rows[r.rowCount];
+    if (!r.rows.makeRoom()) return 1;
+    report::ExportRow& row = r.rows.next();
     std::memset(&row, 0, sizeof row);
 
     const int32_t recipient = host::tspr::recipient(header);
@@ -141,17 +135,16 @@ int addExportRowPerLine(CExportWZDorv& r, host::tsprDok::Record line, host::tspr
     host::trimText(row.placeName);
     host::trimText(row.placeText);
     host::trimText(row.articleName);
-    ++r.rowCount;
+    r.rows.added();
     return 0;
 }
 
 int collectWzRowsPerLine(CExportWZDorv& r) {
     r.releaseLists();
-    r.rowCount = r.rowCapacity = r.summaryCount = r.summaryCapacity = 0;
     host::Browse documents, lines;
     if (documents.start(r.tsprTable, 803, 0)) {
         while (documents.next()) {
-            if (host::tspr::numberText(r.tsprRec) == "WZ/1277/16") r.logMessage("WZ/1277/16?");
+            if (host::tspr::numberText(r.tsprRec) == exporting::reportedWzNumber) r.logMessage(exporting::reportedWzMessage);
             if (host::tspr::counterparty(r.tsprRec) != r.options.runCounterparty) continue;
             if (lines.start(r.tsprDokTable, 804, host::tspr::key(r.tsprRec))) {
                 while (lines.next()) {
@@ -171,13 +164,12 @@ int collectWzRowsPerLine(CExportWZDorv& r) {
 // The plain algorithm: every row compared for every link line, the summary searched line
 // by line, matched allocated once for the collected rows, the summary grown by 50.
 void addMatchedRowNested(CExportWZDorv& r, int32_t index) {
-    if (r.matchedCount == 0 &&
-        !exporting::resizeList(reinterpret_cast<void**>(&r.matched), r.rowCount, sizeof(report::ExportRow)))
-        return;
-    if (r.matchedCount >= r.rowCount) return;
+    if (r.matched.empty() && !r.matched.resize(r.rows.count())) return;
+    if (r.matched.count() >= r.rows.count()) return;
     const report::ExportRow& row = r.rows[index];
-    r.matched[r.matchedCount++] = row;
-    for (int32_t i = 0; i < r.summaryCount; ++i) {
+    r.matched.next() = row;
+    r.matched.added();
+    for (int32_t i = 0; i < r.summary.count(); ++i) {
         report::SummaryLine& line = r.summary[i];
         const double d = row.unitPrice - line.unitPrice;
         if (report::sameArticle(line, row) && d > -0.00001 && d < 0.00001) {
@@ -186,13 +178,9 @@ void addMatchedRowNested(CExportWZDorv& r, int32_t index) {
             return;
         }
     }
-    if (r.summaryCount == r.summaryCapacity) {
-        if (!exporting::resizeList(reinterpret_cast<void**>(&r.summary), r.summaryCapacity + 50,
-                                   sizeof(report::SummaryLine)))
-            return;
-        r.summaryCapacity += 50;
-    }
-    r.summary[r.summaryCount++] = report::summaryLineOf(row);
+    if (r.summary.count() == r.summary.capacity() && !r.summary.resize(r.summary.capacity() + 50)) return;
+    r.summary.next() = report::summaryLineOf(row);
+    r.summary.added();
 }
 
 int matchInvoicesNested(CExportWZDorv& r) {
@@ -211,7 +199,7 @@ int matchInvoicesNested(CExportWZDorv& r) {
                 while (host::browseNext(&links) == 1) {
                     const host::ofak::Record link = r.ofakRec;
                     if (host::ofak::kind(link) != 4) continue;
-                    for (int32_t i = 0; i < r.rowCount; ++i) {
+                    for (int32_t i = 0; i < r.rows.count(); ++i) {
                         report::ExportRow& row = r.rows[i];
                         if (row.wzKey != host::ofak::wzKey(link) || row.wzKey2 != host::ofak::wzKey2(link)) continue;
                         exporting::orderNumberFromNote(host::ofak::note(link), row.orderNo);
@@ -224,9 +212,8 @@ int matchInvoicesNested(CExportWZDorv& r) {
         }
     }
     host::browseEnd(&invoices);
-    host::freeBlock(r.rows);
-    r.rows = nullptr;
-    const bool ok = exporting::resizeList(reinterpret_cast<void**>(&r.matched), r.matchedCount, sizeof(report::ExportRow));
+    r.rows.release();
+    const bool ok = r.matched.resize(r.matched.count());
     host::destroyBrowse(&invoices);
     host::destroyBrowse(&links);
     return ok ? 0 : 1;
@@ -270,7 +257,7 @@ Measured runExport(const std::string& outDir, const Step& collect, const Step& m
         const auto matching = Clock::now();
         match(r);
         m.matching = secondsSince(matching);
-        m.lines = r.matchedCount;
+        m.lines = r.matched.count();
         r.writeDetailFile();
         r.writeSummaryFile();
     }

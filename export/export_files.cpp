@@ -167,7 +167,7 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
 
 int CExportWZDorv::writeDetailFile() {
     return writeFile(
-        *this, matched, matchedCount, "",
+        *this, matched.data(), matched.count(), "",
         "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\t"
         "CENA JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\t"
         "WARTOŚĆ NETTO\n"_mz,
@@ -183,7 +183,7 @@ int CExportWZDorv::writeDetailFile() {
 
 int CExportWZDorv::writeSummaryFile() {
     return writeFile(
-        *this, summary, summaryCount, "r",
+        *this, summary.data(), summary.count(), "r",
         "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\n"_mz,
         [](const report::SummaryLine& l, Line& line) {
             line.format("%s\t%s\t%s\t%s\t%s\n", column(l.articleIndex).c_str(),

@@ -9,7 +9,6 @@
 #include "host/tables.h"
 #include "report/report_object.h"
 #include "reported_document.h"
-#include "work_lists.h"
 
 namespace exporting {
 
@@ -143,7 +142,6 @@ using exporting::copyField;
 
 int CExportWZDorv::collectWzRows() {
     releaseLists();
-    rowCount = rowCapacity = summaryCount = summaryCapacity = 0;
 
     exporting::WzLookups lookups(k4Rec, k9Rec);
     // A row without room ends the scan: a run that lost a row must not report its files.
@@ -170,10 +168,8 @@ int CExportWZDorv::collectWzRows() {
 
 int CExportWZDorv::addExportRow(host::tsprDok::Record line, host::tspr::Record header,
                                 exporting::WzLookups& lookups) {
-    if (rowCount == rowCapacity &&
-        !exporting::growList(reinterpret_cast<void**>(&rows), rowCapacity, sizeof(report::ExportRow)))
-        return 1;
-    report::ExportRow& row = rows[rowCount];
+    if (!rows.makeRoom()) return 1;
+    ExportRow& row = rows.next();
     std::memset(&row, 0, sizeof row);
 
     lookups.fillPlace(row, header);
@@ -196,7 +192,7 @@ int CExportWZDorv::addExportRow(host::tsprDok::Record line, host::tspr::Record h
     host::trimText(row.placeName);
     host::trimText(row.placeText);
     host::trimText(row.articleName);
-    ++rowCount;
+    rows.added();
     return 0;
 }
 

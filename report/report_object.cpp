@@ -1,7 +1,6 @@
 #include "report_object.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <new>
 
@@ -92,13 +91,9 @@ CExportWZDorv::~CExportWZDorv() {
 }
 
 void CExportWZDorv::releaseLists() {
-    for (void** list : {reinterpret_cast<void**>(&rows), reinterpret_cast<void**>(&matched),
-                        reinterpret_cast<void**>(&summary)}) {
-        void* block = *list;
-        *list = nullptr;  // given back once, also when the host raises
-        if (block) host::freeBlock(block);
-    }
-    rowCount = rowCapacity = matchedCount = matchedCapacity = summaryCount = summaryCapacity = 0;
+    rows.release();
+    matched.release();
+    summary.release();
 }
 
 int CExportWZDorv::openTables() {

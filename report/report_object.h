@@ -9,6 +9,7 @@
 
 #include "export_records.h"
 #include "host/calling_conventions.h"
+#include "host/host_list.h"
 #include "host/table_descriptor.h"
 #include "host/tables.h"
 #include "report_options.h"
@@ -97,15 +98,10 @@ public:
     host::TableDescriptor* k4Table = nullptr;
     host::k9::Record k9Rec;
     host::TableDescriptor* k9Table = nullptr;
-    int32_t rowCount = 0;
-    int32_t rowCapacity = 0;
-    ExportRow* rows = nullptr;
-    int32_t matchedCount = 0;
-    int32_t matchedCapacity = 0;
-    ExportRow* matched = nullptr;
-    int32_t summaryCount = 0;
-    int32_t summaryCapacity = 0;
-    SummaryLine* summary = nullptr;
+    // The work lists: the collected rows, the matched rows, the summary lines.
+    host::HostList<ExportRow> rows;
+    host::HostList<ExportRow> matched;
+    host::HostList<SummaryLine> summary;
     ReportOptions options;
     // The period as setPeriodFromDate last set it, to go back to.
     char keptPeriodFrom[sizeof(ReportOptions::periodFrom)] = {};
