@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "export_path.h"
+#include "host/code_pages.h"
 #include "host/fixed_text.h"
 #include "host/host.h"
 #include "host/mazovia.h"
@@ -21,8 +22,6 @@ namespace report {
 
 namespace {
 
-constexpr int32_t mazoviaCode = 1;
-constexpr int32_t windowsCode = 3;
 const char* const cannotCreate = "Błąd utworzenia pliku w ścieżce."_mz;
 const char* const cannotWrite = "Błąd zapisu pliku:\n\x02%s\x01"_mz;
 
@@ -36,7 +35,7 @@ std::string column(const char* text) {
 
 std::string windowsText(const std::string& mazovia) {
     std::string text = mazovia;
-    host::convertCodePage(text.data(), mazovia.c_str(), mazoviaCode, windowsCode);
+    host::convertCodePage(text.data(), mazovia.c_str(), host::mazoviaCodePage, host::windowsCodePage);
     return text.c_str();
 }
 
@@ -115,7 +114,7 @@ using Line = host::FixedText<4095>;
 
 // Writes the line; answers the bytes it takes on disk, where text mode writes each LF as CR LF.
 uint64_t writeLine(void* file, Line& line) {
-    host::convertCodePage(line.data(), line.c_str(), mazoviaCode, windowsCode);
+    host::convertCodePage(line.data(), line.c_str(), host::mazoviaCodePage, host::windowsCodePage);
     line.terminate();
     host::writeFormatted(file, "%s", line.c_str());
     const std::string_view text(line.c_str());

@@ -71,7 +71,7 @@ bool handedOnWithoutPair(const HookCall& call, host::tspr::Record header, int32_
     }
     if (host::tspr::noOrderPrompt(header) != 0) return false;
 
-    char orderNo[41] = {};
+    report::OrderNumberText orderNo = {};
     exporting::orderNumberFromNote(host::tspr::noteText(header), orderNo);
     if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo, 0) ==
         report::dialog_id::ok) {
