@@ -42,8 +42,11 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
         report::CExportWZDorv report(report::interactiveFromHost());
         {
             StateBitScope running;
+            // Not looked at: every way a run stops has told the user and the log already.
             report.runExport();
         }
+        // The lists go back as soon as the run is over, before the object's dialog base goes
+        // (20903); the destructor gives back only what an exception left behind.
         report.releaseLists();
         return int32_t{0};
     });
