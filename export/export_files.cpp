@@ -8,12 +8,12 @@
 #include "host/code_pages.h"
 #include "host/fixed_text.h"
 #include "host/host.h"
+#include "host/host_file.h"
 #include "host/mazovia.h"
 #include "host/tables.h"
+#include "host/windows_services.h"
 #include "money.h"
 #include "quantity.h"
-#include "host/windows_services.h"
-#include "host/host_file.h"
 #include "report/report_object.h"
 
 using namespace host::literals;

@@ -1,10 +1,10 @@
 // The report run: the menu command builds the report object, holds the host's state bit
 // 0x8000 for the run and gives everything back on every way out.
+#include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "menu_entry.h"
-#include "host/entry_guard.h"
 #include "host/module_state.h"
+#include "menu_entry.h"
 #include "report/report_object.h"
 
 using namespace host::literals;

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "export/order_number.h"
+#include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "host/tables.h"
-#include "host/entry_guard.h"
 #include "host/module_state.h"
+#include "host/tables.h"
 #include "report/dialog_resources.h"
 #include "report/report_object.h"
 

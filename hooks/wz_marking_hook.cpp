@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "host/browse.h"
+#include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "host/tables.h"
-#include "host/entry_guard.h"
 #include "host/module_state.h"
 #include "host/table_descriptor.h"
+#include "host/tables.h"
 #include "report/report_object.h"
 
 using namespace host::literals;

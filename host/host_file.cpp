@@ -1,7 +1,7 @@
 #include "host_file.h"
 
-#include "host.h"
 #include "entry_guard.h"
+#include "host.h"
 
 namespace host {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "attach.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "attach.h"
 #include "host/module_state.h"
 #include "registration.h"
 

@@ -2,8 +2,8 @@
 // attach work and then the bindings, which need the host module it found, run here.
 #include <windows.h>
 
-#include "host/binding.h"
 #include "attach.h"
+#include "host/binding.h"
 #include "host/module_state.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {

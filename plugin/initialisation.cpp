@@ -1,12 +1,12 @@
 #include "initialisation.h"
 
+#include "attach.h"
 #include "export/menu_entry.h"
 #include "hooks/order_number_hook.h"
 #include "hooks/wz_marking_hook.h"
 #include "host/fixed_text.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "attach.h"
 #include "host/module_state.h"
 #include "host/tables.h"
 #include "registration.h"

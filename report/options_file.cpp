@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "host/mazovia.h"
 #include "host/host_file.h"
+#include "host/mazovia.h"
 #include "report_object.h"
 
 using namespace host::literals;

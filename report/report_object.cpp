@@ -4,9 +4,9 @@
 #include <iterator>
 #include <new>
 
+#include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "host/entry_guard.h"
 #include "host/table_descriptor.h"
 #include "host/tables.h"
 

@@ -12,8 +12,8 @@
 #include "hooks/order_number_hook.h"
 #include "hooks/wz_marking_hook.h"
 #include "host/host.h"
-#include "plugin/exports.h"
 #include "host/module_state.h"
+#include "plugin/exports.h"
 #include "unit_host.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/windows_services.h"
 #include "host/host_file.h"
+#include "host/windows_services.h"
 #include "unit_host.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "hooks/wz_marking_hook.h"
 #include "host/binding.h"
 #include "host/host.h"
-#include "plugin/exports.h"
 #include "host/module_state.h"
+#include "plugin/exports.h"
 #include "unit_host.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "host/module_state.h"
-#include "plugin/attach.h"
 #include "host/windows_services.h"
+#include "plugin/attach.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "host/table_descriptor.h"
 #include "host/module_state.h"
+#include "host/table_descriptor.h"
 #include "plugin/registration.h"
 #include "support/event_sequence.h"
 #include "unit_host.h"

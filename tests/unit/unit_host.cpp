@@ -7,8 +7,8 @@
 
 #include "host/binding.h"
 #include "host/host.h"
-#include "lodmar/control.h"
 #include "host/module_state.h"
+#include "lodmar/control.h"
 #include "plugin/attach.h"
 
 namespace unit {
