@@ -18,7 +18,9 @@
 
 using namespace host::literals;
 
-namespace report {
+namespace exporting {
+
+using report::CExportWZDorv;
 
 namespace {
 
@@ -163,6 +165,13 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
 }
 
 }  // namespace
+
+}  // namespace exporting
+
+namespace report {
+
+// The member steps below use the helpers above.
+using namespace exporting;
 
 int CExportWZDorv::writeDetailFile() {
     return writeFile(

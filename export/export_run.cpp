@@ -42,7 +42,8 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
         report::CExportWZDorv report(report::interactiveFromHost());
         {
             StateBitScope running;
-            // Not looked at: every way a run stops has told the user and the log already.
+            // Not looked at: a run that stopped has said why (or the user stopped it), and the
+            // command answers 0 either way.
             report.runExport();
         }
         // The lists go back as soon as the run is over, before the object's dialog base goes
@@ -52,9 +53,7 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
     });
 }
 
-}  // namespace exporting
-
-namespace report {
+using report::CExportWZDorv;
 
 namespace {
 
@@ -66,6 +65,13 @@ void reportScanFailure(CExportWZDorv& report, const char* text) {
 }
 
 }  // namespace
+
+}  // namespace exporting
+
+namespace report {
+
+// The member steps below use the helpers above.
+using namespace exporting;
 
 int CExportWZDorv::runExport() {
     if (openTables() != 0) return 1;

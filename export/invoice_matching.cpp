@@ -13,7 +13,10 @@
 #include "reported_document.h"
 #include "summary_index.h"
 
-namespace report {
+namespace exporting {
+
+using report::ExportRow;
+using report::ReportOptions;
 
 namespace {
 
@@ -54,6 +57,13 @@ bool inPeriod(const ReportOptions& o, const char* date) {
 }
 
 }  // namespace
+
+}  // namespace exporting
+
+namespace report {
+
+// The member steps below use the helpers above.
+using namespace exporting;
 
 int CExportWZDorv::matchInvoices() {
     const RowsByDocument rowsByDocument(rows.data(), rows.count());

@@ -121,10 +121,6 @@ private:
     std::unordered_map<uint32_t, IndexText> indexes_;
 };
 
-}  // namespace exporting
-
-namespace report {
-
 namespace {
 
 constexpr int32_t wzDocumentsBrowse = 803;
@@ -136,9 +132,14 @@ bool isExported(host::tsprDok::Record line, int16_t sourceWarehouse) {
            warehouse(line) == sourceWarehouse;
 }
 
-using exporting::copyField;
-
 }  // namespace
+
+}  // namespace exporting
+
+namespace report {
+
+// The member steps below use the helpers above.
+using namespace exporting;
 
 int CExportWZDorv::collectWzRows() {
     releaseLists();
