@@ -202,6 +202,17 @@ static_assert(insideRecord(info, name));
 inline std::string_view name(Record r) { return r.text(field::name); }
 }  // namespace w3
 
+// A record view takes only its own table's fields: a counterparty read from a warehouse
+// record, or a warehouse field read through a document header, does not compile.
+namespace record_check {
+template <class R>
+concept readsCounterparty = requires(R r) { tspr::counterparty(r); };
+template <class R>
+concept readsWarehouseName = requires(R r) { r.text(w3::field::name); };
+static_assert(readsCounterparty<tspr::Record> && !readsCounterparty<w3::Record>);
+static_assert(readsWarehouseName<w3::Record> && !readsWarehouseName<tspr::Record>);
+}  // namespace record_check
+
 // The tables read at fixed record positions, in the order registration checks their sizes.
 inline constexpr TableInfo checkedTables[] = {tspr::info, tsprDok::info, ofak::info,
                                               k4::info,   k9::info,      w3::info};
