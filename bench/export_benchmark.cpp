@@ -18,14 +18,15 @@
 #include <nlohmann/json.hpp>
 
 #include "client/run_scenario.h"
-#include "export/browse.h"
 #include "export/order_number.h"
-#include "export/work_lists.h"
+#include "export/reported_document.h"
 #include "host/binding.h"
+#include "host/browse.h"
 #include "host/host.h"
-#include "host/records.h"
+#include "host/module_state.h"
+#include "host/tables.h"
 #include "lodmar/control.h"
-#include "plugin/module_state.h"
+#include "plugin/attach.h"
 #include "report/report_object.h"
 
 namespace {
@@ -93,15 +94,9 @@ void copyField(char (&target)[N], const char* source) {
     host::copyText(target, source, static_cast<int32_t>(N - 1));
 }
 
-int addExportRowPerLine(CExportWZDorv& r, const unsigned char* line, const unsigned char* header) {
-    if (r.rowCount == r.rowCapacity) {
-        const int32_t grown = exporting::nextCapacity(r.rowCapacity);
-        if (grown == r.rowCapacity ||
-            !exporting::resizeList(reinterpret_cast<void**>(&r.rows), grown, sizeof(exporting::ExportRow)))
-            return 1;
-        r.rowCapacity = grown;
-    }
-    exporting::ExportRow& row = r.rows[r.rowCount];
+int addExportRowPerLine(CExportWZDorv& r, host::tsprDok::Record line, host::tspr::Record header) {
+    if (!r.rows.makeRoom()) return 1;
+    report::ExportRow& row = r.rows.next();
     std::memset(&row, 0, sizeof row);
 
     const int32_t recipient = host::tspr::recipient(header);
@@ -140,21 +135,20 @@ int addExportRowPerLine(CExportWZDorv& r, const unsigned char* line, const unsig
     host::trimText(row.placeName);
     host::trimText(row.placeText);
     host::trimText(row.articleName);
-    ++r.rowCount;
+    r.rows.added();
     return 0;
 }
 
 int collectWzRowsPerLine(CExportWZDorv& r) {
     r.releaseLists();
-    r.rowCount = r.rowCapacity = r.summaryCount = r.summaryCapacity = 0;
-    exporting::Browse documents, lines;
+    host::Browse documents, lines;
     if (documents.start(r.tsprTable, 803, 0)) {
         while (documents.next()) {
-            if (host::tspr::numberText(r.tsprRec) == "WZ/1277/16") r.logMessage("WZ/1277/16?");
+            if (host::tspr::numberText(r.tsprRec) == exporting::reportedWzNumber) r.logMessage(exporting::reportedWzMessage);
             if (host::tspr::counterparty(r.tsprRec) != r.options.runCounterparty) continue;
             if (lines.start(r.tsprDokTable, 804, host::tspr::key(r.tsprRec))) {
                 while (lines.next()) {
-                    const unsigned char* line = r.tsprDokRec;
+                    const host::tsprDok::Record line = r.tsprDokRec;
                     if (host::tsprDok::article(line) != 0 && !(host::tsprDok::flags(line) & host::tsprDok::leftOut) &&
                         host::tsprDok::quantity(line) != 0 && host::tsprDok::warehouse(line) == r.options.sourceWarehouse)
                         addExportRowPerLine(r, line, r.tsprRec);
@@ -170,28 +164,23 @@ int collectWzRowsPerLine(CExportWZDorv& r) {
 // The plain algorithm: every row compared for every link line, the summary searched line
 // by line, matched allocated once for the collected rows, the summary grown by 50.
 void addMatchedRowNested(CExportWZDorv& r, int32_t index) {
-    if (r.matchedCount == 0 &&
-        !exporting::resizeList(reinterpret_cast<void**>(&r.matched), r.rowCount, sizeof(exporting::ExportRow)))
-        return;
-    if (r.matchedCount >= r.rowCount) return;
-    const exporting::ExportRow& row = r.rows[index];
-    r.matched[r.matchedCount++] = row;
-    for (int32_t i = 0; i < r.summaryCount; ++i) {
-        exporting::SummaryLine& line = r.summary[i];
+    if (r.matched.empty() && !r.matched.resize(r.rows.count())) return;
+    if (r.matched.count() >= r.rows.count()) return;
+    const report::ExportRow& row = r.rows[index];
+    r.matched.next() = row;
+    r.matched.added();
+    for (int32_t i = 0; i < r.summary.count(); ++i) {
+        report::SummaryLine& line = r.summary[i];
         const double d = row.unitPrice - line.unitPrice;
-        if (exporting::sameArticle(line, row) && d > -0.00001 && d < 0.00001) {
+        if (report::sameArticle(line, row) && d > -0.00001 && d < 0.00001) {
             line.netValue += row.netValue;
             line.quantity += row.quantity;
             return;
         }
     }
-    if (r.summaryCount == r.summaryCapacity) {
-        if (!exporting::resizeList(reinterpret_cast<void**>(&r.summary), r.summaryCapacity + 50,
-                                   sizeof(exporting::SummaryLine)))
-            return;
-        r.summaryCapacity += 50;
-    }
-    r.summary[r.summaryCount++] = exporting::summaryLineOf(row);
+    if (r.summary.count() == r.summary.capacity() && !r.summary.resize(r.summary.capacity() + 50)) return;
+    r.summary.next() = report::summaryLineOf(row);
+    r.summary.added();
 }
 
 int matchInvoicesNested(CExportWZDorv& r) {
@@ -200,7 +189,7 @@ int matchInvoicesNested(CExportWZDorv& r) {
     host::browseKey(811, 0, key, 0);
     if (host::browseStart(&invoices, r.tsprTable, 811, key, 0, 0)) {
         while (host::browseNext(&invoices) == 1) {
-            const unsigned char* inv = r.tsprRec;
+            const host::tspr::Record inv = r.tsprRec;
             if (host::tspr::kind(inv) != 5 || host::tspr::counterparty(inv) != r.options.runCounterparty) continue;
             if (host::compareDates(r.options.periodFrom, host::tspr::date(inv)) > 0 ||
                 host::compareDates(r.options.periodTo, host::tspr::date(inv)) < 0)
@@ -208,10 +197,10 @@ int matchInvoicesNested(CExportWZDorv& r) {
             host::browseKey(984, 0, key, host::tspr::key(inv));
             if (host::browseStart(&links, r.ofakTable, 984, key, 0, 0)) {
                 while (host::browseNext(&links) == 1) {
-                    const unsigned char* link = r.ofakRec;
+                    const host::ofak::Record link = r.ofakRec;
                     if (host::ofak::kind(link) != 4) continue;
-                    for (int32_t i = 0; i < r.rowCount; ++i) {
-                        exporting::ExportRow& row = r.rows[i];
+                    for (int32_t i = 0; i < r.rows.count(); ++i) {
+                        report::ExportRow& row = r.rows[i];
                         if (row.wzKey != host::ofak::wzKey(link) || row.wzKey2 != host::ofak::wzKey2(link)) continue;
                         exporting::orderNumberFromNote(host::ofak::note(link), row.orderNo);
                         host::copyText(row.invoiceNo, host::tspr::invoiceNumber(inv), 32);
@@ -223,9 +212,8 @@ int matchInvoicesNested(CExportWZDorv& r) {
         }
     }
     host::browseEnd(&invoices);
-    host::freeBlock(r.rows);
-    r.rows = nullptr;
-    const bool ok = exporting::resizeList(reinterpret_cast<void**>(&r.matched), r.matchedCount, sizeof(exporting::ExportRow));
+    r.rows.release();
+    const bool ok = r.matched.resize(r.matched.count());
     host::destroyBrowse(&invoices);
     host::destroyBrowse(&links);
     return ok ? 0 : 1;
@@ -269,7 +257,7 @@ Measured runExport(const std::string& outDir, const Step& collect, const Step& m
         const auto matching = Clock::now();
         match(r);
         m.matching = secondsSince(matching);
-        m.lines = r.matchedCount;
+        m.lines = r.matched.count();
         r.writeDetailFile();
         r.writeSummaryFile();
     }
@@ -302,8 +290,7 @@ HMODULE openHost(const std::string& scenario, const std::string& outDir) {
         std::fprintf(stderr, "cannot open the host: %s\n", error);
         std::exit(1);
     }
-    plugin::moduleState = {};
-    host::bindingMisses = {};
+    host::resetModuleState();
     callCount = reinterpret_cast<decltype(&hostsim_callCount)>(reinterpret_cast<void*>(GetProcAddress(lodmar, "hostsim_callCount")));
     plugin::onProcessAttach(GetModuleHandleA(nullptr));
     host::bindHostFunctions(lodmar);

@@ -5,24 +5,25 @@
 #include <string_view>
 
 #include "export_path.h"
+#include "host/code_pages.h"
 #include "host/fixed_text.h"
 #include "host/host.h"
+#include "host/host_file.h"
 #include "host/mazovia.h"
-#include "host/records.h"
+#include "host/tables.h"
+#include "host/windows_services.h"
 #include "money.h"
 #include "quantity.h"
-#include "plugin/windows_services.h"
-#include "report/host_file.h"
 #include "report/report_object.h"
 
 using namespace host::literals;
 
-namespace report {
+namespace exporting {
+
+using report::CExportWZDorv;
 
 namespace {
 
-constexpr int32_t mazoviaCode = 1;
-constexpr int32_t windowsCode = 3;
 const char* const cannotCreate = "Błąd utworzenia pliku w ścieżce."_mz;
 const char* const cannotWrite = "Błąd zapisu pliku:\n\x02%s\x01"_mz;
 
@@ -36,7 +37,7 @@ std::string column(const char* text) {
 
 std::string windowsText(const std::string& mazovia) {
     std::string text = mazovia;
-    host::convertCodePage(text.data(), mazovia.c_str(), mazoviaCode, windowsCode);
+    host::convertCodePage(text.data(), mazovia.c_str(), host::mazoviaCodePage, host::windowsCodePage);
     return text.c_str();
 }
 
@@ -80,10 +81,10 @@ void* openExportFile(const ExportPath& path) {
     for (std::size_t i = path.exportDirectoryEnd; text[i] != '\0'; ++i) {
         if (text[i] != '\\' || i == 0 || text[i - 1] == ':') continue;
         text[i] = '\0';
-        platform::makeDirectory(text);
+        host::platform::makeDirectory(text);
         text[i] = '\\';
     }
-    return openHostFile(buffer.c_str(), "wt");
+    return host::openHostFile(buffer.c_str(), "wt");
 }
 
 // The temporary file until it is moved over the final name; removed on every other way out.
@@ -96,13 +97,13 @@ public:
 
     // True when the file on disk holds exactly `bytes` bytes and now lies under `finalPath`.
     bool putInPlace(uint64_t bytes, const std::string& finalPath) {
-        if (platform::fileSize(path_.c_str()) != bytes || !platform::replaceFile(path_.c_str(), finalPath.c_str()))
+        if (host::platform::fileSize(path_.c_str()) != bytes || !host::platform::replaceFile(path_.c_str(), finalPath.c_str()))
             return false;
         moved_ = true;
         return true;
     }
     void remove() {
-        if (!moved_) platform::removeFile(path_.c_str());
+        if (!moved_) host::platform::removeFile(path_.c_str());
         moved_ = true;
     }
 
@@ -115,7 +116,7 @@ using Line = host::FixedText<4095>;
 
 // Writes the line; answers the bytes it takes on disk, where text mode writes each LF as CR LF.
 uint64_t writeLine(void* file, Line& line) {
-    host::convertCodePage(line.data(), line.c_str(), mazoviaCode, windowsCode);
+    host::convertCodePage(line.data(), line.c_str(), host::mazoviaCodePage, host::windowsCodePage);
     line.terminate();
     host::writeFormatted(file, "%s", line.c_str());
     const std::string_view text(line.c_str());
@@ -138,7 +139,7 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
     TemporaryFile temporary(path.temporary);
     uint64_t bytes = 0;
     {
-        HostStream file(openExportFile(path));
+        host::HostStream file(openExportFile(path));
         if (!file) {
             report.logMessage(cannotCreate);
             return 1;
@@ -165,13 +166,20 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
 
 }  // namespace
 
+}  // namespace exporting
+
+namespace report {
+
+// The member steps below use the helpers above.
+using namespace exporting;
+
 int CExportWZDorv::writeDetailFile() {
     return writeFile(
-        *this, matched, matchedCount, "",
+        *this, matched.data(), matched.count(), "",
         "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\t"
         "CENA JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\t"
         "WARTOŚĆ NETTO\n"_mz,
-        [](const exporting::ExportRow& r, Line& line) {
+        [](const report::ExportRow& r, Line& line) {
             line.format("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", column(r.invoiceNo).c_str(),
                         column(r.wzNo).c_str(), column(r.placeText).c_str(),
                         column(r.articleIndex).c_str(), column(r.articleName).c_str(),
@@ -183,9 +191,9 @@ int CExportWZDorv::writeDetailFile() {
 
 int CExportWZDorv::writeSummaryFile() {
     return writeFile(
-        *this, summary, summaryCount, "r",
+        *this, summary.data(), summary.count(), "r",
         "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\n"_mz,
-        [](const exporting::SummaryLine& l, Line& line) {
+        [](const report::SummaryLine& l, Line& line) {
             line.format("%s\t%s\t%s\t%s\t%s\n", column(l.articleIndex).c_str(),
                         column(l.articleName).c_str(), exporting::quantityText(l.quantity).c_str(),
                         exporting::moneyText(l.unitPrice).c_str(),

@@ -1,10 +1,10 @@
 // The report run: the menu command builds the report object, holds the host's state bit
 // 0x8000 for the run and gives everything back on every way out.
+#include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
+#include "host/module_state.h"
 #include "menu_entry.h"
-#include "plugin/entry_guard.h"
-#include "plugin/module_state.h"
 #include "report/report_object.h"
 
 using namespace host::literals;
@@ -22,7 +22,7 @@ public:
         if (!wasSet_) host::changeStateBits(runningBit, 1);
     }
     ~StateBitScope() {
-        if (!wasSet_) plugin::releaseQuietly([] { host::changeStateBits(runningBit, 0); });
+        if (!wasSet_) host::releaseQuietly([] { host::changeStateBits(runningBit, 0); });
     }
     StateBitScope(const StateBitScope&) = delete;
     StateBitScope& operator=(const StateBitScope&) = delete;
@@ -33,25 +33,27 @@ private:
 
 }  // namespace
 
-const MenuEntry menuEntry = {0, 8, 'D', "Raport WZ ~D~orv", reportCommand, 0, &runReportCommand, 0};
+const MenuEntry menuEntry = {0, 8, 'D', "Raport WZ ~D~orv", reportMenuCommand, 0, &runReportCommand, 0};
 
 PLUGIN_ENTRY_CALL int32_t runReportCommand() {
-    return plugin::guarded(int32_t{0}, [] {
+    return host::guarded(int32_t{0}, [] {
         // Only while initialised are all host functions bound and the entry ours to serve.
-        if (!plugin::initialised()) return int32_t{0};
+        if (!host::moduleInitialised()) return int32_t{0};
         report::CExportWZDorv report(report::interactiveFromHost());
         {
             StateBitScope running;
+            // Not looked at: a run that stopped has said why (or the user stopped it), and the
+            // command answers 0 either way.
             report.runExport();
         }
+        // The lists go back as soon as the run is over, before the object's dialog base goes
+        // (20903); the destructor gives back only what an exception left behind.
         report.releaseLists();
         return int32_t{0};
     });
 }
 
-}  // namespace exporting
-
-namespace report {
+using report::CExportWZDorv;
 
 namespace {
 
@@ -63,6 +65,13 @@ void reportScanFailure(CExportWZDorv& report, const char* text) {
 }
 
 }  // namespace
+
+}  // namespace exporting
+
+namespace report {
+
+// The member steps below use the helpers above.
+using namespace exporting;
 
 int CExportWZDorv::runExport() {
     if (openTables() != 0) return 1;

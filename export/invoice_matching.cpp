@@ -5,25 +5,28 @@
 #include <unordered_map>
 #include <vector>
 
-#include "browse.h"
+#include "host/browse.h"
 #include "host/host.h"
-#include "host/records.h"
+#include "host/tables.h"
 #include "order_number.h"
 #include "report/report_object.h"
-#include "work_lists.h"
+#include "reported_document.h"
+#include "summary_index.h"
 
-namespace report {
+namespace exporting {
+
+using report::ExportRow;
+using report::ReportOptions;
 
 namespace {
 
 constexpr int32_t allDocumentsBrowse = 811;
 constexpr int32_t invoiceLinesBrowse = 984;
-constexpr std::string_view reportedWzNumber = "WZ/1277/16";
 
 // The collected rows of each WZ document, in row order: a link line visits only its own.
 class RowsByDocument {
 public:
-    RowsByDocument(const exporting::ExportRow* rows, int32_t count) {
+    RowsByDocument(const ExportRow* rows, int32_t count) {
         for (int32_t i = 0; i < count; ++i) rows_[keyOf(rows[i].wzKey, rows[i].wzKey2)].push_back(i);
     }
     const std::vector<int32_t>& of(int32_t wzKey, int32_t wzKey2) const {
@@ -55,13 +58,20 @@ bool inPeriod(const ReportOptions& o, const char* date) {
 
 }  // namespace
 
+}  // namespace exporting
+
+namespace report {
+
+// The member steps below use the helpers above.
+using namespace exporting;
+
 int CExportWZDorv::matchInvoices() {
-    const RowsByDocument rowsByDocument(rows, rowCount);
+    const RowsByDocument rowsByDocument(rows.data(), rows.count());
     exporting::SummaryIndex summaries;
 
     // A match without room ends the scan: a run that lost a match must not report its files.
     bool noRoom = false;
-    exporting::Browse invoices, links;
+    host::Browse invoices, links;
     if (invoices.start(tsprTable, allDocumentsBrowse, 0)) {
         while (!noRoom && invoices.next()) {
             if (host::tspr::kind(tsprRec) != host::tspr::invoiceKind) continue;
@@ -70,16 +80,16 @@ int CExportWZDorv::matchInvoices() {
             if (links.start(ofakTable, invoiceLinesBrowse, host::tspr::key(tsprRec))) {
                 while (!noRoom && links.next()) {
                     if (host::ofak::kind(ofakRec) != host::ofak::wzLinkKind) continue;
-                    if (host::ofak::wzNumber(ofakRec) == reportedWzNumber) logMessage("WZ/1277/16?");
+                    if (host::ofak::wzNumber(ofakRec) == exporting::reportedWzNumber) logMessage(exporting::reportedWzMessage);
                     for (int32_t i : rowsByDocument.of(host::ofak::wzKey(ofakRec), host::ofak::wzKey2(ofakRec))) {
-                        exporting::ExportRow& row = rows[i];
+                        ExportRow& row = rows[i];
                         // This link line's own order number: an earlier match of the row
                         // leaves none behind.
                         exporting::orderNumberFromNote(host::ofak::note(ofakRec), row.orderNo);
                         // The invoice number's field holds 16 characters: the document number
                         // follows it, and is never read as part of it.
                         host::copyText(row.invoiceNo, host::tspr::invoiceNumber(tsprRec),
-                                       static_cast<int32_t>(host::tspr::invoiceNumberRoom - 1));
+                                       static_cast<int32_t>(host::tspr::field::invoiceNumber.width - 1));
                         if (addMatchedRow(i, summaries) != 0) {
                             noRoom = true;
                             break;
@@ -92,43 +102,35 @@ int CExportWZDorv::matchInvoices() {
     }
     invoices.end();
 
-    if (rows) host::freeBlock(rows);
-    rows = nullptr;
+    // The collected rows go back before matched is fitted: the host then has their room.
+    rows.release();
     // Nothing matched: there is no list to fit, and no zero-size block is asked for.
-    if (!noRoom && (matchedCount == 0 || exporting::resizeList(reinterpret_cast<void**>(&matched), matchedCount,
-                                                               sizeof(exporting::ExportRow)))) {
-        matchedCapacity = matchedCount;
-        return 0;
-    }
+    if (!noRoom && (matched.empty() || matched.resize(matched.count()))) return 0;
     releaseLists();
     return 1;
 }
 
 int CExportWZDorv::addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summaries) {
-    const exporting::ExportRow& row = rows[rowIndex];
+    const ExportRow& row = rows[rowIndex];
     // Room for every collected row at the first match; a WZ document linked more than once
     // can match more, and the list then grows.
-    if (matchedCount == 0 && matchedCapacity == 0) {
-        if (!exporting::resizeList(reinterpret_cast<void**>(&matched), rowCount, sizeof(exporting::ExportRow)))
-            return 1;
-        matchedCapacity = rowCount;
-    } else if (matchedCount == matchedCapacity &&
-               !exporting::growList(reinterpret_cast<void**>(&matched), matchedCapacity, sizeof(exporting::ExportRow))) {
+    if (matched.capacity() == 0) {
+        if (!matched.resize(rows.count())) return 1;
+    } else if (!matched.makeRoom()) {
         return 1;
     }
-    matched[matchedCount++] = row;
+    matched.next() = row;
+    matched.added();
 
     if (const int32_t line = summaries.find(row.articleIndex, row.unindexedArticle, row.unitPrice); line >= 0) {
         summary[line].netValue += row.netValue;
         summary[line].quantity += row.quantity;
         return 0;
     }
-    if (summaryCount == summaryCapacity &&
-        !exporting::growList(reinterpret_cast<void**>(&summary), summaryCapacity, sizeof(exporting::SummaryLine)))
-        return 1;
-    const exporting::SummaryLine& line = summary[summaryCount] = exporting::summaryLineOf(row);
-    summaries.add(line.articleIndex, line.unindexedArticle, line.unitPrice, summaryCount);
-    ++summaryCount;
+    if (!summary.makeRoom()) return 1;
+    const SummaryLine& line = summary.next() = summaryLineOf(row);
+    summaries.add(line.articleIndex, line.unindexedArticle, line.unitPrice, summary.count());
+    summary.added();
     return 0;
 }
 

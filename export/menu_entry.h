@@ -7,7 +7,8 @@
 
 namespace exporting {
 
-inline constexpr uint16_t reportCommand = 31036;  // also identifies the entry on removal
+// The menu command of the report; it also identifies the entry when unregistration removes it.
+inline constexpr uint16_t reportMenuCommand = 31036;
 
 // The menu record the host reads (20 bytes).
 #pragma pack(push, 1)

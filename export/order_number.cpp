@@ -7,12 +7,12 @@
 
 namespace exporting {
 
-void orderNumberFromNote(std::string_view note, char (&orderNo)[41]) {
+void orderNumberFromNote(std::string_view note, report::OrderNumberText& orderNo) {
     orderNo[0] = '\0';
     const std::size_t marker = note.find(orderNumberMarker);
     if (marker == std::string_view::npos) return;
     const std::size_t start = marker + orderNumberMarker.size();
-    host::copyText(orderNo, note.data() + start, static_cast<int32_t>(std::min<std::size_t>(40, note.size() - start)));
+    host::copyText(orderNo, note.data() + start, static_cast<int32_t>(std::min(report::orderNumberLength, note.size() - start)));
     if (char* semicolon = std::strchr(orderNo, ';')) *semicolon = '\0';
 }
 

@@ -4,10 +4,12 @@
 // note has no marker.
 #include <string_view>
 
+#include "report/order_number_text.h"
+
 namespace exporting {
 
 inline constexpr std::string_view orderNumberMarker = "Nr zam.:";
 
-void orderNumberFromNote(std::string_view note, char (&orderNo)[41]);
+void orderNumberFromNote(std::string_view note, report::OrderNumberText& orderNo);
 
 }  // namespace exporting

@@ -4,13 +4,15 @@
 #include <new>
 #include <unordered_map>
 
-#include "browse.h"
+#include "host/browse.h"
 #include "host/host.h"
-#include "host/records.h"
+#include "host/tables.h"
 #include "report/report_object.h"
-#include "work_lists.h"
+#include "reported_document.h"
 
 namespace exporting {
+
+using report::ExportRow;
 
 namespace {
 
@@ -34,12 +36,12 @@ void copyKept(char (&target)[N], const char (&kept)[N]) {
 // buffer or the look-up keys without a look-up of its own.
 class WzLookups {
 public:
-    WzLookups(const unsigned char* k4Record, const unsigned char* k9Record) : k4_(k4Record), k9_(k9Record) {}
+    WzLookups(host::k4::Record k4Record, host::k9::Record k9Record) : k4_(k4Record), k9_(k9Record) {}
 
     // The next document's delivery place is looked up at its first row.
     void nextDocument() { placeKnown_ = false; }
 
-    void fillPlace(ExportRow& row, const unsigned char* header) {
+    void fillPlace(ExportRow& row, host::tspr::Record header) {
         if (!placeKnown_) {
             lookUpPlace(row, header);
             copyKept(place_.symbol, row.placeSymbol);
@@ -53,7 +55,7 @@ public:
         copyKept(row.placeText, place_.text);
     }
 
-    void fillArticleIndex(ExportRow& row, const unsigned char* line) {
+    void fillArticleIndex(ExportRow& row, host::tsprDok::Record line) {
         const uint32_t key = static_cast<uint32_t>(static_cast<uint16_t>(host::tsprDok::article(line))) << 16 |
                              static_cast<uint16_t>(host::tsprDok::warehouse(line));
         if (const auto kept = indexes_.find(key); kept != indexes_.end()) {
@@ -74,7 +76,7 @@ public:
 
 private:
     // The recipient's counterparty, or else the buyer's.
-    void lookUpPlace(ExportRow& row, const unsigned char* header) const {
+    void lookUpPlace(ExportRow& row, host::tspr::Record header) const {
         const int32_t recipient = host::tspr::recipient(header);
         *host::counterpartyKey() = recipient != 0 ? recipient : host::tspr::counterparty(header);
         if (host::findCounterparty(-1) != 0) {
@@ -89,7 +91,7 @@ private:
     }
 
     // False when the article has no stock record in that warehouse.
-    bool lookUpArticleIndex(ExportRow& row, const unsigned char* line) const {
+    bool lookUpArticleIndex(ExportRow& row, host::tsprDok::Record line) const {
         *host::stockArticleKey() = host::tsprDok::article(line);
         *host::stockWarehouseKey() = host::tsprDok::warehouse(line);
         if (host::findStock(-1, 0) != 0) {
@@ -111,46 +113,44 @@ private:
         bool found;
     };
 
-    const unsigned char* k4_;
-    const unsigned char* k9_;
+    host::k4::Record k4_;
+    host::k9::Record k9_;
     bool placeKnown_ = false;
     PlaceTexts place_{};
     // By article (high half) and warehouse (low half), both as the line holds them.
     std::unordered_map<uint32_t, IndexText> indexes_;
 };
 
-}  // namespace exporting
-
-namespace report {
-
 namespace {
 
 constexpr int32_t wzDocumentsBrowse = 803;
 constexpr int32_t documentLinesBrowse = 804;
-// A document number the run reports whoever its counterparty.
-constexpr std::string_view reportedWzNumber = "WZ/1277/16";
 
-bool isExported(const unsigned char* line, int16_t sourceWarehouse) {
+bool isExported(host::tsprDok::Record line, int16_t sourceWarehouse) {
     using namespace host::tsprDok;
     return article(line) != 0 && !(flags(line) & leftOut) && quantity(line) != 0 &&
            warehouse(line) == sourceWarehouse;
 }
 
-using exporting::copyField;
-
 }  // namespace
+
+}  // namespace exporting
+
+namespace report {
+
+// The member steps below use the helpers above.
+using namespace exporting;
 
 int CExportWZDorv::collectWzRows() {
     releaseLists();
-    rowCount = rowCapacity = summaryCount = summaryCapacity = 0;
 
     exporting::WzLookups lookups(k4Rec, k9Rec);
     // A row without room ends the scan: a run that lost a row must not report its files.
     bool noRoom = false;
-    exporting::Browse documents, lines;
+    host::Browse documents, lines;
     if (documents.start(tsprTable, wzDocumentsBrowse, 0)) {
         while (!noRoom && documents.next()) {
-            if (host::tspr::numberText(tsprRec) == reportedWzNumber) logMessage("WZ/1277/16?");
+            if (host::tspr::numberText(tsprRec) == exporting::reportedWzNumber) logMessage(exporting::reportedWzMessage);
             if (host::tspr::counterparty(tsprRec) != options.runCounterparty) continue;
             lookups.nextDocument();
             if (lines.start(tsprDokTable, documentLinesBrowse, host::tspr::key(tsprRec))) {
@@ -167,12 +167,10 @@ int CExportWZDorv::collectWzRows() {
     return 1;
 }
 
-int CExportWZDorv::addExportRow(const unsigned char* line, const unsigned char* header,
+int CExportWZDorv::addExportRow(host::tsprDok::Record line, host::tspr::Record header,
                                 exporting::WzLookups& lookups) {
-    if (rowCount == rowCapacity &&
-        !exporting::growList(reinterpret_cast<void**>(&rows), rowCapacity, sizeof(exporting::ExportRow)))
-        return 1;
-    exporting::ExportRow& row = rows[rowCount];
+    if (!rows.makeRoom()) return 1;
+    ExportRow& row = rows.next();
     std::memset(&row, 0, sizeof row);
 
     lookups.fillPlace(row, header);
@@ -195,7 +193,7 @@ int CExportWZDorv::addExportRow(const unsigned char* line, const unsigned char* 
     host::trimText(row.placeName);
     host::trimText(row.placeText);
     host::trimText(row.articleName);
-    ++rowCount;
+    rows.added();
     return 0;
 }
 

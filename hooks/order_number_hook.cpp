@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "export/order_number.h"
+#include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "host/records.h"
-#include "plugin/entry_guard.h"
-#include "plugin/module_state.h"
+#include "host/module_state.h"
+#include "host/tables.h"
 #include "report/dialog_resources.h"
 #include "report/report_object.h"
 
@@ -28,7 +28,7 @@ struct HookCall {
     // Every call ends in the hook that was there before ours; without one, 0. Never in our
     // own: a module loaded again without unregistration may find itself there.
     int32_t handOn() const {
-        const host::RecordHook previous = plugin::moduleState.savedRecordHook;
+        const host::RecordHook previous = host::moduleState.savedRecordHook;
         if (!previous || previous == &OrderNumberHook) return 0;
         return previous(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8],
                         args[9], args[10]);
@@ -43,12 +43,12 @@ bool configured(const report::ReportOptions& o, int32_t counterparty) {
 }
 
 // The note rewritten as the head "Nr zam.:%s;" in 50 characters, then its old second half.
-void writeNote(unsigned char* header, const char* orderNo) {
+void writeNote(host::tspr::Record header, const char* orderNo) {
     char* note = host::tspr::note(header);
     char secondHalf[51];
     // The note's own text from character 50: nothing when it ends before, whatever the host
     // keeps after its terminator.
-    const std::string_view text = host::textAt(header, host::tspr::noteOffset, host::tspr::noteCapacity);
+    const std::string_view text = host::tspr::noteText(header);
     const std::string_view old = text.substr(std::min<std::size_t>(text.size(), 50));
     std::memcpy(secondHalf, old.data(), old.size());
     secondHalf[old.size()] = '\0';
@@ -62,7 +62,7 @@ void writeNote(unsigned char* header, const char* orderNo) {
 // The report object lives only here, for the settings pairs. Without a pair for the document's
 // counterparty the call is handed on while it lives (true, the answer in `answer`); with one
 // the order number is asked for, and the object is gone before the caller hands the call on.
-bool handedOnWithoutPair(const HookCall& call, unsigned char* header, int32_t& answer) {
+bool handedOnWithoutPair(const HookCall& call, host::tspr::Record header, int32_t& answer) {
     report::CExportWZDorv report(report::interactiveFromHost());
     report.loadOptions();
     if (!configured(report.options, host::tspr::counterparty(header))) {
@@ -71,8 +71,8 @@ bool handedOnWithoutPair(const HookCall& call, unsigned char* header, int32_t& a
     }
     if (host::tspr::noOrderPrompt(header) != 0) return false;
 
-    char orderNo[41] = {};
-    exporting::orderNumberFromNote(host::textAt(header, host::tspr::noteOffset, host::tspr::noteCapacity), orderNo);
+    report::OrderNumberText orderNo = {};
+    exporting::orderNumberFromNote(host::tspr::noteText(header), orderNo);
     if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo, 0) ==
         report::dialog_id::ok) {
         orderNo[sizeof orderNo - 1] = '\0';
@@ -84,17 +84,16 @@ bool handedOnWithoutPair(const HookCall& call, unsigned char* header, int32_t& a
 int32_t handle(const HookCall& call) {
     // Reached when not in place (after unregistration, or through a field our module left in
     // an earlier load): what it put back gets the call, or nobody.
-    if (!plugin::initialised()) return call.handOn();
+    if (!host::moduleInitialised()) return call.handOn();
     if (call.args[0] != documentEvent || call.args[1] != documentSubCode) return call.handOn();
 
-    host::TableDescriptor* tspr = host::openTable(44);
+    host::TableDescriptor* tspr = host::openPrepared(host::tspr::info);
     if (!tspr) {
         host::messageBox("Uwaga", "Błąd operacji dyskowej-mTspr!\nOperacja niekompletna!"_mz, 1);
         return call.handOn();
     }
-    host::prepareTable(tspr, 255);
     int32_t answer = 0;
-    if (handedOnWithoutPair(call, tspr->record, answer)) return answer;
+    if (handedOnWithoutPair(call, host::tspr::Record(tspr->record), answer)) return answer;
     return call.handOn();
 }
 
@@ -105,7 +104,7 @@ PLUGIN_ENTRY_CALL int32_t OrderNumberHook(int32_t event, int32_t sub, int32_t a3
                                           int32_t a11) {
     const HookCall call{{event, sub, a3, a4, a5, a6, a7, a8, a9, a10, a11}};
     // Whatever fails inside, the previous hook still gets the call.
-    return plugin::guarded(int32_t{0}, [&] {
+    return host::guarded(int32_t{0}, [&] {
         try {
             return handle(call);
         } catch (...) {

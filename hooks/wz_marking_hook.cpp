@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "export/browse.h"
+#include "host/browse.h"
+#include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "host/records.h"
-#include "plugin/entry_guard.h"
-#include "plugin/module_state.h"
+#include "host/module_state.h"
+#include "host/table_descriptor.h"
+#include "host/tables.h"
 #include "report/report_object.h"
 
 using namespace host::literals;
@@ -24,16 +25,14 @@ constexpr int16_t refused = -2;
 constexpr int16_t symbolControl = 0x4105;
 constexpr int16_t rowControl = 0x4001;
 constexpr int32_t browseById = 6, browseBySymbol = 198;
-constexpr std::size_t maxMarks = 100;
-
-// Module-wide: one marking dialog at a time.
-int16_t markMatchCount = 0;
-int16_t markedWz[maxMarks] = {};
+// The dialog command that the start event sends once for each settings pair of the
+// dialog's counterparty (52034 with 0x400, 2, 1).
+constexpr int32_t pairMatchedCommand[] = {0x400, 2, 1};
 
 // Read through the link at each call, while our registration stands; never our own handler
 // (registered again after a removal that was never made).
 int16_t handOn(int32_t code, int32_t kind) {
-    host::EventHandler* link = plugin::moduleState.eventHookLink;
+    host::EventHandler* link = host::moduleState.eventHookLink;
     if (!link) return 0;
     const host::EventHandler previous = *link;
     if (!previous || previous == &WzMarkingHook) return 0;
@@ -43,9 +42,9 @@ int16_t handOn(int32_t code, int32_t kind) {
 // One pass along an index: the id of the first record with this symbol; false when the browse
 // did not start or ended with the answer 0.
 bool searchAlong(host::TableDescriptor* k4, int32_t index, const char* symbol, int32_t& id) {
-    exporting::Browse browse;
+    host::Browse browse;
     if (!browse.startWithoutKey(k4, index)) return false;
-    const unsigned char* record = k4->record;
+    const host::k4::Record record(k4->record);
     while (browse.next()) {
         if (symbol[0] != '\0' && host::compareTexts(host::k4::symbol(record), symbol, 0x7FFFFFFF) == 0) {
             id = host::k4::id(record);
@@ -59,14 +58,15 @@ bool searchAlong(host::TableDescriptor* k4, int32_t index, const char* symbol, i
 // The start event: which settings pairs have the dialog's counterparty. False when table 44
 // cannot be opened: the event is then answered 0 and not handed on.
 bool startMarking(report::CExportWZDorv& report) {
-    markMatchCount = 0;
-    host::TableDescriptor* tspr = host::openTable(44);
-    if (!tspr) {
+    host::WzMarks& marks = host::moduleState.wzMarks;
+    marks.matchCount = 0;
+    // Table 44 is opened and not read: a host that cannot give it ends the start event with
+    // the message, before the marks are cleared and the options read.
+    if (!host::openPrepared(host::tspr::info)) {
         host::messageBox("Błąd"_mz, "Błąd operacji dyskowej w Numer zamówienia zamiast symbolu!"_mz, 1);
         return false;
     }
-    host::prepareTable(tspr, 255);
-    std::fill(std::begin(markedWz), std::end(markedWz), int16_t{0});
+    std::fill(std::begin(marks.marked), std::end(marks.marked), int16_t{0});
     report.loadOptions();
 
     char symbol[512] = {};
@@ -76,8 +76,8 @@ bool startMarking(report::CExportWZDorv& report) {
     if (id != 0) {
         for (int pair = 0; pair < 3; ++pair) {  // by value: the options are a packed record
             if (report.options.pairCounterparty[pair] != id) continue;
-            host::dialogCommand(0x400, 2, 1);
-            ++markMatchCount;
+            host::dialogCommand(pairMatchedCommand[0], pairMatchedCommand[1], pairMatchedCommand[2]);
+            ++marks.matchCount;
         }
     }
     return true;
@@ -87,13 +87,14 @@ bool startMarking(report::CExportWZDorv& report) {
 bool toggleMark() {
     const auto* row = static_cast<const int16_t*>(host::controlData(rowControl));
     const auto value = static_cast<int16_t>((row ? *row : 0) + 1);
-    int16_t* end = std::end(markedWz);
-    if (int16_t* at = std::find(std::begin(markedWz), end, value); at != end) {
+    int16_t (&marked)[host::WzMarks::most] = host::moduleState.wzMarks.marked;
+    int16_t* end = std::end(marked);
+    if (int16_t* at = std::find(std::begin(marked), end, value); at != end) {
         std::copy(at + 1, end, at);
         end[-1] = 0;
         return true;
     }
-    int16_t* free = std::find(std::begin(markedWz), end, int16_t{0});
+    int16_t* free = std::find(std::begin(marked), end, int16_t{0});
     if (free == end) return false;
     *free = value;
     return true;
@@ -101,12 +102,12 @@ bool toggleMark() {
 
 int16_t handle(int32_t code, int32_t kind) {
     // Not in place: after unregistration the host has freed the slot the link points at.
-    if (!plugin::initialised()) return 0;
+    if (!host::moduleInitialised()) return 0;
     report::CExportWZDorv report(report::interactiveFromHost());
     const auto k = static_cast<int16_t>(kind), c = static_cast<int16_t>(code);
     if (k == kindStart) {
         if (!startMarking(report)) return 0;
-    } else if (k == kindKey && c == insertKey && markMatchCount != 0) {
+    } else if (k == kindKey && c == insertKey && host::moduleState.wzMarks.matchCount != 0) {
         if (!toggleMark()) {
             host::messageBox("Uwaga", "Przekroczono 100 WZ!", 1);
             return refused;
@@ -118,26 +119,21 @@ int16_t handle(int32_t code, int32_t kind) {
 }  // namespace
 
 int32_t FindCounterpartyBySymbol(const char* symbol) {
-    host::TableDescriptor* k4 = host::openTable(35);
+    host::TableDescriptor* k4 = host::openPrepared(host::k4::info);
     if (!k4) {
         host::messageBox("Błąd"_mz, "Błąd operacji dyskowej w symbolu!"_mz, 1);
         return 0;
     }
-    host::prepareTable(k4, 255);
     int32_t id = 0;
     if (!searchAlong(k4, browseById, symbol, id)) return 0;
     if (id != 0) return id;
+    // Whether the second pass ended normally no longer matters: the id found, or 0, is the answer.
     searchAlong(k4, browseBySymbol, symbol, id);
     return id;
 }
 
-void resetMarking() {
-    markMatchCount = 0;
-    std::fill(std::begin(markedWz), std::end(markedWz), int16_t{0});
-}
-
 PLUGIN_ENTRY_CALL int16_t WzMarkingHook(int32_t code, int32_t kind) {
-    return plugin::guarded(int16_t{0}, [&] { return handle(code, kind); });
+    return host::guarded(int16_t{0}, [&] { return handle(code, kind); });
 }
 
 }  // namespace hooks

@@ -3,12 +3,9 @@
 #include <cstdio>
 
 #include "host.h"
-#include "plugin/windows_services.h"
+#include "windows_services.h"
 
 namespace host {
-
-void* hostSlots[slotCount];
-BindingMisses bindingMisses;
 
 void* resolveHostFunction(void* hostModule, uint16_t ordinal, void** slot) {
     // The system's look-up with a null module would search the program's own exports.
@@ -16,8 +13,9 @@ void* resolveHostFunction(void* hostModule, uint16_t ordinal, void** slot) {
     *slot = found;
     if (found) return found;
 
-    const int32_t k = bindingMisses.missingCount++;
-    if (k < 8) bindingMisses.missingOrdinals[k] = ordinal;
+    BindingMisses& misses = moduleState.bindingMisses;
+    const int32_t k = misses.missingCount++;
+    if (k < 8) misses.missingOrdinals[k] = ordinal;
 
     if (platform::debuggerPresent()) {
         char text[1024];
@@ -29,7 +27,7 @@ void* resolveHostFunction(void* hostModule, uint16_t ordinal, void** slot) {
 
 void bindHostFunctions(void* hostModule) {
     for (std::size_t i = 0; i < slotCount; ++i)
-        resolveHostFunction(hostModule, bindingOrder[i], &hostSlots[i]);
+        resolveHostFunction(hostModule, bindingOrder[i], &moduleState.slots[i]);
 }
 
 }  // namespace host

@@ -4,15 +4,8 @@
 
 namespace host {
 
-struct BindingMisses {
-    int32_t missingCount = 0;         // every miss, also beyond the eight kept
-    uint16_t missingOrdinals[8] = {};  // the first eight misses, in binding order
-};
-
-extern BindingMisses bindingMisses;
-
-// Looks the ordinal up in the host module; records a miss (and tells an attached debugger)
-// when it is not there. A null host module misses without asking the system.
+// Looks the ordinal up in the host module; records a miss in the module state's
+// bindingMisses (and tells an attached debugger) when it is not there. A null host module misses without asking the system.
 void* resolveHostFunction(void* hostModule, uint16_t ordinal, void** slot);
 
 // Binds all 106 slots in binding order. Never fails: misses are only counted.

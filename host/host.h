@@ -1,33 +1,18 @@
 #pragma once
 // The host's services as typed functions: host::openTable(44) is one indirect call through
-// the slot that binding filled for ordinal 52256. Slots, the binding list and the wrappers all
-// come from host_functions.inc.
+// the slot that binding filled for ordinal 52256. The wrappers, like the slots and the binding
+// list (slots.h), come from host_functions.inc.
 #include <cstddef>
 #include <cstdint>
 
 #include "host_types.h"
+#include "module_state.h"
+#include "slots.h"
 
 namespace host {
 
-#define HOST_FN(kind, ordinal, name, result, params, args) name,
-enum class Slot : uint16_t {
-#include "host_functions.inc"
-    count
-};
-
-inline constexpr std::size_t slotCount = static_cast<std::size_t>(Slot::count);
-static_assert(slotCount == 106, "the host interface has 106 entry points");
-
-// Ordinal of each slot, in binding order.
-#define HOST_FN(kind, ordinal, name, result, params, args) ordinal,
-inline constexpr uint16_t bindingOrder[slotCount] = {
-#include "host_functions.inc"
-};
-
 // Filled once by bindHostFunctions(); null where the host has no such entry point.
-extern void* hostSlots[slotCount];
-
-inline void* address(Slot slot) { return hostSlots[static_cast<std::size_t>(slot)]; }
+inline void* address(Slot slot) { return moduleState.slots[static_cast<std::size_t>(slot)]; }
 inline bool isBound(Slot slot) { return address(slot) != nullptr; }
 
 #define HOST_UNPAREN(...) __VA_ARGS__

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "host/binding.h"
+#include "attach.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "module_state.h"
+#include "host/module_state.h"
 #include "registration.h"
 
 using namespace host::literals;
@@ -28,9 +28,9 @@ void show(const char* format, Args... args) {
 
 // The module's file name comes from the system in the Windows code page; the boxes show
 // Mazovia. The host converts only the other way.
-decltype(ModuleState::modulePath) shownModuleName() {
-    decltype(ModuleState::modulePath) name;
-    name.assign(moduleState.moduleBaseName);
+decltype(host::ModuleState::modulePath) shownModuleName() {
+    decltype(host::ModuleState::modulePath) name;
+    name.assign(host::moduleState.moduleBaseName);
     for (char* c = name.data(); *c != '\0'; ++c) *c = host::mazoviaOfWindows1250(*c);
     return name;
 }
@@ -39,7 +39,7 @@ decltype(ModuleState::modulePath) shownModuleName() {
 
 int32_t describeMissingFunctions(DiagnosticText& text) {
     text.clear();
-    const host::BindingMisses& misses = host::bindingMisses;
+    const host::BindingMisses& misses = host::moduleState.bindingMisses;
     if (misses.missingCount == 0) return 0;
 
     host::FixedText<255> list;
@@ -67,7 +67,8 @@ int32_t describeMissingFunctions(DiagnosticText& text) {
 
 int32_t describeSizeMismatches(DiagnosticText& text) {
     text.clear();
-    if (!sizeMismatches.first) return 0;
+    const host::SizeMismatchList& mismatches = host::moduleState.recordSizes.mismatches;
+    if (!mismatches.first) return 0;
 
     const auto moduleName = shownModuleName();
     Piece piece;
@@ -76,7 +77,7 @@ int32_t describeSizeMismatches(DiagnosticText& text) {
                  "\x01tl18l33\x01TABELA\tWE WTYCZCE\tW PROGRAMIE\n"_mz,
                  displayName, moduleName.c_str());
     text.append("%s", piece.c_str());
-    for (const TableSizeCheck* e = sizeMismatches.first; e; e = e->next) {
+    for (const host::TableSizeCheck* e = mismatches.first; e; e = e->next) {
         host::FixedText<15> found;
         if (e->foundSize == 0) found.assign("brak");
         else found.format("%d", e->foundSize);
@@ -89,7 +90,7 @@ int32_t describeSizeMismatches(DiagnosticText& text) {
 }
 
 void showLoadDiagnostics() {
-    ModuleState& m = moduleState;
+    const host::ModuleState& m = host::moduleState;
     if (m.hostCallback) m.hostCallback(1, -1);
     // Without its message box the diagnostics have nothing to show with.
     if (!host::isBound(host::Slot::formattedMessageBox)) return;

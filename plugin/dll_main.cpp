@@ -2,13 +2,14 @@
 // attach work and then the bindings, which need the host module it found, run here.
 #include <windows.h>
 
+#include "attach.h"
 #include "host/binding.h"
-#include "module_state.h"
+#include "host/module_state.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         plugin::onProcessAttach(module);
-        host::bindHostFunctions(plugin::moduleState.hostModule);
+        host::bindHostFunctions(host::moduleState.hostModule);
     }
     return TRUE;
 }

@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "diagnostics.h"
-#include "entry_guard.h"
+#include "host/entry_guard.h"
 #include "initialisation.h"
-#include "module_state.h"
 #include "registration.h"
 
 namespace {
@@ -19,12 +18,12 @@ extern "C" {
 
 // 30001: register with a callback, unregister without one.
 PLUGIN_ENTRY_CALL int32_t registerPluginExport(host::HostCallback callback, void* record) {
-    return plugin::guarded(failed, [&] { return plugin::registerPlugin(callback, record); });
+    return host::guarded(failed, [&] { return plugin::registerPlugin(callback, record); });
 }
 
 // 30008: 0 initialises; any other argument shows the load diagnostics.
 PLUGIN_ENTRY_CALL int32_t initialisePluginExport(int32_t argument) {
-    return plugin::guarded(failed, [&] {
+    return host::guarded(failed, [&] {
         if (argument == 0) return plugin::initialisePlugin();
         plugin::showLoadDiagnostics();
         return 0;

@@ -1,12 +1,14 @@
 #include "initialisation.h"
 
+#include "attach.h"
 #include "export/menu_entry.h"
 #include "hooks/order_number_hook.h"
 #include "hooks/wz_marking_hook.h"
 #include "host/fixed_text.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "module_state.h"
+#include "host/module_state.h"
+#include "host/tables.h"
 #include "registration.h"
 
 using namespace host::literals;
@@ -15,8 +17,6 @@ namespace plugin {
 
 namespace {
 
-constexpr int32_t documentLinesTable = 45;
-constexpr int16_t documentLinesRecordSize = 515;
 constexpr int32_t installedNotice = 1668;
 constexpr int32_t settingsRead = 1, settingsWrite = 2;
 constexpr char settingsSection[] = "ExportWZDorv";
@@ -25,10 +25,10 @@ constexpr char askedKey[] = "Pytaj";
 }  // namespace
 
 int32_t installRecordHook() {
-    ModuleState& m = moduleState;
+    host::ModuleState& m = host::moduleState;
     if (m.hookedTable) return 0;
-    host::TableDescriptor* table = host::openTable(documentLinesTable);
-    if (table && table->recordSize == documentLinesRecordSize) {
+    host::TableDescriptor* table = host::openTable(host::tsprDok::info.number);
+    if (table && table->recordSize == host::tsprDok::info.recordSize) {
         // Our own hook already there (the host loaded the module again without unregistering
         // it): handing on to it would call ourselves.
         m.savedRecordHook = table->recordHook == &hooks::OrderNumberHook ? nullptr : table->recordHook;
@@ -54,13 +54,13 @@ void showInstalledNotice() {
 }
 
 int32_t initialisePlugin() {
-    ModuleState& m = moduleState;
+    host::ModuleState& m = host::moduleState;
     // A second initialisation would register event hook 537 again, and the new link would
     // lead the hook to itself.
-    if (m.lifecycle == Lifecycle::initialised) return 0;
+    if (m.lifecycle == host::Lifecycle::initialised) return 0;
     // Only a registered plug-in is initialised: after a refusal host functions may be unbound
     // and the host's tables of other record sizes.
-    if (m.lifecycle != Lifecycle::registered) return -1;
+    if (m.lifecycle != host::Lifecycle::registered) return -1;
     if (installRecordHook() != 0) {
         host::showText("Program wymaga nowszej wtyczki!"_mz);
         return -1;
@@ -68,7 +68,7 @@ int32_t initialisePlugin() {
     host::addMenuEntry(&exporting::menuEntry);
     m.eventHookLink = host::addEventHook(eventHookNumber, &hooks::WzMarkingHook);
     m.eventHookRegistered = true;
-    m.lifecycle = Lifecycle::initialised;
+    m.lifecycle = host::Lifecycle::initialised;
     showInstalledNotice();
     return 0;
 }

@@ -3,69 +3,33 @@
 #include <cstring>
 #include <iterator>
 
-#include "host/binding.h"
+#include "attach.h"
+#include "export/menu_entry.h"
 #include "host/host.h"
+#include "host/module_state.h"
 #include "host/table_descriptor.h"
-#include "module_state.h"
+#include "host/tables.h"
 
 namespace plugin {
 
-namespace {
-
-struct TestedTable {
-    int32_t number;
-    const char* name;
-    int32_t expectedSize;
-};
-
-// The host tables read at fixed record positions, in test order.
-constexpr TestedTable testedTables[] = {
-    {44, "Tspr", 1469}, {45, "Tspr_dok", 515}, {201, "Ofak", 536},
-    {35, "k4", 1536},   {49, "k9", 1024},      {48, "w3", 216},
-};
-constexpr int32_t notComputed = -1;
-
-TableSizeCheck sizeChecks[std::size(testedTables)];
-// Table 45 as the record-hook installation found it.
-TableSizeCheck recordHookCheck;
-int32_t recordSizesResult = notComputed;
-
-}  // namespace
-
-SizeMismatchList sizeMismatches;
-
-void SizeMismatchList::add(TableSizeCheck& entry) {
-    for (TableSizeCheck* e = first; e; e = e->next)
-        if (e == &entry) return;
-    entry.next = nullptr;
-    if (last) last->next = &entry;
-    else first = &entry;
-    last = &entry;
-}
-
-int32_t SizeMismatchList::count() const {
-    int32_t n = 0;
-    for (const TableSizeCheck* e = first; e; e = e->next) ++n;
-    return n;
-}
-
 int32_t checkRecordSizes() {
-    if (recordSizesResult != notComputed) return recordSizesResult;
-    for (std::size_t i = 0; i < std::size(testedTables); ++i) {
-        const TestedTable& t = testedTables[i];
+    host::RecordSizeChecks& checks = host::moduleState.recordSizes;
+    if (checks.result != host::RecordSizeChecks::notComputed) return checks.result;
+    for (std::size_t i = 0; i < std::size(host::checkedTables); ++i) {
+        const host::TableInfo& t = host::checkedTables[i];
         const host::TableDescriptor* d = host::openTable(t.number);
-        TableSizeCheck& check = sizeChecks[i];
-        check.expectedSize = t.expectedSize;
+        host::TableSizeCheck& check = checks.tables[i];
+        check.expectedSize = t.recordSize;
         check.foundSize = d ? d->recordSize : 0;
         check.name = t.name;
-        if (check.foundSize != check.expectedSize) sizeMismatches.add(check);
+        if (check.foundSize != check.expectedSize) checks.mismatches.add(check);
     }
-    recordSizesResult = sizeMismatches.count();
-    return recordSizesResult;
+    checks.result = checks.mismatches.count();
+    return checks.result;
 }
 
 int32_t checkHostVersion() {
-    if (host::checkPluginModule(moduleState.ownModule, nullptr, 0) != 0) return -1;
+    if (host::checkPluginModule(host::moduleState.ownModule, nullptr, 0) != 0) return -1;
     if (host::interfaceVersion() != requiredInterfaceVersion) return -1;
     if (checkRecordSizes() != 0) return -1;
     return 0;
@@ -74,25 +38,25 @@ int32_t checkHostVersion() {
 namespace {
 
 int32_t unregisterPlugin() {
-    ModuleState& m = moduleState;
+    host::ModuleState& m = host::moduleState;
     if (m.hookedTable) {
         m.hookedTable->recordHook = m.savedRecordHook;
         m.hookedTable = nullptr;
     }
     // A refused registration can leave services unbound: their steps are skipped.
-    if (host::isBound(host::Slot::removeMenuEntry)) host::removeMenuEntry(menuCommand);
+    if (host::isBound(host::Slot::removeMenuEntry)) host::removeMenuEntry(exporting::reportMenuCommand);
     // Removed whenever it was registered, also when the host answered no link.
     if ((m.eventHookLink || m.eventHookRegistered) && host::isBound(host::Slot::removeEventHook))
         host::removeEventHook(eventHookNumber);
-    m.lifecycle = Lifecycle::unregistered;
+    m.lifecycle = host::Lifecycle::unregistered;
     return 0;
 }
 
 // With a callback: the tests of registration, in their order.
 int32_t registerWith(host::HostCallback callback, void* record) {
-    moduleState.hostCallback = callback;
+    host::moduleState.hostCallback = callback;
     if (record) std::memcpy(record, displayName, sizeof displayName);
-    if (host::bindingMisses.missingCount != 0) return -1;  // before any host call
+    if (host::moduleState.bindingMisses.missingCount != 0) return -1;  // before any host call
     if (checkHostVersion() != 0) return -1;
     return 0;
 }
@@ -103,24 +67,19 @@ int32_t registerPlugin(host::HostCallback callback, void* record) {
     if (!callback) return unregisterPlugin();
 
     const int32_t result = registerWith(callback, record);
+    host::ModuleState& m = host::moduleState;
     // What initialisation put in place keeps working until unregistration takes it out.
-    if (moduleState.lifecycle != Lifecycle::initialised)
-        moduleState.lifecycle = result == 0 ? Lifecycle::registered : Lifecycle::refused;
+    if (m.lifecycle != host::Lifecycle::initialised)
+        m.lifecycle = result == 0 ? host::Lifecycle::registered : host::Lifecycle::refused;
     return result;
 }
 
 void addRecordHookMismatch(int32_t foundSize) {
-    recordHookCheck.expectedSize = 515;
-    recordHookCheck.foundSize = foundSize;
-    recordHookCheck.name = "Tspr_dok";
-    sizeMismatches.add(recordHookCheck);
-}
-
-void resetRegistrationState() {
-    sizeMismatches = {};
-    for (TableSizeCheck& c : sizeChecks) c = {};
-    recordHookCheck = {};
-    recordSizesResult = notComputed;
+    host::RecordSizeChecks& checks = host::moduleState.recordSizes;
+    checks.recordHookTable.expectedSize = host::tsprDok::info.recordSize;
+    checks.recordHookTable.foundSize = foundSize;
+    checks.recordHookTable.name = host::tsprDok::info.name;
+    checks.mismatches.add(checks.recordHookTable);
 }
 
 }  // namespace plugin

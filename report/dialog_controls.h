@@ -6,7 +6,7 @@
 
 #include "host/fixed_text.h"
 #include "host/host.h"
-#include "host/records.h"
+#include "host/tables.h"
 
 namespace report {
 

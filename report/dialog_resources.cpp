@@ -5,6 +5,7 @@
 #include <array>
 
 #include "host/mazovia.h"
+#include "order_number_text.h"
 
 using namespace host::literals;
 
@@ -54,54 +55,75 @@ constexpr Item numberField(int16_t id, uint16_t flags, uint16_t x, uint16_t y, u
     return {Kind::field, id, flags, key::none, x, y, w, 1, "", Data::number};
 }
 
+// Item flags and field flags as the host's dialog services take them; what each bit selects
+// is the host's, so they are named after the items that carry them.
+namespace flag {
+constexpr uint16_t label = 0;
+constexpr uint16_t dateField = 0x0500;
+constexpr uint16_t warehouseNumberField = 0x0520;
+constexpr uint16_t shownField = 0x0002;      // a field the handlers fill: a name or a symbol
+constexpr uint16_t orderNumberField = 0x0400;
+constexpr uint16_t listButton = 0x0180;      // a button that opens one of the host's lists
+constexpr uint16_t okButton = 0x0004;
+constexpr uint16_t settingsOkButton = 0x8004;
+constexpr uint16_t otherButton = 0x0100;     // "Anuluj", "Ustawienia"
+constexpr uint16_t emptyText = 0x0800;
+}  // namespace flag
+namespace field_flag {
+constexpr uint16_t date = 0x0208;
+constexpr uint16_t shown = 0x0088;
+constexpr uint16_t orderNumber = 0x0008;
+}  // namespace field_flag
+constexpr uint16_t dateValue = 2;  // the value word of the date fields; 0 in the others
+
 constexpr int16_t noId = -1;
 namespace id = dialog_id;
 
 // Dialog 20064, the report dialog; its fields take ReportOptions' first 37 bytes.
 constexpr Item reportDialog[] = {
     header(reportDialogNumber, "Dane dodatkowe", 59, 9),
-    text(noId, 0, key::letterO, 3, 2, 9, "Okres ~O~d:"),
-    textField(id::periodFrom, 0x0500, 13, 2, 13, 8, 0x0208, 2),
-    text(noId, 0, key::letterD, 27, 2, 9, "Okres ~D~o:"),
-    textField(id::periodTo, 0x0500, 37, 2, 13, 8, 0x0208, 2),
-    text(15360, 0, key::none, 3, 4, 17, "\x02" "F2\x01 Mag. źródłowy"_mz),
-    numberField(id::warehouseNumber, 0x0520, 20, 4, 6),
-    textField(id::warehouseName, 0x0002, 27, 4, 18, 16, 0x0088, 0),
-    button(id::listButton, 0x0180, key::f4, 46, 4, 10, "\x05" "F4\x01 Lista"),
-    button(id::ok, 0x0004, key::f12, 15, 6, 8, "\x05" "F12\x01 OK"),
-    button(id::settingsButton, 0x0100, key::f11, 27, 6, 16, "\x05" "F11\x01 Ustawienia"),
+    text(noId, flag::label, key::letterO, 3, 2, 9, "Okres ~O~d:"),
+    textField(id::periodFrom, flag::dateField, 13, 2, 13, 8, field_flag::date, dateValue),
+    text(noId, flag::label, key::letterD, 27, 2, 9, "Okres ~D~o:"),
+    textField(id::periodTo, flag::dateField, 37, 2, 13, 8, field_flag::date, dateValue),
+    text(id::warehouseLabel, flag::label, key::none, 3, 4, 17, "\x02" "F2\x01 Mag. źródłowy"_mz),
+    numberField(id::warehouseNumber, flag::warehouseNumberField, 20, 4, 6),
+    textField(id::warehouseName, flag::shownField, 27, 4, 18, 16, field_flag::shown, 0),
+    button(id::listButton, flag::listButton, key::f4, 46, 4, 10, "\x05" "F4\x01 Lista"),
+    button(id::ok, flag::okButton, key::f12, 15, 6, 8, "\x05" "F12\x01 OK"),
+    button(id::settingsButton, flag::otherButton, key::f11, 27, 6, 16, "\x05" "F11\x01 Ustawienia"),
 };
 
-// Dialog 20033, the order number; its field takes a 41-byte buffer.
+// Dialog 20033, the order number; its field takes an order number's buffer, shown whole.
 constexpr Item orderNumberDialog[] = {
     header(orderNumberDialogNumber, "Podaj nr zamówienia"_mz, 46, 8),
-    text(noId, 0, key::none, 3, 2, 9, "Nr zam.:"),
-    textField(noId, 0x0400, 3, 3, 40, 40, 0x0008, 0),
-    button(id::ok, 0x0004, key::f12, 12, 5, 8, "\x05" "F12\x01 OK"),
-    button(id::cancel, 0x0100, key::esc, 24, 5, 8, "Anuluj"),
+    text(noId, flag::label, key::none, 3, 2, 9, "Nr zam.:"),
+    textField(noId, flag::orderNumberField, 3, 3, orderNumberLength, orderNumberLength, field_flag::orderNumber, 0),
+    button(id::ok, flag::okButton, key::f12, 12, 5, 8, "\x05" "F12\x01 OK"),
+    button(id::cancel, flag::otherButton, key::esc, 24, 5, 8, "Anuluj"),
 };
 
 // Dialog 20063, the settings: three rows of two groups (an empty text item, a shown field,
 // its list button), then OK. Run without a data record.
-constexpr Item emptyText() { return text(noId, 0x0800, key::none, 1, 1, 1, ""); }
+constexpr Item emptyText() { return text(noId, flag::emptyText, key::none, 1, 1, 1, ""); }
 constexpr Item shownField(int16_t fieldId, uint16_t x, uint16_t y) {
-    return textField(fieldId, 0x0002, x, y, 16, 16, 0x0088, 0);
+    return textField(fieldId, flag::shownField, x, y, 16, 16, field_flag::shown, 0);
 }
 constexpr Item settingsDialog[] = {
     header(settingsDialogNumber, "Dane dodatkowe", 61, 9),
     emptyText(), shownField(id::pairWarehouseName[0], 14, 2),
-    button(id::pairWarehouseButton[0], 0x0180, key::f2, 3, 2, 10, "\x05" "F2\x01 Mag."),
+    button(id::pairWarehouseButton[0], flag::listButton, key::f2, 3, 2, 10, "\x05" "F2\x01 Mag."),
     emptyText(), shownField(id::pairCounterpartySymbol[0], 42, 2),
-    button(id::pairCounterpartyButton[0], 0x0180, key::f3, 31, 2, 10, "\x05" "F3\x01 Kont."),
+    button(id::pairCounterpartyButton[0], flag::listButton, key::f3, 31, 2, 10, "\x05" "F3\x01 Kont."),
     emptyText(), shownField(id::pairWarehouseName[1], 14, 3),
-    button(id::pairWarehouseButton[1], 0x0180, key::f4, 3, 3, 10, "\x05" "F4\x01 Mag."),
+    button(id::pairWarehouseButton[1], flag::listButton, key::f4, 3, 3, 10, "\x05" "F4\x01 Mag."),
     emptyText(), shownField(id::pairCounterpartySymbol[1], 42, 3),
-    button(id::pairCounterpartyButton[1], 0x0180, key::f5, 31, 3, 10, "\x05" "F5\x01 Kont."),
+    button(id::pairCounterpartyButton[1], flag::listButton, key::f5, 31, 3, 10, "\x05" "F5\x01 Kont."),
     emptyText(), shownField(id::pairWarehouseName[2], 14, 4),
-    button(id::pairWarehouseButton[2], 0x0180, key::f6, 3, 4, 10, "\x05" "F6\x01 Mag."),
+    button(id::pairWarehouseButton[2], flag::listButton, key::f6, 3, 4, 10, "\x05" "F6\x01 Mag."),
     emptyText(), shownField(id::pairCounterpartySymbol[2], 42, 4),
-    button(id::pairCounterpartyButton[2], 0x0180, key::f7, 31, 4, 10, "\x05" "F7\x01 Kont."),
-    button(id::ok, 0x8004, key::f12, 26, 6, 8, "\x05" "F12\x01 OK"),
+    button(id::pairCounterpartyButton[2], flag::listButton, key::f7, 31, 4, 10, "\x05" "F7\x01 Kont."),
+    button(id::ok, flag::settingsOkButton, key::f12, 26, 6, 8, "\x05" "F12\x01 OK"),
 };
 
 // --- the encoder ---

@@ -20,6 +20,7 @@ inline constexpr int16_t periodFrom = 16643;        // 0x4103, report dialog; pa
 inline constexpr int16_t periodTo = 16644;          // 0x4104, report dialog; pair 3 in settings
 inline constexpr int16_t listButton = 15872;        // 0x3E00, F4
 inline constexpr int16_t settingsButton = 16392;    // 0x4008, F11
+inline constexpr int16_t warehouseLabel = 15360;    // 0x3C00, report dialog: "F2 Mag. źródłowy"
 // Settings dialog, pairs 1 to 3.
 inline constexpr int16_t pairWarehouseName[3] = {16642, 16643, 16644};
 inline constexpr int16_t pairCounterpartySymbol[3] = {16645, 16646, 16647};

@@ -1,4 +1,5 @@
 // logMessage: every message of a report run, shown when interactive and always logged.
+#include "host/code_pages.h"
 #include "host/fixed_text.h"
 #include "host/host.h"
 #include "report_object.h"
@@ -8,8 +9,6 @@ namespace report {
 namespace {
 
 constexpr char logFileName[] = "ExportWZDorv.log";
-constexpr int32_t mazoviaCode = 1;
-constexpr int32_t windowsCode = 3;
 
 }  // namespace
 
@@ -28,7 +27,7 @@ void CExportWZDorv::appendToLog(const char* text) {
     // One line of "date-time message", cut at the buffer; " (z menu)" for interactive runs.
     host::FixedText<4095> line;
     line.format("%s-%s %s%s", date.c_str(), time.c_str(), text, interactive == 1 ? " (z menu)" : "");
-    host::convertCodePage(line.data(), line.c_str(), mazoviaCode, windowsCode);
+    host::convertCodePage(line.data(), line.c_str(), host::mazoviaCodePage, host::windowsCodePage);
     line.terminate();
     host::appendLogLine(logFileName, line.c_str());
 }

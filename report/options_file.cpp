@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/host_file.h"
 #include "host/mazovia.h"
-#include "host_file.h"
 #include "report_object.h"
 
 using namespace host::literals;
@@ -23,12 +23,12 @@ void terminateTexts(ReportOptions& o) {
 // to the write and the close prove nothing, the bytes read back do.
 bool writeOptionsFile(const ReportOptions& o) {
     {
-        HostStream file(openHostFile(optionsFileName, "wb"));
+        host::HostStream file(host::openHostFile(optionsFileName, "wb"));
         if (!file) return false;
         host::writeBlocks(&o, sizeof o, 1, file.get());
     }
     unsigned char back[sizeof o + 1];  // one byte more: a longer file is no copy either
-    HostStream file(openHostFile(optionsFileName, "rb"));
+    host::HostStream file(host::openHostFile(optionsFileName, "rb"));
     return file && host::readBlocks(back, 1, sizeof back, file.get()) == static_cast<int32_t>(sizeof o) &&
            std::memcmp(back, &o, sizeof o) == 0;
 }
@@ -37,7 +37,7 @@ bool writeOptionsFile(const ReportOptions& o) {
 
 int CExportWZDorv::loadOptions() {
     std::memset(&options, 0, sizeof options);
-    HostStream file(openHostFile(optionsFileName, "rb"));
+    host::HostStream file(host::openHostFile(optionsFileName, "rb"));
     if (!file) return 1;
     if (host::readBlocks(&options, 1, sizeof options, file.get()) != sizeof options) {
         logMessage("Błąd podczas czytania opcji raportu!\n Niektóre opcje zostaną zresetowane!"_mz);

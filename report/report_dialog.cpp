@@ -9,15 +9,14 @@
 #include "host/fixed_text.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "host/records.h"
+#include "host/module_state.h"
+#include "host/tables.h"
 #include "owned_dialog.h"
 #include "report_object.h"
 
 using namespace host::literals;
 
 namespace report {
-
-int32_t lastPickedWarehouse = 0;
 
 namespace {
 
@@ -93,10 +92,11 @@ int CExportWZDorv::setPeriodFromDate(const char* text) {
 
 int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
     if (id == dialog_id::listButton && event == eventChosen) {
-        lastPickedWarehouse = host::warehouseList(lastPickedWarehouse, warehouseListNumber, 0);
-        if (lastPickedWarehouse >= 0)
+        int32_t& lastPicked = host::moduleState.lastPickedWarehouse;
+        lastPicked = host::warehouseList(lastPicked, warehouseListNumber, 0);
+        if (lastPicked >= 0)
             if (void* field = controlData<void>(dialog_id::warehouseNumber))
-                writeNumber(field, static_cast<int16_t>(lastPickedWarehouse));
+                writeNumber(field, static_cast<int16_t>(lastPicked));
         refreshWarehouse(*this, adjustAfterList);
         return answerListShown;
     }
@@ -122,6 +122,8 @@ int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
             if (setPeriodFromDate(typed.c_str()) != 0) std::memmove(from, options.periodFrom, sizeof options.periodFrom);
         }
         if (char* to = controlData<char>(dialog_id::periodTo)) std::memcpy(to, options.periodTo, sizeof options.periodTo);
+        // Two refreshes in a row on purpose, one for each period field written: the host is
+        // asked for both, as the recorded runs of this dialog show; do not fold them into one.
         refreshDialog();
         refreshDialog();
         return 0;

@@ -1,13 +1,14 @@
 #include "report_object.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <new>
 
+#include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "plugin/entry_guard.h"
+#include "host/table_descriptor.h"
+#include "host/tables.h"
 
 using namespace host::literals;
 
@@ -27,13 +28,13 @@ PLUGIN_MEMBER_CALL CExportWZDorv* destroyOperation(CExportWZDorv* self, uint32_t
 
 // The host calls the dialog handlers from its dialog service: nothing thrown gets out.
 PLUGIN_MEMBER_CALL int32_t reportDialogOperation(CExportWZDorv* self, int32_t id, int32_t event) {
-    return plugin::guarded(int32_t{0}, [&] {
+    return host::guarded(int32_t{0}, [&] {
         return self->onReportDialogEvent(static_cast<int16_t>(id), static_cast<int16_t>(event));
     });
 }
 
 PLUGIN_MEMBER_CALL int32_t settingsDialogOperation(CExportWZDorv* self, int32_t id, int32_t event) {
-    return plugin::guarded(int32_t{0}, [&] {
+    return host::guarded(int32_t{0}, [&] {
         return self->onSettingsDialogEvent(static_cast<int16_t>(id), static_cast<int16_t>(event));
     });
 }
@@ -85,41 +86,37 @@ CExportWZDorv::CExportWZDorv(int16_t interactiveMode) {
 }
 
 CExportWZDorv::~CExportWZDorv() {
-    plugin::releaseQuietly([this] { releaseLists(); });
-    plugin::releaseQuietly([this] { host::destroyDialogBase(this); });
+    host::releaseQuietly([this] { releaseLists(); });
+    host::releaseQuietly([this] { host::destroyDialogBase(this); });
 }
 
 void CExportWZDorv::releaseLists() {
-    for (void** list : {reinterpret_cast<void**>(&rows), reinterpret_cast<void**>(&matched),
-                        reinterpret_cast<void**>(&summary)}) {
-        void* block = *list;
-        *list = nullptr;  // given back once, also when the host raises
-        if (block) host::freeBlock(block);
-    }
-    rowCount = rowCapacity = matchedCount = matchedCapacity = summaryCount = summaryCapacity = 0;
+    rows.release();
+    matched.release();
+    summary.release();
 }
 
 int CExportWZDorv::openTables() {
-    tsprTable = host::openTable(44);
-    tsprDokTable = host::openTable(45);
-    ofakTable = host::openTable(201);
-    w3Table = host::openTable(48);
-    k4Table = host::openTable(35);
-    k9Table = host::openTable(49);
-    host::TableDescriptor* const opened[] = {tsprTable, tsprDokTable, ofakTable, w3Table, k4Table, k9Table};
-    for (host::TableDescriptor* d : opened) {
-        if (!d) {
-            logMessage("Błąd operacji dyskowej-Initial!\nOperacja niekompletna!"_mz);
-            return 1;
-        }
+    const host::TableInfo* const tables[] = {&host::tspr::info, &host::tsprDok::info, &host::ofak::info,
+                                             &host::w3::info,   &host::k4::info,      &host::k9::info};
+    host::TableDescriptor* opened[std::size(tables)] = {};
+    const bool open = host::openPrepared(tables, opened, std::size(tables));
+    tsprTable = opened[0];
+    tsprDokTable = opened[1];
+    ofakTable = opened[2];
+    w3Table = opened[3];
+    k4Table = opened[4];
+    k9Table = opened[5];
+    if (!open) {
+        logMessage("Błąd operacji dyskowej-Initial!\nOperacja niekompletna!"_mz);
+        return 1;
     }
-    for (host::TableDescriptor* d : opened) host::prepareTable(d, 255);
-    tsprRec = tsprTable->record;
-    tsprDokRec = tsprDokTable->record;
-    ofakRec = ofakTable->record;
-    w3Rec = w3Table->record;
-    k4Rec = k4Table->record;
-    k9Rec = k9Table->record;
+    tsprRec = host::tspr::Record(tsprTable->record);
+    tsprDokRec = host::tsprDok::Record(tsprDokTable->record);
+    ofakRec = host::ofak::Record(ofakTable->record);
+    w3Rec = host::w3::Record(w3Table->record);
+    k4Rec = host::k4::Record(k4Table->record);
+    k9Rec = host::k9::Record(k9Table->record);
     return 0;
 }
 

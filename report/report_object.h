@@ -7,15 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/export_records.h"
-#include "export/summary_index.h"
+#include "export_records.h"
 #include "host/calling_conventions.h"
+#include "host/host_list.h"
 #include "host/table_descriptor.h"
+#include "host/tables.h"
 #include "report_options.h"
 
 namespace exporting {
+class SummaryIndex;
 class WzLookups;
-}
+}  // namespace exporting
 
 namespace report {
 
@@ -66,7 +68,7 @@ public:
     int collectWzRows();
     // Appends a row for the current line and document header, its delivery place and article
     // index from the scan's look-ups; 1 when no memory was left.
-    int addExportRow(const unsigned char* line, const unsigned char* header, exporting::WzLookups& lookups);
+    int addExportRow(host::tsprDok::Record line, host::tspr::Record header, exporting::WzLookups& lookups);
     // The invoice scan: rows of WZ documents that invoices of the period link, with invoice
     // and order numbers, into matched and summary. 1, with every list released, when the host
     // had no memory for a match, a summary line or the final size of matched.
@@ -85,26 +87,21 @@ public:
     DialogBasePart base;
     int16_t interactive;
     host::TableDescriptor* tsprTable = nullptr;
-    unsigned char* tsprRec = nullptr;
+    host::tspr::Record tsprRec;
     host::TableDescriptor* tsprDokTable = nullptr;
-    unsigned char* tsprDokRec = nullptr;
+    host::tsprDok::Record tsprDokRec;
     host::TableDescriptor* ofakTable = nullptr;
-    unsigned char* ofakRec = nullptr;
-    unsigned char* w3Rec = nullptr;
+    host::ofak::Record ofakRec;
+    host::w3::Record w3Rec;
     host::TableDescriptor* w3Table = nullptr;
-    unsigned char* k4Rec = nullptr;
+    host::k4::Record k4Rec;
     host::TableDescriptor* k4Table = nullptr;
-    unsigned char* k9Rec = nullptr;
+    host::k9::Record k9Rec;
     host::TableDescriptor* k9Table = nullptr;
-    int32_t rowCount = 0;
-    int32_t rowCapacity = 0;
-    exporting::ExportRow* rows = nullptr;
-    int32_t matchedCount = 0;
-    int32_t matchedCapacity = 0;
-    exporting::ExportRow* matched = nullptr;
-    int32_t summaryCount = 0;
-    int32_t summaryCapacity = 0;
-    exporting::SummaryLine* summary = nullptr;
+    // The work lists: the collected rows, the matched rows, the summary lines.
+    host::HostList<ExportRow> rows;
+    host::HostList<ExportRow> matched;
+    host::HostList<SummaryLine> summary;
     ReportOptions options;
     // The period as setPeriodFromDate last set it, to go back to.
     char keptPeriodFrom[sizeof(ReportOptions::periodFrom)] = {};
@@ -113,9 +110,6 @@ public:
 
 // The base part is what the host's operations work on: it must come first.
 static_assert(offsetof(CExportWZDorv, base) == 0);
-
-// The last answer of the report dialog's warehouse list, for the plug-in's lifetime.
-extern int32_t lastPickedWarehouse;
 
 // 1 when the host's silent-mode flag reads 0, otherwise 0: how every creator of a report
 // object decides whether it may talk to the user.

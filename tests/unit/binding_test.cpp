@@ -7,7 +7,7 @@
 
 #include "host/binding.h"
 #include "host/host.h"
-#include "plugin/windows_services.h"
+#include "host/windows_services.h"
 #include "support/event_sequence.h"
 #include "unit_host.h"
 
@@ -22,33 +22,33 @@ using unit::PluginInHost;
 TEST(Binding, NullHostModuleMissesWithoutAskingTheSystem) {
     unit::resetPluginState();
     // The system's look-up with no module searches this program's own exports.
-    ASSERT_NE(platform::findExport(nullptr, 30018), nullptr);
+    ASSERT_NE(host::platform::findExport(nullptr, 30018), nullptr);
 
     void* slot = reinterpret_cast<void*>(1);
     EXPECT_EQ(host::resolveHostFunction(nullptr, 30018, &slot), nullptr);
     EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(host::bindingMisses.missingCount, 1);
-    EXPECT_EQ(host::bindingMisses.missingOrdinals[0], 30018);
+    EXPECT_EQ(host::moduleState.bindingMisses.missingCount, 1);
+    EXPECT_EQ(host::moduleState.bindingMisses.missingOrdinals[0], 30018);
 }
 
 TEST(Binding, WithoutHostEveryEntryPointMisses) {
     unit::resetPluginState();
     host::bindHostFunctions(nullptr);
-    EXPECT_EQ(host::bindingMisses.missingCount, 106);
+    EXPECT_EQ(host::moduleState.bindingMisses.missingCount, 106);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(host::bindingMisses.missingOrdinals[i], host::bindingOrder[i]) << "miss " << i;
-    for (void* slot : host::hostSlots) EXPECT_EQ(slot, nullptr);
+        EXPECT_EQ(host::moduleState.bindingMisses.missingOrdinals[i], host::bindingOrder[i]) << "miss " << i;
+    for (void* slot : host::moduleState.slots) EXPECT_EQ(slot, nullptr);
     unit::resetPluginState();
 }
 
 TEST_F(PluginInHost, EverySlotHoldsTheHostsEntryPointOfItsOrdinal) {
     load();
-    EXPECT_EQ(host::bindingMisses.missingCount, 0);
+    EXPECT_EQ(host::moduleState.bindingMisses.missingCount, 0);
     for (std::size_t i = 0; i < host::slotCount; ++i) {
         void* expected = reinterpret_cast<void*>(GetProcAddress(
             static_cast<HMODULE>(lodmar_), MAKEINTRESOURCEA(host::bindingOrder[i])));
         ASSERT_NE(expected, nullptr) << "ordinal " << host::bindingOrder[i];
-        EXPECT_EQ(host::hostSlots[i], expected) << "ordinal " << host::bindingOrder[i];
+        EXPECT_EQ(host::moduleState.slots[i], expected) << "ordinal " << host::bindingOrder[i];
     }
 }
 
@@ -67,11 +67,11 @@ TEST_P(BindingMisses, AreCountedAndTheFirstEightKeptInBindingOrder) {
     testing_support::Json scenario;
     scenario["host"]["missingOrdinals"] = c.hidden;
     load(scenario.dump());
-    EXPECT_EQ(host::bindingMisses.missingCount, c.count);
+    EXPECT_EQ(host::moduleState.bindingMisses.missingCount, c.count);
     for (std::size_t i = 0; i < c.firstEight.size(); ++i)
-        EXPECT_EQ(host::bindingMisses.missingOrdinals[i], c.firstEight[i]) << "miss " << i;
+        EXPECT_EQ(host::moduleState.bindingMisses.missingOrdinals[i], c.firstEight[i]) << "miss " << i;
     int nullSlots = 0;
-    for (void* slot : host::hostSlots) nullSlots += slot == nullptr;
+    for (void* slot : host::moduleState.slots) nullSlots += slot == nullptr;
     EXPECT_EQ(nullSlots, c.count);
 }
 

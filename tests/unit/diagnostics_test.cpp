@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/binding.h"
-#include "plugin/module_state.h"
+#include "host/module_state.h"
 #include "plugin/diagnostics.h"
 #include "plugin/registration.h"
 #include "unit_host.h"
@@ -43,7 +43,7 @@ TEST_F(PluginInHost, MismatchesAreListedInTheOrderFound) {
 
 TEST_F(PluginInHost, ModuleNameInTheMismatchListIsShownInMazovia) {
     load(R"({"host": {"recordSizes": {"201": 540}}})");
-    plugin::moduleState.moduleBaseName = "Wtyczka_\xA3\xF3" "d\x9F.dll";  // Windows-1250, as the system gives it
+    host::moduleState.moduleBaseName = "Wtyczka_\xA3\xF3" "d\x9F.dll";  // Windows-1250, as the system gives it
     ASSERT_EQ(plugin::checkRecordSizes(), 1);
     plugin::DiagnosticText text;
     EXPECT_EQ(plugin::describeSizeMismatches(text), -1);

@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "plugin/entry_guard.h"
-#include "report/host_file.h"
+#include "host/entry_guard.h"
+#include "host/host_file.h"
 #include "report/report_object.h"
 #include "unit_host.h"
 
@@ -25,7 +25,7 @@ int32_t HOST_SERVICE_CALL throwingRead(void*, int32_t, int32_t, void*) {
 TEST_F(PluginInHost, ReportObjectIsDestroyedWhenLoggingThrows) {
     load();
     SlotOverride today(host::Slot::todayText, &throwingToday);
-    const int32_t answer = plugin::guarded(-1, [] {
+    const int32_t answer = host::guarded(-1, [] {
         CExportWZDorv report(1);
         report.logMessage("komunikat");
         return 0;
@@ -37,8 +37,8 @@ TEST_F(PluginInHost, ReportObjectIsDestroyedWhenLoggingThrows) {
 TEST_F(PluginInHost, FileHolderIsDestroyedWhenTakingTheStreamThrows) {
     load(R"({"files": {"ExportWZDorv.dat": {"hex": "00"}}})");
     SlotOverride take(host::Slot::takeStream, &throwingTakeStream);
-    const int32_t answer = plugin::guarded(-1, [] {
-        report::openHostFile("ExportWZDorv.dat", "rb");
+    const int32_t answer = host::guarded(-1, [] {
+        host::openHostFile("ExportWZDorv.dat", "rb");
         return 0;
     });
     EXPECT_EQ(answer, -1);
@@ -48,7 +48,7 @@ TEST_F(PluginInHost, FileHolderIsDestroyedWhenTakingTheStreamThrows) {
 TEST_F(PluginInHost, OptionsFileIsClosedWhenReadingThrows) {
     load(R"({"files": {"ExportWZDorv.dat": {"hex": "00"}}})");
     SlotOverride read(host::Slot::readBlocks, &throwingRead);
-    const int32_t answer = plugin::guarded(-1, [] {
+    const int32_t answer = host::guarded(-1, [] {
         CExportWZDorv report(1);
         report.loadOptions();
         return 0;
@@ -74,7 +74,7 @@ void HOST_MEMBER_CALL throwingDestroy(void*) { throw std::runtime_error("host fa
 // A host service that raises while the object is being given back must not end the process.
 TEST_F(PluginInHost, HostRaisingInsideADestructorDoesNotEndTheProcess) {
     load();
-    const int32_t answer = plugin::guarded(-1, [] {
+    const int32_t answer = host::guarded(-1, [] {
         SlotOverride destroy(host::Slot::destroyDialogBase, &throwingDestroy);
         { CExportWZDorv report(1); }
         return 0;

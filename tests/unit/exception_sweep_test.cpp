@@ -12,8 +12,8 @@
 #include "hooks/order_number_hook.h"
 #include "hooks/wz_marking_hook.h"
 #include "host/host.h"
+#include "host/module_state.h"
 #include "plugin/exports.h"
-#include "plugin/module_state.h"
 #include "unit_host.h"
 
 namespace {
@@ -79,7 +79,7 @@ void installSweep(int at) {
     throwAt = at;
     thrownBy = 0;
 #define INSTALL_free(name) SLOT_OF(name) = host::address(host::Slot::name), \
-    host::hostSlots[static_cast<std::size_t>(host::Slot::name)] = reinterpret_cast<void*>(&sweep_##name);
+    host::moduleState.slots[static_cast<std::size_t>(host::Slot::name)] = reinterpret_cast<void*>(&sweep_##name);
 #define INSTALL_member(name) INSTALL_free(name)
 #define INSTALL_variadic(name) INSTALL_free(name)
 #define INSTALL_inherited(name)
@@ -97,7 +97,7 @@ struct Entry {
     std::vector<std::string> keys;
     std::function<int32_t()> call;
     int32_t failure;  // what the entry answers when a host service throws
-    plugin::Lifecycle state;  // where the host has taken the plug-in when it calls the entry
+    host::Lifecycle state;  // where the host has taken the plug-in when it calls the entry
 };
 
 class ExceptionSweep : public unit::PluginInHost, public ::testing::WithParamInterface<Entry> {
@@ -106,8 +106,8 @@ protected:
         load(testing_support::readFixture("faults/full_run.json"));
         keys(GetParam().keys);
         // The hooks hand calls on to what was there before them.
-        plugin::moduleState.savedRecordHook = host::openTable(45)->recordHook;
-        plugin::moduleState.lifecycle = GetParam().state;
+        host::moduleState.savedRecordHook = host::openTable(45)->recordHook;
+        host::moduleState.lifecycle = GetParam().state;
     }
 };
 
@@ -143,7 +143,7 @@ TEST_P(ExceptionSweep, NothingLeavesTheEntryAndEverythingIsReleased) {
 }
 
 unsigned char record[64];
-using plugin::Lifecycle;
+using host::Lifecycle;
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ExceptionSweep,

@@ -156,7 +156,7 @@ TEST_P(NothingMatched, AsksForNoMemoryAndWritesNoFile) {
     std::memcpy(r.options.periodFrom, "15.01.01", 9);  // no invoice in this period
     std::memcpy(r.options.periodTo, "15.01.31", 9);
     EXPECT_EQ(r.collectWzRows(), 0);
-    EXPECT_GT(r.rowCount, 0);
+    EXPECT_GT(r.rows.count(), 0);
     EXPECT_EQ(r.matchInvoices(), 0);
     EXPECT_EQ(r.writeDetailFile(), 1);
     EXPECT_EQ(r.writeSummaryFile(), 1);

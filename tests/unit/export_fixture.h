@@ -30,7 +30,7 @@ protected:
         std::strncpy(report->options.periodFrom, o.periodFrom, 8);
         std::strncpy(report->options.periodTo, o.periodTo, 8);
         collectResult = report->collectWzRows();
-        collected = report->rowCount;
+        collected = report->rows.count();
         matchResult = report->matchInvoices();
         detailResult = report->writeDetailFile();
         summaryResult = report->writeSummaryFile();

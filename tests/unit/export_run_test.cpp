@@ -119,8 +119,8 @@ TEST_P(RowGrowth, RoomGrowsBy50ThenDoubles) {
     r.options.runCounterparty = 501;
     r.options.sourceWarehouse = 1;
     r.collectWzRows();
-    EXPECT_EQ(r.rowCount, GetParam().lines);
-    EXPECT_EQ(r.rowCapacity, GetParam().capacity);
+    EXPECT_EQ(r.rows.count(), GetParam().lines);
+    EXPECT_EQ(r.rows.capacity(), GetParam().capacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RowGrowth,
@@ -147,7 +147,7 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
     r.options.sourceWarehouse = 1;
     // The first row finds no room: the scan ends there, before any look-up.
     EXPECT_EQ(r.collectWzRows(), 1);
-    EXPECT_EQ(r.rowCount, 0);
+    EXPECT_EQ(r.rows.count(), 0);
     EXPECT_EQ(hostCalls(52352), 0);
     EXPECT_EQ(hostCalls(52412), 0);
 }
@@ -181,7 +181,7 @@ std::size_t lineCount(const std::optional<std::string>& file) {
 TEST_F(ExportRun, MoreMatchesThanCollectedRowsAreAllWritten) {
     run(linkedWz({1000}, 3));
     EXPECT_EQ(collected, 1);
-    EXPECT_EQ(report->matchedCount, 3);
+    EXPECT_EQ(report->matched.count(), 3);
     EXPECT_EQ(lineCount(exportFile("M\\1605.csv")), 1u + 3u);
     EXPECT_EQ(exportFile("M\\r1605.csv"),
               fileOf(summaryHeader, {"IDX-7\tA\t3\t10.00\t30.00"}));
@@ -215,7 +215,7 @@ TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
     for (const auto& f : events("fault")) {
         const std::string what = f["what"];
         refused.push_back(std::stoll(what.substr(std::string("resize to ").size())) /
-                          static_cast<int64_t>(sizeof(exporting::ExportRow)));
+                          static_cast<int64_t>(sizeof(report::ExportRow)));
     }
     EXPECT_EQ(refused, c.refusedRows);
     if (c.collectResult == 0) {
@@ -223,7 +223,7 @@ TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
         EXPECT_NE(messageTexts().at(0).find("zapisano " + std::to_string(c.rows) + " pozycji."), std::string::npos);
     } else {
         EXPECT_EQ(collected, 0);
-        EXPECT_EQ(report->rows, nullptr);
+        EXPECT_EQ(report->rows.data(), nullptr);
         EXPECT_EQ(live("memoryBlocks"), 0);
     }
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/host.h"
-#include "plugin/windows_services.h"
-#include "report/host_file.h"
+#include "host/host_file.h"
+#include "host/windows_services.h"
 #include "unit_host.h"
 
 namespace {
@@ -30,7 +30,7 @@ TEST_P(SimulatedFileService, AnswersAsTheCRuntimeAndInjectsItsFaults) {
     const FileFault& f = GetParam();
     load(std::string(R"({"files": {"EXPORT/old.csv": {"hex": "4f4c44"}}, "faults": )") + f.faults + "}");
     const std::string name = std::string(host::dataDirectory()) + "EXPORT\\" + f.file;
-    void* stream = report::openHostFile(name.c_str(), "wt");
+    void* stream = host::openHostFile(name.c_str(), "wt");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(host::writeFormatted(stream, "%s", "ab\n"), f.textAnswer);
     EXPECT_EQ(host::writeBlocks("xyz", 1, 3, stream), f.itemsAnswer);
@@ -54,14 +54,14 @@ TEST_F(PluginInHost, LockedFileCanBeNeitherWrittenNorReplacedNorDeleted) {
     load(R"({"files": {"EXPORT/old.csv": {"hex": "4f4c44"}}, "faults": {"lockedFiles": ["EXPORT/old.csv"]}})");
     const std::string directory = std::string(host::dataDirectory()) + "EXPORT\\";
     const std::string locked = directory + "old.csv";
-    EXPECT_EQ(report::openHostFile(locked.c_str(), "wt"), nullptr);
-    void* other = report::openHostFile((directory + "new.tmp").c_str(), "wt");
+    EXPECT_EQ(host::openHostFile(locked.c_str(), "wt"), nullptr);
+    void* other = host::openHostFile((directory + "new.tmp").c_str(), "wt");
     ASSERT_NE(other, nullptr);
     host::closeStream(other);
-    EXPECT_FALSE(platform::replaceFile((directory + "new.tmp").c_str(), locked.c_str()));
-    platform::removeFile(locked.c_str());
+    EXPECT_FALSE(host::platform::replaceFile((directory + "new.tmp").c_str(), locked.c_str()));
+    host::platform::removeFile(locked.c_str());
     EXPECT_EQ(dataFile("EXPORT\\old.csv"), "OLD");  // and still readable
-    void* reading = report::openHostFile(locked.c_str(), "rb");
+    void* reading = host::openHostFile(locked.c_str(), "rb");
     EXPECT_NE(reading, nullptr);
     if (reading) host::closeStream(reading);
 }

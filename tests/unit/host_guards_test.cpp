@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "export/browse.h"
+#include "host/browse.h"
 #include "host/host.h"
-#include "report/host_file.h"
+#include "host/host_file.h"
 #include "unit_host.h"
 
 namespace {
@@ -39,7 +39,7 @@ TEST_F(PluginInHost, DescriptorOutsideItsRecordHookFieldIsTheHosts) {
 
 // The current record after a browse of all documents placed the first one.
 const unsigned char* firstDocument(host::TableDescriptor* tspr) {
-    exporting::Browse browse;
+    host::Browse browse;
     EXPECT_TRUE(browse.startWithoutKey(tspr, everyDocument));
     EXPECT_TRUE(browse.next());
     browse.end();
@@ -77,7 +77,7 @@ class WriteCheck : public PluginInHost, public ::testing::WithParamInterface<Pat
 TEST_P(WriteCheck, NormalisedPathDecides) {
     load();
     const std::string name = host::dataDirectory() + std::string(GetParam().underDataDirectory);
-    { report::HostStream file(report::openHostFile(name.c_str(), "wb")); }
+    { host::HostStream file(host::openHostFile(name.c_str(), "wb")); }
     std::size_t outside = 0;
     for (const auto& f : events("fault"))
         if (std::string(f["what"]).rfind("write outside EXPORT", 0) == 0) ++outside;

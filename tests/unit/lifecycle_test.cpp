@@ -9,13 +9,13 @@
 #include "hooks/wz_marking_hook.h"
 #include "host/binding.h"
 #include "host/host.h"
+#include "host/module_state.h"
 #include "plugin/exports.h"
-#include "plugin/module_state.h"
 #include "unit_host.h"
 
 namespace {
 
-using plugin::Lifecycle;
+using host::Lifecycle;
 using unit::PluginInHost;
 
 int previousCalls = 0;
@@ -43,9 +43,9 @@ class OutOfState : public ::testing::TestWithParam<StateCase> {
 protected:
     void SetUp() override {
         unit::resetPluginState();
-        host::bindingMisses.missingCount = static_cast<int32_t>(host::slotCount);
+        host::moduleState.bindingMisses.missingCount = static_cast<int32_t>(host::slotCount);
         previousCalls = 0;
-        plugin::moduleState.lifecycle = GetParam().state;
+        host::moduleState.lifecycle = GetParam().state;
     }
     void TearDown() override { unit::resetPluginState(); }
 };
@@ -57,20 +57,20 @@ TEST_P(OutOfState, NoEntryCallsAnUnboundHostFunction) {
     EXPECT_EQ(hooks::WzMarkingHook(0x5200, 1), 0);
     // The record hook hands on to what it put back, or answers 0.
     EXPECT_EQ(hooks::OrderNumberHook(2001, 806, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
-    plugin::moduleState.savedRecordHook = previousHook;
+    host::moduleState.savedRecordHook = previousHook;
     EXPECT_EQ(hooks::OrderNumberHook(2001, 806, 0, 0, 0, 0, 0, 0, 0, 0, 0), 5);
     EXPECT_EQ(previousCalls, 1);
     EXPECT_EQ(initialisePluginExport(1), 0);                 // diagnostics without their box
     EXPECT_EQ(registerPluginExport(nullptr, nullptr), 0);    // unregistration
     EXPECT_EQ(registerPluginExport(callback, nullptr), -1);  // refused before any host call
-    EXPECT_EQ(plugin::moduleState.lifecycle, Lifecycle::refused);
+    EXPECT_EQ(host::moduleState.lifecycle, Lifecycle::refused);
 }
 
 TEST_P(OutOfState, EventHookNeverReadsItsLink) {
     // What the host freed: a call through it would not return.
     static host::EventHandler freedSlot = previousHandler;
-    plugin::moduleState.eventHookLink = &freedSlot;
-    plugin::moduleState.eventHookRegistered = true;
+    host::moduleState.eventHookLink = &freedSlot;
+    host::moduleState.eventHookRegistered = true;
     EXPECT_EQ(hooks::WzMarkingHook(0, -2), 0);
     EXPECT_EQ(hooks::WzMarkingHook(0x3C00, 1), 0);
     EXPECT_EQ(previousCalls, 0);
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, OutOfState,
 
 TEST_F(PluginInHost, RegisteredButNotInitialisedHooksOnlyHandOn) {
     load();
-    plugin::moduleState.lifecycle = Lifecycle::registered;
-    plugin::moduleState.savedRecordHook = previousHook;
+    host::moduleState.lifecycle = Lifecycle::registered;
+    host::moduleState.savedRecordHook = previousHook;
     previousCalls = 0;
     EXPECT_EQ(hooks::OrderNumberHook(2001, 806, 0, 0, 0, 0, 0, 0, 0, 0, 0), 5);
     EXPECT_EQ(hooks::WzMarkingHook(0, -2), 0);
@@ -101,14 +101,14 @@ TEST_F(PluginInHost, InitialisationOnlyFromTheRegisteredState) {
     EXPECT_TRUE(transcript().empty());
     unsigned char record[32];
     ASSERT_EQ(registerPluginExport(callback, record), 0);
-    EXPECT_EQ(plugin::moduleState.lifecycle, Lifecycle::registered);
+    EXPECT_EQ(host::moduleState.lifecycle, Lifecycle::registered);
     EXPECT_EQ(initialisePluginExport(0), 0);
-    EXPECT_EQ(plugin::moduleState.lifecycle, Lifecycle::initialised);
+    EXPECT_EQ(host::moduleState.lifecycle, Lifecycle::initialised);
     EXPECT_EQ(initialisePluginExport(0), 0);  // already: nothing again
     EXPECT_EQ(events("menuAdd").size(), 1u);
     // A registration while initialised leaves what is in place at work.
     ASSERT_EQ(registerPluginExport(callback, record), 0);
-    EXPECT_EQ(plugin::moduleState.lifecycle, Lifecycle::initialised);
+    EXPECT_EQ(host::moduleState.lifecycle, Lifecycle::initialised);
     ASSERT_EQ(registerPluginExport(nullptr, nullptr), 0);
     EXPECT_EQ(initialisePluginExport(0), -1);  // unregistered
     EXPECT_EQ(events("menuAdd").size(), 1u);
@@ -126,11 +126,11 @@ TEST_F(PluginInHost, OwnHookInTheFieldIsSavedAsNoPreviousHook) {
     unsigned char record[32];
     ASSERT_EQ(registerPluginExport(callback, record), 0);
     ASSERT_EQ(initialisePluginExport(0), 0);
-    EXPECT_EQ(plugin::moduleState.savedRecordHook, nullptr);
+    EXPECT_EQ(host::moduleState.savedRecordHook, nullptr);
     EXPECT_EQ(hooks::OrderNumberHook(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);  // handed on to nobody
     // The event hook's previous handler is our own.
     static host::EventHandler ownSlot = &hooks::WzMarkingHook;
-    plugin::moduleState.eventHookLink = &ownSlot;
+    host::moduleState.eventHookLink = &ownSlot;
     EXPECT_EQ(hooks::WzMarkingHook(0x3C00, 1), 0);
     ASSERT_EQ(registerPluginExport(nullptr, nullptr), 0);
     EXPECT_EQ(host::openTable(45)->recordHook, nullptr);

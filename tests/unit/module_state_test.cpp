@@ -5,8 +5,9 @@
 
 #include <cstring>
 
-#include "plugin/module_state.h"
-#include "plugin/windows_services.h"
+#include "host/module_state.h"
+#include "host/windows_services.h"
+#include "plugin/attach.h"
 
 namespace {
 
@@ -37,18 +38,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ModuleFileName, IsTerminatedWhenTheSystemCutsIt) {
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
-    platform::moduleFileName(GetModuleHandleA(nullptr), buffer, sizeof buffer);
+    host::platform::moduleFileName(GetModuleHandleA(nullptr), buffer, sizeof buffer);
     EXPECT_EQ(std::strlen(buffer), sizeof buffer - 1);
 }
 
 TEST(Attach, KeepsTheWholeFileNameAndItsBaseName) {
-    plugin::moduleState = {};
+    host::resetModuleState();
     plugin::onProcessAttach(GetModuleHandleA(nullptr));
     char expected[MAX_PATH];
     GetModuleFileNameA(nullptr, expected, sizeof expected);
-    EXPECT_STREQ(plugin::moduleState.modulePath.c_str(), expected);
-    EXPECT_STREQ(plugin::moduleState.moduleBaseName, "unit_tests.exe");
-    plugin::moduleState = {};
+    EXPECT_STREQ(host::moduleState.modulePath.c_str(), expected);
+    EXPECT_STREQ(host::moduleState.moduleBaseName, "unit_tests.exe");
+    host::resetModuleState();
 }
 
 }  // namespace

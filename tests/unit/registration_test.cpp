@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "host/module_state.h"
 #include "host/table_descriptor.h"
-#include "plugin/module_state.h"
 #include "plugin/registration.h"
 #include "support/event_sequence.h"
 #include "unit_host.h"
@@ -30,7 +30,7 @@ TEST_F(PluginInHost, RecordSizesAreComputedOnce) {
     host::openTable(201)->recordSize = 536;  // the host's table changes afterwards
     host::openTable(48)->recordSize = 1;
     EXPECT_EQ(plugin::checkRecordSizes(), 1);
-    EXPECT_EQ(plugin::sizeMismatches.count(), 1);
+    EXPECT_EQ(host::moduleState.recordSizes.mismatches.count(), 1);
 }
 
 TEST_F(PluginInHost, RegistrationWritesTheNameAndRegisters) {
@@ -40,19 +40,19 @@ TEST_F(PluginInHost, RegistrationWritesTheNameAndRegisters) {
     EXPECT_EQ(plugin::registerPlugin(callback, record), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(record), "Raport WZ Dorv");
     EXPECT_EQ(record[15], 0xAA);  // only the name and its zero byte are written
-    EXPECT_EQ(plugin::moduleState.hostCallback, callback);
+    EXPECT_EQ(host::moduleState.hostCallback, callback);
 }
 
 TEST_F(PluginInHost, UnregistrationPutsTheSavedHookBackOnce) {
     load();
     host::TableDescriptor* table45 = host::openTable(45);
     table45->recordHook = ourHook;
-    plugin::moduleState.hookedTable = table45;
-    plugin::moduleState.savedRecordHook = previousHook;
+    host::moduleState.hookedTable = table45;
+    host::moduleState.savedRecordHook = previousHook;
 
     EXPECT_EQ(plugin::registerPlugin(nullptr, nullptr), 0);
     EXPECT_EQ(table45->recordHook, previousHook);
-    EXPECT_EQ(plugin::moduleState.hookedTable, nullptr);
+    EXPECT_EQ(host::moduleState.hookedTable, nullptr);
 
     table45->recordHook = ourHook;  // a second unregistration writes no descriptor
     EXPECT_EQ(plugin::registerPlugin(nullptr, nullptr), 0);
@@ -63,9 +63,9 @@ TEST_F(PluginInHost, UnregistrationRemovesTheEventHookOnlyWhenRegistered) {
     load();
     EXPECT_EQ(plugin::registerPlugin(nullptr, nullptr), 0);
     host::EventHandler slot = nullptr;
-    plugin::moduleState.eventHookLink = &slot;
+    host::moduleState.eventHookLink = &slot;
     EXPECT_EQ(plugin::registerPlugin(nullptr, nullptr), 0);
-    EXPECT_NE(plugin::moduleState.eventHookLink, nullptr);  // not cleared
+    EXPECT_NE(host::moduleState.eventHookLink, nullptr);  // not cleared
     EXPECT_TRUE(sequenceIs(transcript(),
                            {{{"event", "menuRemove"}, {"command", 31036}},
                             {{"event", "menuRemove"}, {"command", 31036}},

@@ -49,8 +49,8 @@ TEST_F(PluginInHost, OwnEntriesAreNotHostFunctions) {
     for (int k : {0, 1, 3}) {
         const void* entry = report.base.operations[k];
         EXPECT_NE(entry, nullptr);
-        EXPECT_EQ(std::find(std::begin(host::hostSlots), std::end(host::hostSlots), entry),
-                  std::end(host::hostSlots))
+        EXPECT_EQ(std::find(std::begin(host::moduleState.slots), std::end(host::moduleState.slots), entry),
+                  std::end(host::moduleState.slots))
             << "entry " << k;
     }
 }
@@ -113,12 +113,12 @@ TEST_F(PluginInHost, OpenTablesTakesEveryRecordBuffer) {
     load();
     CExportWZDorv report(1);
     ASSERT_EQ(report.openTables(), 0);
-    EXPECT_EQ(report.tsprRec, host::openTable(44)->record);
-    EXPECT_EQ(report.tsprDokRec, host::openTable(45)->record);
-    EXPECT_EQ(report.ofakRec, host::openTable(201)->record);
-    EXPECT_EQ(report.w3Rec, host::openTable(48)->record);
-    EXPECT_EQ(report.k4Rec, host::openTable(35)->record);
-    EXPECT_EQ(report.k9Rec, host::openTable(49)->record);
+    EXPECT_EQ(report.tsprRec.bytes(), host::openTable(44)->record);
+    EXPECT_EQ(report.tsprDokRec.bytes(), host::openTable(45)->record);
+    EXPECT_EQ(report.ofakRec.bytes(), host::openTable(201)->record);
+    EXPECT_EQ(report.w3Rec.bytes(), host::openTable(48)->record);
+    EXPECT_EQ(report.k4Rec.bytes(), host::openTable(35)->record);
+    EXPECT_EQ(report.k9Rec.bytes(), host::openTable(49)->record);
     EXPECT_TRUE(messageBoxes().empty());
 }
 

@@ -6,28 +6,21 @@
 
 #include "host/binding.h"
 #include "host/host.h"
+#include "host/module_state.h"
 #include "lodmar/control.h"
-#include "plugin/module_state.h"
-#include "hooks/wz_marking_hook.h"
-#include "plugin/registration.h"
-#include "report/report_object.h"
+#include "plugin/attach.h"
 
 namespace unit {
 
 void resetPluginState() {
-    plugin::moduleState = {};
-    host::bindingMisses = {};
-    for (void*& slot : host::hostSlots) slot = nullptr;
-    plugin::resetRegistrationState();
-    report::lastPickedWarehouse = 0;
-    hooks::resetMarking();
+    host::resetModuleState();
 }
 
 void PluginInHost::load(const std::string& scenario) {
     resetPluginState();
     lodmar_ = testing_support::openHostOnly(scenario);
     plugin::onProcessAttach(GetModuleHandleA(nullptr));
-    host::bindHostFunctions(plugin::moduleState.hostModule);
+    host::bindHostFunctions(host::moduleState.hostModule);
 }
 
 void PluginInHost::TearDown() {

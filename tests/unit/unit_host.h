@@ -56,7 +56,7 @@ public:
     void* original() const { return saved_; }
 
 private:
-    void set(void* address) { host::hostSlots[static_cast<std::size_t>(slot_)] = address; }
+    void set(void* address) { host::moduleState.slots[static_cast<std::size_t>(slot_)] = address; }
     host::Slot slot_;
     void* saved_;
 };

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-namespace exporting {
+#include "order_number_text.h"
+
+namespace report {
 
 struct ExportRow {
-    char orderNo[41];        // from the invoice's WZ-link line; empty when none
+    OrderNumberText orderNo;  // from the invoice's WZ-link line; empty when none
     char invoiceNo[33];
     char placeSymbol[17];    // delivery place's counterparty, or "Nieznany"
     char placeName[101];
@@ -50,4 +52,4 @@ inline SummaryLine summaryLineOf(const ExportRow& row) {
     return line;
 }
 
-}  // namespace exporting
+}  // namespace report

@@ -3,7 +3,7 @@
 #include <direct.h>
 #include <windows.h>
 
-namespace platform {
+namespace host::platform {
 
 void* findModule(const char* name) { return GetModuleHandleA(name); }
 
@@ -38,4 +38,4 @@ bool replaceFile(const char* from, const char* to) {
 
 void removeFile(const char* path) { DeleteFileA(path); }
 
-}  // namespace platform
+}  // namespace host::platform

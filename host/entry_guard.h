@@ -3,7 +3,7 @@
 // plug-in reaches the host; the entry answers its documented failure value instead.
 #include <utility>
 
-namespace plugin {
+namespace host {
 
 template <class Result, class Body>
 Result guarded(Result failure, Body&& body) noexcept {
@@ -24,4 +24,4 @@ void releaseQuietly(Step&& step) noexcept {
     }
 }
 
-}  // namespace plugin
+}  // namespace host

@@ -1,12 +1,12 @@
-#include "module_state.h"
+#include "attach.h"
 
 #include <cstring>
 
-#include "windows_services.h"
+#include "host/module_state.h"
+#include "host/windows_services.h"
 
 namespace plugin {
 
-ModuleState moduleState;
 FeatureRecord featureRecord = {0xFFFFFFFFu, "LODMAR"};
 
 const char* baseNameOf(const char* path) {
@@ -17,16 +17,16 @@ const char* baseNameOf(const char* path) {
 }
 
 void onProcessAttach(void* ownModule) {
-    ModuleState& m = moduleState;
+    host::ModuleState& m = host::moduleState;
     m.ownModule = ownModule;
-    platform::moduleFileName(ownModule, m.modulePath.data(), m.modulePath.bufferSize());
+    host::platform::moduleFileName(ownModule, m.modulePath.data(), m.modulePath.bufferSize());
     m.moduleBaseName = baseNameOf(m.modulePath.c_str());
     if (m.hostModule) return;
 
-    m.hostModule = platform::findModule(featureRecord.hostModuleName);
+    m.hostModule = host::platform::findModule(featureRecord.hostModuleName);
     if (m.hostModule)
         m.hostCallback = reinterpret_cast<host::HostCallback>(
-            platform::findExport(m.hostModule, hostCallbackOrdinal));
+            host::platform::findExport(m.hostModule, hostCallbackOrdinal));
 }
 
 }  // namespace plugin

@@ -1,9 +1,9 @@
 #include "host_file.h"
 
-#include "host/host.h"
-#include "plugin/entry_guard.h"
+#include "entry_guard.h"
+#include "host.h"
 
-namespace report {
+namespace host {
 
 namespace {
 
@@ -12,14 +12,14 @@ class FileHolderScope {
 public:
     explicit FileHolderScope(void* handle) { host::constructFileHolder(&holder_, handle); }
     ~FileHolderScope() {
-        plugin::releaseQuietly([this] { host::destroyFileHolder(&holder_); });
+        releaseQuietly([this] { host::destroyFileHolder(&holder_); });
     }
     FileHolderScope(const FileHolderScope&) = delete;
     FileHolderScope& operator=(const FileHolderScope&) = delete;
     void* takeStream() { return host::takeStream(&holder_); }
 
 private:
-    host::FileHolder holder_{};
+    FileHolder holder_{};
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ void* openHostFile(const char* name, const char* mode) {
 }
 
 HostStream::~HostStream() {
-    if (stream_) plugin::releaseQuietly([this] { host::closeStream(stream_); });
+    if (stream_) releaseQuietly([this] { host::closeStream(stream_); });
 }
 
-}  // namespace report
+}  // namespace host

@@ -1,7 +1,7 @@
 #pragma once
 // Files through the host's file service.
 
-namespace report {
+namespace host {
 
 // Opens a file by name and mode ("rb", "wb", "wt"): host function 52534, then the host's file
 // holder (22562) from which the stream is taken (22567); the holder is destroyed (22563) on
@@ -23,4 +23,4 @@ private:
     void* stream_;
 };
 
-}  // namespace report
+}  // namespace host

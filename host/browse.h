@@ -3,10 +3,10 @@
 // before first use, a walk is ended (52281) and the block destroyed (50538) on every way out.
 #include <cstdint>
 
-#include "host/host_types.h"
-#include "host/table_descriptor.h"
+#include "host_types.h"
+#include "table_descriptor.h"
 
-namespace exporting {
+namespace host {
 
 class Browse {
 public:
@@ -17,9 +17,9 @@ public:
 
     // Builds the key of browse `number` from `keyValue` (51425) and starts it (52278); false
     // when it did not start, and the walk is then empty.
-    bool start(host::TableDescriptor* table, int32_t number, int32_t keyValue);
+    bool start(TableDescriptor* table, int32_t number, int32_t keyValue);
     // Starts a browse along an index from its beginning, without a key.
-    bool startWithoutKey(host::TableDescriptor* table, int32_t number);
+    bool startWithoutKey(TableDescriptor* table, int32_t number);
     // The next record into the table's buffer (52279); false at the end.
     bool next();
     // Ends the walk (52281), also one that did not start.
@@ -28,10 +28,10 @@ public:
     int32_t lastAnswer() const { return lastAnswer_; }
 
 private:
-    host::BrowseBlock block_{};
+    BrowseBlock block_{};
     unsigned char key_[264]{};
     bool open_ = false;
     int32_t lastAnswer_ = 0;
 };
 
-}  // namespace exporting
+}  // namespace host

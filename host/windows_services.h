@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace platform {
+namespace host::platform {
 
 void* findModule(const char* name);                    // null when not loaded
 void* findExport(void* module, uint16_t ordinal);      // null when the module has none
@@ -21,4 +21,4 @@ std::optional<uint64_t> fileSize(const char* path);   // nothing when the system
 bool replaceFile(const char* from, const char* to);
 void removeFile(const char* path);                     // a missing file is no error
 
-}  // namespace platform
+}  // namespace host::platform

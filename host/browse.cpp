@@ -1,24 +1,24 @@
 #include "browse.h"
 
-#include "host/host.h"
-#include "plugin/entry_guard.h"
+#include "entry_guard.h"
+#include "host.h"
 
-namespace exporting {
+namespace host {
 
 Browse::Browse() {}
 
 Browse::~Browse() {
-    if (open_) plugin::releaseQuietly([this] { host::browseEnd(&block_); });
-    plugin::releaseQuietly([this] { host::destroyBrowse(&block_); });
+    if (open_) releaseQuietly([this] { host::browseEnd(&block_); });
+    releaseQuietly([this] { host::destroyBrowse(&block_); });
 }
 
-bool Browse::start(host::TableDescriptor* table, int32_t number, int32_t keyValue) {
+bool Browse::start(TableDescriptor* table, int32_t number, int32_t keyValue) {
     host::browseKey(number, 0, key_, keyValue);
     open_ = host::browseStart(&block_, table, number, key_, 0, 0) != 0;
     return open_;
 }
 
-bool Browse::startWithoutKey(host::TableDescriptor* table, int32_t number) {
+bool Browse::startWithoutKey(TableDescriptor* table, int32_t number) {
     open_ = host::browseStart(&block_, table, number, nullptr, 0, 0) != 0;
     return open_;
 }
@@ -34,4 +34,4 @@ void Browse::end() {
     open_ = false;
 }
 
-}  // namespace exporting
+}  // namespace host

@@ -1,0 +1,11 @@
+#pragma once
+// The customer's order number as the plug-in keeps it: at most 40 characters and a
+// terminator, in a row's column, in the order-number dialog's field and taken from a note.
+#include <cstddef>
+
+namespace report {
+
+inline constexpr std::size_t orderNumberLength = 40;
+using OrderNumberText = char[orderNumberLength + 1];
+
+}  // namespace report
