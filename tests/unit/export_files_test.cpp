@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -151,10 +150,7 @@ TEST_P(NothingMatched, AsksForNoMemoryAndWritesNoFile) {
     zeroSizeAsked = false;
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
-    r.options.runCounterparty = 501;
-    r.options.sourceWarehouse = 1;
-    std::memcpy(r.options.periodFrom, "15.01.01", 9);  // no invoice in this period
-    std::memcpy(r.options.periodTo, "15.01.31", 9);
+    choose(r, {.periodFrom = "15.01.01", .periodTo = "15.01.31"});  // no invoice in this period
     EXPECT_EQ(r.collectWzRows(), 0);
     EXPECT_GT(r.rows.count(), 0);
     EXPECT_EQ(r.matchInvoices(), 0);
@@ -181,10 +177,7 @@ TEST_F(ExportRun, PathThatDoesNotFitWritesNothing) {
     SlotOverride directory(host::Slot::dataDirectory, +[]() HOST_SERVICE_CALL { return longDirectory(); });
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
-    r.options.runCounterparty = 501;
-    r.options.sourceWarehouse = 1;
-    std::memcpy(r.options.periodFrom, "16.05.01", 9);
-    std::memcpy(r.options.periodTo, "16.05.31", 9);
+    choose(r);
     r.collectWzRows();
     r.matchInvoices();
     EXPECT_EQ(r.writeDetailFile(), 1);
@@ -285,10 +278,7 @@ TEST_F(ExportRun, FailureAnswersOfTheHostDoNotFailWholeWrites) {
     originalClose = close.original();
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
-    r.options.runCounterparty = 501;
-    r.options.sourceWarehouse = 1;
-    std::memcpy(r.options.periodFrom, "16.05.01", 9);
-    std::memcpy(r.options.periodTo, "16.05.31", 9);
+    choose(r);
     r.saveOptions();
     r.collectWzRows();
     ASSERT_EQ(r.matchInvoices(), 0);
@@ -310,10 +300,7 @@ TEST_F(ExportRun, SuccessAnswersOfTheHostDoNotHideALostWrite) {
     writeLost = 3;  // the detailed file's second row
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
-    r.options.runCounterparty = 501;
-    r.options.sourceWarehouse = 1;
-    std::memcpy(r.options.periodFrom, "16.05.01", 9);
-    std::memcpy(r.options.periodTo, "16.05.31", 9);
+    choose(r);
     r.saveOptions();
     r.collectWzRows();
     ASSERT_EQ(r.matchInvoices(), 0);

@@ -25,15 +25,20 @@ protected:
         load(scenario);
         report.emplace(1);
         ASSERT_EQ(report->openTables(), 0);
-        report->options.runCounterparty = o.counterparty;
-        report->options.sourceWarehouse = o.warehouse;
-        std::strncpy(report->options.periodFrom, o.periodFrom, 8);
-        std::strncpy(report->options.periodTo, o.periodTo, 8);
+        choose(*report, o);
         collectResult = report->collectWzRows();
         collected = report->rows.count();
         matchResult = report->matchInvoices();
         detailResult = report->writeDetailFile();
         summaryResult = report->writeSummaryFile();
+    }
+    // The choices the report dialog leaves in the options: payer, warehouse and period.
+    static void choose(report::CExportWZDorv& r, RunOptions o = {}) {
+        r.options.runCounterparty = o.counterparty;
+        r.options.sourceWarehouse = o.warehouse;
+        std::strncpy(r.options.periodFrom, o.periodFrom, 8);
+        std::strncpy(r.options.periodTo, o.periodTo, 8);
+        r.options.periodFrom[8] = r.options.periodTo[8] = '\0';
     }
     void runFixture(const std::string& fixture, RunOptions o = {}) {
         run(testing_support::readFixture(fixture), o);
