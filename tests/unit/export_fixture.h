@@ -36,9 +36,8 @@ protected:
     static void choose(report::CExportWZDorv& r, RunOptions o = {}) {
         r.options.runCounterparty = o.counterparty;
         r.options.sourceWarehouse = o.warehouse;
-        std::strncpy(r.options.periodFrom, o.periodFrom, 8);
-        std::strncpy(r.options.periodTo, o.periodTo, 8);
-        r.options.periodFrom[8] = r.options.periodTo[8] = '\0';
+        std::memcpy(r.options.periodFrom, o.periodFrom, sizeof r.options.periodFrom);  // "YY.MM.DD"
+        std::memcpy(r.options.periodTo, o.periodTo, sizeof r.options.periodTo);
     }
     void runFixture(const std::string& fixture, RunOptions o = {}) {
         run(testing_support::readFixture(fixture), o);
