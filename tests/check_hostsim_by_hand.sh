@@ -67,6 +67,8 @@ if command -v script >/dev/null 2>&1; then
   has "$out/tty.out" "F2 Mag. źródłowy"
   has "$out/tty.out" "Zainstalowano wtyczkę do programu:"
   grep -q 'Ã\|Å\|â”' "$out/tty.out" && fail "the terminal shows UTF-8 encoded twice"
+else
+  echo "SKIP: no script(1), so the run on a terminal was not checked"
 fi
 
 # Scripted, a key the dialog cannot take is a script error (exit 3).

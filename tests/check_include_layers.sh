@@ -19,7 +19,11 @@ for folder in "${layers[@]}"; do
         [ -f "$file" ] || continue
         while IFS= read -r line; do
             number=${line%%:*}
-            target=$(sed -E 's/^[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/' <<<"$line")
+            target=$(sed -E 's/^[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]*)[">].*/\1/' <<<"$line")
+            # <...> names a system header, unless it starts with a folder of this project.
+            if [[ $line =~ include[[:space:]]*\< ]] && { [[ $target != */* ]] || [ ! -d "$root/${target%%/*}" ]; }; then
+                continue
+            fi
             case $target in
                 */*) to=$(rank "${target%%/*}") ;;
                 *) to=$own ;;  # beside the file
@@ -31,7 +35,7 @@ for folder in "${layers[@]}"; do
                 echo "$folder/${file##*/}:$number: includes \"$target\", a layer above $folder/"
                 status=1
             fi
-        done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+        done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
     done
 done
 [ "$status" -eq 0 ] && echo "includes point down: ${layers[*]}"

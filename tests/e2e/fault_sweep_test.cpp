@@ -73,7 +73,7 @@ void expectSound(const Run& run, const std::string& point) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     // The options file is whole unless a failed save was reported.
     if (!shown(run, optionsMessage)) {
-        EXPECT_EQ(options(run)->size(), 59u);
+        EXPECT_EQ(options(run).value_or("").size(), 59u);
     }
 }
 
@@ -108,6 +108,7 @@ Run cleanRun() {
     EXPECT_EQ(clean.exitStatus, 0);
     EXPECT_TRUE(expectTrueReport(clean, clean, "fault-free"));
     EXPECT_NE(exported(clean, "1605.csv"), earlierDetail);
+    EXPECT_NE(exported(clean, "r1605.csv"), earlierSummary);
     return clean;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "host/host.h"
@@ -208,6 +209,15 @@ Json stale(Json step) {
     return step;
 }
 
+// The event each step writes last, after what the plug-in did in it.
+bool closesAStep(const Json& event) {
+    static const std::set<std::string> closing = {
+        "load", "unload", "reload", "register", "unregister", "initialise", "diagnostics", "fixedAnswers",
+        "menuCommand", "menuMissing", "recordHook", "recordHookMissing", "eventHookCall", "eventHookMissing",
+        "changeHost"};
+    return closing.contains(event.get<std::string>());
+}
+
 class LifecycleSweep : public ::testing::TestWithParam<std::tuple<StepKind, Group>> {};
 
 TEST_P(LifecycleSweep, EveryStateTakesTheStepSafely) {
@@ -229,11 +239,12 @@ TEST_P(LifecycleSweep, EveryStateTakesTheStepSafely) {
         ASSERT_FALSE(answers.empty()) << state.name;
         EXPECT_EQ(answers.back()["result"], state.registered ? 0 : -1) << state.name;
         if (state.registered || state.name == "InitialisationRefusedByTable45") continue;
+        // Every event between the previous step's closing event and this answer came from 30008.
         const auto last = std::find_if(run.events.rbegin(), run.events.rend(),
                                        [](const Json& e) { return e["event"] == "initialise"; });
-        const std::string before = (*std::next(last))["event"];
-        for (const char* added : {"menuAdd", "eventHookAdd", "notice", "messageBox"})
-            EXPECT_NE(before, added) << state.name;
+        for (auto e = std::next(last); e != run.events.rend() && !closesAStep((*e)["event"]); ++e)
+            for (const char* added : {"menuAdd", "eventHookAdd", "notice", "messageBox"})
+                EXPECT_NE((*e)["event"], added) << state.name;
     }
 }
 
