@@ -203,7 +203,8 @@ int matchInvoicesNested(CExportWZDorv& r) {
                         report::ExportRow& row = r.rows[i];
                         if (row.wzKey != host::ofak::wzKey(link) || row.wzKey2 != host::ofak::wzKey2(link)) continue;
                         exporting::orderNumberFromNote(host::ofak::note(link), row.orderNo);
-                        host::copyText(row.invoiceNo, host::tspr::invoiceNumber(inv), 32);
+                        host::copyText(row.invoiceNo, host::tspr::invoiceNumber(inv),
+                                       static_cast<int32_t>(host::tspr::field::invoiceNumber.width - 1));
                         addMatchedRowNested(r, i);
                     }
                 }
@@ -292,6 +293,10 @@ HMODULE openHost(const std::string& scenario, const std::string& outDir) {
     }
     host::resetModuleState();
     callCount = reinterpret_cast<decltype(&hostsim_callCount)>(reinterpret_cast<void*>(GetProcAddress(lodmar, "hostsim_callCount")));
+    if (!callCount) {
+        std::fprintf(stderr, "the host does not count its calls (no hostsim_callCount)\n");
+        std::exit(1);
+    }
     plugin::onProcessAttach(GetModuleHandleA(nullptr));
     host::bindHostFunctions(lodmar);
     return lodmar;

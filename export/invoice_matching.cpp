@@ -1,7 +1,6 @@
 // The invoice scan: invoices of the run's counterparty in the period (browse 811 over Tspr),
 // their WZ-link lines (browse 984 over Ofak), the collected rows of each linked WZ document
 // into `matched`, and the summary per article and price.
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "wz_marking_hook.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/browse.h"
 #include "host/entry_guard.h"
@@ -61,7 +60,7 @@ bool startMarking(report::CExportWZDorv& report) {
     host::WzMarks& marks = host::moduleState.wzMarks;
     marks.matchCount = 0;
     // Table 44 is opened and not read: a host that cannot give it ends the start event with
-    // the message, before the marks are cleared and the options read.
+    // the message, before the marked rows are cleared and the options read.
     if (!host::openPrepared(host::tspr::info)) {
         host::messageBox("Błąd"_mz, "Błąd operacji dyskowej w Numer zamówienia zamiast symbolu!"_mz, 1);
         return false;

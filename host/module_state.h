@@ -5,6 +5,7 @@
 // (attach, binding, registration and initialisation, the report dialog, the marking hook).
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "fixed_text.h"
 #include "host_types.h"

@@ -121,9 +121,10 @@ int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
             // No date: the field shows the period it had again.
             if (setPeriodFromDate(typed.c_str()) != 0) std::memmove(from, options.periodFrom, sizeof options.periodFrom);
         }
-        if (char* to = controlData<char>(dialog_id::periodTo)) std::memcpy(to, options.periodTo, sizeof options.periodTo);
-        // Two refreshes in a row on purpose, one for each period field written: the host is
-        // asked for both, as the recorded runs of this dialog show; do not fold them into one.
+        // The fields' data may be the options record itself (the dialog runs on it): memmove.
+        if (char* to = controlData<char>(dialog_id::periodTo)) std::memmove(to, options.periodTo, sizeof options.periodTo);
+        // Two refreshes in a row on purpose, one for each of the two period fields written;
+        // the host expects both, so do not fold them into one.
         refreshDialog();
         refreshDialog();
         return 0;
