@@ -1,6 +1,7 @@
 // The two export files: a detailed line per matched row and a summary line per article and
 // price, tab-separated, Windows-1250, CR LF, under EXPORT\<warehouse>\ in the data directory.
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -42,12 +43,12 @@ std::string windowsText(const std::string& mazovia) {
 }
 
 // The forms of one export file's path: Mazovia for the message, naming the file on disk;
-// Windows for the system; and the temporary file beside it that is written first.
+// Windows for the system.
 struct ExportPath {
     std::string mazovia;
     std::string windows;
-    std::string temporary;
     std::size_t exportDirectoryEnd = 0;  // where the part under the data directory starts
+    std::size_t nameStart = 0;           // where the file's name starts in `windows`
 };
 
 // Data directory, EXPORT, the source warehouse's name, then the file name; false when the
@@ -65,51 +66,84 @@ bool buildPath(CExportWZDorv& report, const char* filePrefix, ExportPath& path) 
                    tail + exporting::shownComponent(period, windowsPeriod) + extension;
     path.windows = windowsText(dataDirectory) + "EXPORT\\" + exporting::safeComponent(windowsWarehouse) + "\\" +
                    tail + exporting::safeComponent(windowsPeriod) + extension;
-    path.temporary = path.windows.substr(0, path.windows.size() - extension.size()) +
-                     std::string(exporting::temporaryExtension);
     path.exportDirectoryEnd = windowsText(dataDirectory).size();
-    return path.mazovia.size() <= exporting::maxPathLength &&
-           path.windows.size() <= exporting::maxPathLength;
+    path.nameStart = path.windows.rfind('\\') + 1;
+    const std::size_t temporaryLength =
+        path.nameStart + exporting::temporaryNameLength(path.windows.size() - path.nameStart);
+    return path.mazovia.size() <= exporting::maxPathLength && path.windows.size() <= exporting::maxPathLength &&
+           temporaryLength <= exporting::maxPathLength;
 }
 
-// Makes the missing directories under the data directory, then opens the temporary file in
-// text mode.
-void* openExportFile(const ExportPath& path) {
+// Makes the missing directories under the data directory.
+void makeDirectories(const ExportPath& path) {
     host::FixedText<exporting::maxPathLength> buffer;
-    buffer.assign(path.temporary.c_str());
+    buffer.assign(path.windows.c_str());
     char* text = buffer.data();
-    for (std::size_t i = path.exportDirectoryEnd; text[i] != '\0'; ++i) {
+    for (std::size_t i = path.exportDirectoryEnd; i < path.nameStart; ++i) {
         if (text[i] != '\\' || i == 0 || text[i - 1] == ':') continue;
         text[i] = '\0';
         host::platform::makeDirectory(text);
         text[i] = '\\';
     }
-    return host::openHostFile(buffer.c_str(), "wt");
 }
 
-// The temporary file until it is moved over the final name; removed on every other way out.
+// The temporary file, a name of this run's own beside the final file, until it is moved over
+// the final name; removed on every other way out. Another run, or a file left by a run that
+// ended before its clean-up, holds other names.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string& path) : path_(path) {}
+    TemporaryFile() = default;
     ~TemporaryFile() { remove(); }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Creates the file under a name nobody has; false when no name could be had.
+    bool claim(const ExportPath& path) {
+        constexpr std::string_view letters = "0123456789abcdefghijklmnopqrstuvwxyz";
+        const std::size_t nameLength = path.windows.size() - path.nameStart;
+        const std::size_t random = exporting::temporaryNameLength(nameLength) - 6;
+        path_.assign(path.windows, 0, path.nameStart);
+        path_ += '~';
+        path_ += path.windows[path.nameStart];
+        const std::size_t randomStart = path_.size();
+        path_.append(random, '0');
+        path_ += exporting::temporaryExtension;
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            uint32_t bits = 0;
+            for (std::size_t i = 0; i < random; ++i) {
+                if (i % 6 == 0) bits = host::platform::changingBits();
+                path_[randomStart + i] = letters[bits % letters.size()];
+                bits /= static_cast<uint32_t>(letters.size());
+            }
+            switch (host::platform::claimNewFile(path_.c_str())) {
+                case host::platform::Claim::created:
+                    claimed_ = true;
+                    return true;
+                case host::platform::Claim::taken:
+                    continue;
+                case host::platform::Claim::failed:
+                    return false;
+            }
+        }
+        return false;
+    }
+    const std::string& path() const { return path_; }
 
     // True when the file on disk holds exactly `bytes` bytes and now lies under `finalPath`.
     bool putInPlace(uint64_t bytes, const std::string& finalPath) {
         if (host::platform::fileSize(path_.c_str()) != bytes || !host::platform::replaceFile(path_.c_str(), finalPath.c_str()))
             return false;
-        moved_ = true;
+        claimed_ = false;
         return true;
     }
     void remove() {
-        if (!moved_) host::platform::removeFile(path_.c_str());
-        moved_ = true;
+        if (claimed_) host::platform::removeFile(path_.c_str());
+        claimed_ = false;
     }
 
 private:
     std::string path_;
-    bool moved_ = false;
+    bool claimed_ = false;
 };
 
 using Line = host::FixedText<4095>;
@@ -130,38 +164,54 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
         report.logMessage("Brak danych?");
         return 1;
     }
+    // The path is built before any file exists: without memory for it, no file is touched.
     ExportPath path;
-    if (!buildPath(report, filePrefix, path)) {
+    bool fits = false;
+    try {
+        fits = buildPath(report, filePrefix, path);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!fits) {
         report.logMessage(cannotCreate);
         return 1;
     }
-    // Nothing the host answers while writing is taken as proof: the file's size on disk is.
-    TemporaryFile temporary(path.temporary);
-    uint64_t bytes = 0;
-    {
-        host::HostStream file(openExportFile(path));
-        if (!file) {
+    host::FixedText<1023> message;
+    TemporaryFile temporary;
+    try {
+        makeDirectories(path);
+        if (!temporary.claim(path)) {
             report.logMessage(cannotCreate);
             return 1;
         }
-        Line line;
-        line.assign(header);
-        bytes += writeLine(file.get(), line);
-        for (int32_t i = 0; i < count; ++i) {
-            formatLine(entries[i], line);
+        // Nothing the host answers while writing is taken as proof: the file's size on disk is.
+        uint64_t bytes = 0;
+        {
+            host::HostStream file(host::openHostFile(temporary.path().c_str(), "wt"));
+            if (!file) {
+                temporary.remove();
+                report.logMessage(cannotCreate);
+                return 1;
+            }
+            Line line;
+            line.assign(header);
             bytes += writeLine(file.get(), line);
+            for (int32_t i = 0; i < count; ++i) {
+                formatLine(entries[i], line);
+                bytes += writeLine(file.get(), line);
+            }
+        }  // closed before it is measured
+        if (temporary.putInPlace(bytes, path.windows)) {
+            message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji.", path.mazovia.c_str(), count);
+            report.logMessage(message.c_str());
+            return 0;
         }
-    }  // closed before it is measured
-    host::FixedText<1023> message;
-    if (!temporary.putInPlace(bytes, path.windows)) {
-        temporary.remove();
-        message.format(cannotWrite, path.mazovia.c_str());
-        report.logMessage(message.c_str());
-        return 1;
+    } catch (const std::bad_alloc&) {
+        // A line that could not be built: the file is not whole, and goes as a failed write.
     }
-    message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji.", path.mazovia.c_str(), count);
+    temporary.remove();
+    message.format(cannotWrite, path.mazovia.c_str());
     report.logMessage(message.c_str());
-    return 0;
+    return 1;
 }
 
 }  // namespace

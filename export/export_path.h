@@ -23,11 +23,14 @@ std::string periodName(const char* periodFrom);
 
 inline constexpr std::size_t maxPathLength = 259;
 
-// An export file is written under its final name with this extension in place of ".csv",
-// in the same directory, and moved over the final name once it is whole; both extensions
-// have the same length, so the path limit holds for both.
+// An export file is written under a temporary name in the same directory and moved over the
+// final name once it is whole: "~", the final name's first character, random lowercase
+// letters or digits, ".tmp", as long as the final name (at least one random character), so
+// the path limit holds for both.
 inline constexpr std::string_view exportExtension = ".csv";
 inline constexpr std::string_view temporaryExtension = ".tmp";
-static_assert(exportExtension.size() == temporaryExtension.size());
+constexpr std::size_t temporaryNameLength(std::size_t finalNameLength) {
+    return finalNameLength > 6 ? finalNameLength : 7;
+}
 
 }  // namespace exporting

@@ -1,5 +1,7 @@
 // The report run: the menu command builds the report object, holds the host's state bit
 // 0x8000 for the run and gives everything back on every way out.
+#include <new>
+
 #include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
@@ -14,6 +16,8 @@ namespace exporting {
 namespace {
 
 constexpr uint16_t runningBit = 0x8000;
+
+const char* const outOfMemory = "Brak pamięci!\nOperacja niekompletna!"_mz;
 
 // Sets the state bit for the run when it was clear, and clears it again afterwards.
 class StateBitScope {
@@ -44,7 +48,14 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
             StateBitScope running;
             // Not looked at: a run that stopped has said why (or the user stopped it), and the
             // command answers 0 either way.
-            report.runExport();
+            try {
+                report.runExport();
+            } catch (const std::bad_alloc&) {
+                // Out of memory outside the scans and the files (a dialog, the options): no
+                // export file was touched.
+                report.releaseLists();
+                report.logMessage(outOfMemory);
+            }
         }
         // The lists go back as soon as the run is over, before the object's dialog base goes
         // (20903); the destructor gives back only what an exception left behind.
@@ -64,6 +75,18 @@ void reportScanFailure(CExportWZDorv& report, const char* text) {
     report.appendToLog(text);
 }
 
+// A scan that ran out of the plug-in's own memory ends as one the host's memory service
+// failed: with every list released, as not done.
+template <class Scan>
+bool scanDone(CExportWZDorv& report, Scan scan) {
+    try {
+        return scan() == 0;
+    } catch (const std::bad_alloc&) {
+        report.releaseLists();
+        return false;
+    }
+}
+
 }  // namespace
 
 }  // namespace exporting
@@ -76,11 +99,11 @@ using namespace exporting;
 int CExportWZDorv::runExport() {
     if (openTables() != 0) return 1;
     if (runReportDialog() != 0) return 1;
-    if (collectWzRows() != 0) {
+    if (!scanDone(*this, [this] { return collectWzRows(); })) {
         reportScanFailure(*this, "Błąd w trakcie przeglądania WZ!"_mz);
         return 1;
     }
-    if (matchInvoices() != 0) {
+    if (!scanDone(*this, [this] { return matchInvoices(); })) {
         reportScanFailure(*this, "Błąd w trakcie przeglądania faktur!"_mz);
         return 1;
     }

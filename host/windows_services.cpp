@@ -26,6 +26,35 @@ void debuggerOutput(const char* text) { OutputDebugStringA(text); }
 
 void makeDirectory(const char* path) { _mkdir(path); }
 
+Claim claimNewFile(const char* path) {
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return Claim::created;
+    }
+    const DWORD error = GetLastError();
+    // A file of that name being deleted by another program answers "access denied" until it is gone.
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED
+               ? Claim::taken
+               : Claim::failed;
+}
+
+uint32_t changingBits() {
+    static uint32_t calls = 0;
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    uint32_t bits = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ (GetCurrentThreadId() * 0x9E3779B9u) ^
+                    static_cast<uint32_t>(counter.LowPart) ^ static_cast<uint32_t>(counter.HighPart) ^
+                    (++calls * 0x85EBCA6Bu) ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&calls));
+    // Every input bit reaches every output bit.
+    bits ^= bits >> 16;
+    bits *= 0x7FEB352Du;
+    bits ^= bits >> 15;
+    bits *= 0x846CA68Bu;
+    bits ^= bits >> 16;
+    return bits;
+}
+
 std::optional<uint64_t> fileSize(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return std::nullopt;

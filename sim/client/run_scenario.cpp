@@ -17,6 +17,7 @@ struct Control {
     decltype(&hostsim_close) close;
     decltype(&hostsim_transcript) transcript;
     decltype(&hostsim_interactive) interactive;
+    decltype(&hostsim_useDataDirectory) useDataDirectory;
 };
 
 bool bind(HMODULE lodmar, Control& c) {
@@ -27,7 +28,8 @@ bool bind(HMODULE lodmar, Control& c) {
     c.close = reinterpret_cast<decltype(c.close)>(get("hostsim_close"));
     c.transcript = reinterpret_cast<decltype(c.transcript)>(get("hostsim_transcript"));
     c.interactive = reinterpret_cast<decltype(c.interactive)>(get("hostsim_interactive"));
-    return c.open && c.pluginLoaded && c.run && c.close && c.transcript && c.interactive;
+    c.useDataDirectory = reinterpret_cast<decltype(c.useDataDirectory)>(get("hostsim_useDataDirectory"));
+    return c.open && c.pluginLoaded && c.run && c.close && c.transcript && c.interactive && c.useDataDirectory;
 }
 
 // Whether the scenario wants the host absent when the plug-in loads; LODMAR checks the rest.
@@ -58,7 +60,8 @@ std::string programDirectory() {
 }
 
 RunResult runScenario(const std::string& scenarioText, const std::string& outDir,
-                      const std::string& pluginPath, const std::string& lodmarPath, bool interactive) {
+                      const std::string& pluginPath, const std::string& lodmarPath, bool interactive,
+                      const std::string& dataDir) {
     RunResult result;
     const bool absent = hostAbsent(scenarioText);
     HMODULE plugin = nullptr;
@@ -78,6 +81,7 @@ RunResult runScenario(const std::string& scenarioText, const std::string& outDir
     }
 
     char error[1024] = {};
+    control.useDataDirectory(dataDir.c_str());
     result.exitStatus = control.open(scenarioText.c_str(), outDir.c_str(), error, sizeof error);
     if (result.exitStatus != 0) {
         result.error = error;

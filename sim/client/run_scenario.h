@@ -12,8 +12,10 @@ struct RunResult {
 };
 
 // interactive: keys from standard input once a step's keys run out, what the host shows drawn.
+// dataDir: the host's data directory, shared with other hosts; empty for outDir\data.
 RunResult runScenario(const std::string& scenarioText, const std::string& outDir,
-                      const std::string& pluginPath, const std::string& lodmarPath, bool interactive = false);
+                      const std::string& pluginPath, const std::string& lodmarPath, bool interactive = false,
+                      const std::string& dataDir = "");
 
 // The directory of the running program, with a trailing backslash.
 std::string programDirectory();

@@ -136,6 +136,7 @@ void runReload() {
     }
     if (const auto mask = w.scenario.host.missingFeatures; mask) writeFeatureMask(again, *mask);
     watchDirectoryCreation(again);
+    watchPluginHeap(again);
     // The host's fields still hold the old addresses; they lead into the new module only
     // when it lies where the old one did.
     if (again != before) scriptError("the plug-in was loaded again at another address");
@@ -365,9 +366,13 @@ json stateOf() {
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.resizeCalls},
             {"writeCalls", w.writeCalls},
+            {"pluginAllocations", w.pluginAllocations},
             {"documents", documents},
             {"hostCalls", calls}};
 }
+
+// The data directory the next hostsim_open uses; empty for OUT\data.
+std::string nextDataDirectory;
 
 void copyError(const std::string& message, char* error, int errorSize) {
     if (!error || errorSize <= 0) return;
@@ -388,7 +393,8 @@ int hostsim_open(const char* scenarioText, const char* outDir, char* error, int 
     try {
         Scenario scenario = parseScenario(scenarioText);
         hideOwnExports(scenario.host.missingOrdinals);
-        buildWorld(std::move(scenario), outDir);
+        buildWorld(std::move(scenario), outDir, nextDataDirectory);
+        nextDataDirectory.clear();
         return 0;
     } catch (const ScenarioError& e) {
         hideOwnExports({});
@@ -413,6 +419,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
             return;
         }
         watchDirectoryCreation(module);
+        watchPluginHeap(module);
         if (const auto mask = w.scenario.host.missingFeatures; mask && !writeFeatureMask(module, *mask))
             w.transcript.write({{"event", "fault"},
                                 {"what", "the plug-in has no feature record to write the mask into"},
@@ -425,6 +432,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
 void hostsim_run(void) {
     World& w = world();
     if (!w.plugin) return;  // nothing to drive
+    w.countingAllocations = true;
     for (std::size_t i = 0; i < w.scenario.steps.size(); ++i) {
         const Step& step = w.scenario.steps[i];
         try {
@@ -451,6 +459,8 @@ int hostsim_close(void) {
     if (w.failedRun) return 1;
     return scriptErrors ? 3 : 0;
 }
+
+void hostsim_useDataDirectory(const char* dir) { nextDataDirectory = dir ? dir : ""; }
 
 const char* hostsim_transcript(void) { return world().transcript.text().c_str(); }
 

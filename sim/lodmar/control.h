@@ -8,6 +8,10 @@ extern "C" {
 // Reads the scenario (UTF-8 JSON text) and builds the world; outDir is made and emptied.
 // 0 when ready, 2 for a scenario that cannot be read (error holds the reason, naming the field).
 __attribute__((__cdecl__)) int hostsim_open(const char* scenarioText, const char* outDir, char* error, int errorSize);
+// The next hostsim_open takes dir as the host's data directory instead of outDir\data: made
+// when missing, never emptied, the scenario's files placed into it whole. Null or "" for
+// outDir\data again.
+__attribute__((__cdecl__)) void hostsim_useDataDirectory(const char* dir);
 // The plug-in module, loaded by the caller with the system loader (null and the system's
 // error code when it did not load). The host writes its feature record now.
 __attribute__((__cdecl__)) void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadError);

@@ -550,6 +550,9 @@ Scenario parseScenario(const std::string& jsonText) {
             if (entry.empty() || entry.find_first_of("\\/:") != std::string::npos) fail(p, "must be a file name");
             return entry;
         });
+        readList(ff, "allocFailAt", s.faults.allocFailAt, [](const json& n, const std::string& p) {
+            return static_cast<int32_t>(integerOf(n, p, 1, std::numeric_limits<int32_t>::max()));
+        });
         readList(ff, "lockedFiles", s.faults.lockedFiles, [&s](const json& n, const std::string& p) {
             std::string entry = stringOf(n, p);
             if (!s.files.count(entry)) fail(p, "must name a file of scenario.files");

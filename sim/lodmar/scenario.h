@@ -97,6 +97,7 @@ struct Faults {
     std::vector<int32_t> writeFailAt;       // the k-th write of 52541 and 52308 together
     std::vector<std::string> closeFail;     // last path components whose close loses a write
     std::vector<std::string> lockedFiles;   // files of `files`, held open by another program
+    std::vector<int32_t> allocFailAt;       // the k-th allocation of the plug-in's C runtime
     bool unterminatedTexts = false;  // every text fills its field to the next one, no zero byte
 };
 

@@ -114,5 +114,12 @@ template <> struct Service<52016> : Implemented { static const char* call(); };
 int32_t writeFormattedText(void* stream, const char* text);
 // Leads the loaded plug-in's directory creation through the host, which checks where it goes.
 void watchDirectoryCreation(void* plugin);
+// Whether `file` (a last path component) is one of the plug-in's temporary names for the
+// export file `finalName`: "~", the final name's first character (any case), as many
+// lowercase letters or digits as make it as long as the final name (at least one), ".tmp".
+bool isTemporaryOf(const std::wstring& file, const std::wstring& finalName);
+// The plug-in's C-runtime allocations (malloc, calloc, realloc) led through the host, which
+// counts them from the first step and fails those the scenario names (faults.allocFailAt).
+void watchPluginHeap(void* plugin);
 
 }  // namespace sim

@@ -45,15 +45,12 @@ std::string lastComponent(const std::string& path) {
 }
 
 // Whether a fault entry's file name (UTF-8) names the file the plug-in gave (Windows-1250):
-// the last component in any case, or the same name with the extension ".tmp", the plug-in's
-// temporary name for it.
+// the last component in any case, or one of the plug-in's temporary names for it (see
+// isTemporaryOf).
 bool names(const std::string& entry, const std::string& name) {
     const std::wstring file = wide(lastComponent(name), CP_ACP);
     const std::wstring named = wide(entry, CP_UTF8);
-    if (_wcsicmp(named.c_str(), file.c_str()) == 0) return true;
-    const auto dot = named.rfind(L'.');
-    const std::wstring temporary = (dot == std::wstring::npos ? named : named.substr(0, dot)) + L".tmp";
-    return _wcsicmp(temporary.c_str(), file.c_str()) == 0;
+    return _wcsicmp(named.c_str(), file.c_str()) == 0 || isTemporaryOf(file, named);
 }
 
 // Whether the scenario's faults make name:mode fail to open.
@@ -160,6 +157,16 @@ bool isStream(void* stream) {
 }
 
 }  // namespace
+
+bool isTemporaryOf(const std::wstring& file, const std::wstring& finalName) {
+    if (finalName.empty()) return false;
+    const std::size_t letters = finalName.size() > 6 ? finalName.size() - 6 : 1;
+    if (file.size() != letters + 6 || file[0] != L'~' || _wcsnicmp(file.c_str() + 1, finalName.c_str(), 1) != 0 ||
+        _wcsicmp(file.c_str() + 2 + letters, L".tmp") != 0)
+        return false;
+    return std::all_of(file.begin() + 2, file.begin() + 2 + static_cast<std::ptrdiff_t>(letters),
+                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z'); });
+}
 
 // 52534: open a file by name and mode ("rb", "wb", "wt"); the answer is always a handle.
 void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t, int32_t,

@@ -152,7 +152,7 @@ void scriptError(const std::string& reason) {
     world().transcript.write({{"event", "scriptError"}, {"reason", reason}});
 }
 
-void buildWorld(Scenario scenario, const std::string& outDir) {
+void buildWorld(Scenario scenario, const std::string& outDir, const std::string& dataDir) {
     releaseWorld();
     current = std::make_unique<World>();
     World& w = world();
@@ -161,8 +161,11 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
 
     const std::filesystem::path out(outDir);
     emptyDirectory(out);
-    std::filesystem::create_directories(out / "data");
-    w.dataDir = fullWindowsPath((out / "data").string());
+    // A data directory of its own is made when missing and never emptied: other hosts may
+    // share it.
+    const std::filesystem::path data = dataDir.empty() ? out / "data" : std::filesystem::path(dataDir);
+    std::filesystem::create_directories(data);
+    w.dataDir = fullWindowsPath(data.string());
     if (w.dataDir.empty() || w.dataDir.back() != '\\') w.dataDir += '\\';
     w.transcript.open((out / "transcript.jsonl").string());
     if (auto mazovia = utf8ToMazovia(windows1250ToUtf8(w.dataDir))) {
@@ -172,12 +175,16 @@ void buildWorld(Scenario scenario, const std::string& outDir) {
         fault("the data directory's name has letters Mazovia cannot hold", "start");
     }
 
+    // Each placed file whole at once: written beside its place, then renamed over it, so a
+    // host sharing the directory never reads half of one.
     for (const auto& [name, bytes] : w.scenario.files) {
         const std::filesystem::path path(dataPath(name));
         std::filesystem::create_directories(path.parent_path());
-        if (std::FILE* f = _wfopen(path.c_str(), L"wb")) {
+        std::wstring beside = path.wstring() + L".placing." + std::to_wstring(GetCurrentProcessId());
+        if (std::FILE* f = _wfopen(beside.c_str(), L"wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
+            if (!MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) DeleteFileW(beside.c_str());
         }
     }
     // Open in another program as a spreadsheet opens a file: others may read it, but neither

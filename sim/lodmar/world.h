@@ -142,6 +142,8 @@ struct World {
     std::vector<std::string> directoriesMade;    // by the plug-in, UTF-8, under the data directory as there
     int32_t writeCalls = 0;                      // 52541 and 52308 together
     std::vector<void*> lockedFiles;              // handles that hold faults.lockedFiles open
+    bool countingAllocations = false;            // from the first step on
+    int32_t pluginAllocations = 0;               // malloc, calloc, realloc of the plug-in
 
     bool failedRun = false;                      // a failure that is not the script's: exit 1
     std::vector<RunningDialog*> dialogs;         // running, innermost last
@@ -173,8 +175,9 @@ World& world();
 // not the plug-in's and are not counted.
 inline void countHostCall(uint16_t ordinal) { ++world().hostCalls[ordinal]; }
 
-// Builds a fresh world from the scenario; outDir is made and emptied.
-void buildWorld(Scenario scenario, const std::string& outDir);
+// Builds a fresh world from the scenario; outDir is made and emptied. The data directory is
+// dataDir when given (made when missing, never emptied), else outDir\data.
+void buildWorld(Scenario scenario, const std::string& outDir, const std::string& dataDir = "");
 
 Table* findTable(int32_t number);
 

@@ -1,7 +1,8 @@
 // Sweeps over every fault point of a full run (initialisation, the interactive report over two
 // paired warehouses, both hooks, unregistration): the k-th memory call failing for every k,
-// every file open failing in turn, every write failing in turn, each close failing, each file
-// open in another program, each table missing in turn. After each point: no crash, the
+// every allocation of the plug-in's own heap failing in turn (interactive and silent), every
+// file open failing in turn, every write failing in turn, each close failing, each file open
+// in another program, each table missing in turn. After each point: no crash, the
 // documented message where there is one, nothing held after any step, nothing written outside
 // EXPORT, no temporary file left, and every export file either as the fault-free run wrote it
 // and reported as written, or reported as failed and the earlier file left as it was.
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "support/run_checks.h"
@@ -20,11 +23,13 @@ namespace {
 using testing_support::dataFile;
 using testing_support::hex;
 using testing_support::Json;
+using testing_support::loggedLines;
 using testing_support::messageTexts;
 using testing_support::Run;
 using testing_support::shown;
 
 const char* const fixture = "faults/full_run.json";
+const std::string outOfMemoryMessage = "Brak pamięci!\nOperacja niekompletna!";
 const std::string optionsMessage =
     "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!";
 
@@ -46,9 +51,34 @@ std::string placedOptions() {
     return testing_support::bytesOfHex(base()["files"]["ExportWZDorv.dat"]["hex"]);
 }
 
+// A log line (Windows-1250) as UTF-8, as the message texts are.
+std::string utf8(const std::string& windows) {
+    std::wstring wide(windows.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(1250, 0, windows.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    std::string out(4 * windows.size() + 1, '\0');
+    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), n > 0 ? -1 : 0, out.data(), static_cast<int>(out.size()),
+                                      nullptr, nullptr);
+    out.resize(m > 0 ? static_cast<std::size_t>(m - 1) : 0);
+    return out;
+}
+
+// What the user was told: the message boxes, and in a silent run the log as well, where its
+// messages go.
+std::vector<std::string> toldTexts(const Run& run, bool silent) {
+    std::vector<std::string> texts = messageTexts(run);
+    if (silent)
+        for (const std::string& line : loggedLines(run)) texts.push_back(utf8(line));
+    return texts;
+}
+
+bool told(const Run& run, const std::string& text, bool silent) {
+    const auto texts = toldTexts(run, silent);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
 // Whether a message starting with `head` names the export file `name` as its path.
-bool shownFor(const Run& run, const std::string& head, const std::string& name) {
-    for (const std::string& t : messageTexts(run))
+bool shownFor(const Run& run, const std::string& head, const std::string& name, bool silent = false) {
+    for (const std::string& t : toldTexts(run, silent))
         if (t.starts_with(head) && t.find("\\" + name + "\x01") != std::string::npos) return true;
     return false;
 }
@@ -79,14 +109,15 @@ void expectSound(const Run& run, const std::string& point) {
 
 // Each export file is what the fault-free run wrote and reported as written, or it is the
 // earlier file and a failure was reported. Answers whether both were written.
-bool expectTrueReport(const Run& run, const Run& clean, const std::string& point) {
+bool expectTrueReport(const Run& run, const Run& clean, const std::string& point, bool silent = false) {
     SCOPED_TRACE(point);
-    const bool memoryFailed =
-        shown(run, "Błąd w trakcie przeglądania WZ!") || shown(run, "Błąd w trakcie przeglądania faktur!");
+    const bool memoryFailed = told(run, "Błąd w trakcie przeglądania WZ!", silent) ||
+                              told(run, "Błąd w trakcie przeglądania faktur!", silent) ||
+                              told(run, outOfMemoryMessage, silent);
     bool bothWritten = true;
     const std::pair<std::string, std::string> files[] = {{"1605.csv", earlierDetail}, {"r1605.csv", earlierSummary}};
     for (const auto& [name, earlier] : files) {
-        const bool reported = shownFor(run, "W pliku:\n", name);
+        const bool reported = shownFor(run, "W pliku:\n", name, silent);
         if (reported) {
             EXPECT_FALSE(memoryFailed) << name;
             EXPECT_EQ(exported(run, name), exported(clean, name)) << name << " reported as written";
@@ -94,8 +125,8 @@ bool expectTrueReport(const Run& run, const Run& clean, const std::string& point
             bothWritten = false;
             // A run that stopped before the files (its script and the plug-in disagreed, as
             // when the options cannot be read) claims nothing either.
-            EXPECT_TRUE(memoryFailed || shownFor(run, "Błąd zapisu pliku:\n", name) ||
-                        shown(run, "Błąd utworzenia pliku w ścieżce.") || run.exitStatus == 3)
+            EXPECT_TRUE(memoryFailed || shownFor(run, "Błąd zapisu pliku:\n", name, silent) ||
+                        told(run, "Błąd utworzenia pliku w ścieżce.", silent) || run.exitStatus == 3)
                 << name << ": neither written nor a failure reported";
             EXPECT_EQ(exported(run, name), earlier) << name << " not written, yet changed";
         }
@@ -150,6 +181,39 @@ TEST(FaultSweep, EveryWriteFailingInTurn) {
     }
     EXPECT_GT(failedFiles, 0);
 }
+
+// The full run without dialogs: the report on the stored options for the current month.
+Json silentBase() {
+    Json scenario = base();
+    scenario["host"]["silent"] = true;
+    scenario["steps"][2]["keys"] = Json::array();
+    return scenario;
+}
+
+// Every allocation request of the plug-in's C runtime in the full run, failing in turn. Each
+// point runs in a process of its own group, a few at a time, so the sweep stays short.
+void sweepAllocations(const Json& scenarioBase, bool silent) {
+    const auto clean = testing_support::runScenarioText(silent ? "alloc-clean-silent" : "alloc-clean", scenarioBase.dump());
+    ASSERT_EQ(clean.exitStatus, 0);
+    EXPECT_TRUE(expectTrueReport(clean, clean, "fault-free", silent));
+    const int requests = clean.state()["pluginAllocations"];
+    ASSERT_GT(requests, 20) << "the run makes allocations of its own";
+    std::printf("%s run: %d allocation points\n", silent ? "silent" : "interactive", requests);
+    int failedRuns = 0;
+    for (int k = 1; k <= requests + 1; ++k) {
+        Json scenario = scenarioBase;
+        scenario["faults"]["allocFailAt"] = {k};
+        const std::string point = std::string(silent ? "silent " : "") + "allocation " + std::to_string(k);
+        const auto run = testing_support::runScenarioText((silent ? "salloc-" : "alloc-") + std::to_string(k), scenario.dump());
+        expectSound(run, point);
+        if (!expectTrueReport(run, clean, point, silent)) ++failedRuns;
+    }
+    EXPECT_GT(failedRuns, 0);
+}
+
+TEST(FaultSweep, EveryPluginAllocationFailingInTurn) { sweepAllocations(base(), false); }
+
+TEST(FaultSweep, EveryPluginAllocationFailingInTurnSilent) { sweepAllocations(silentBase(), true); }
 
 struct NamedFailure {
     const char* file;
