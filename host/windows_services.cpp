@@ -62,7 +62,13 @@ std::optional<uint64_t> fileSize(const char* path) {
 }
 
 bool replaceFile(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    // Another program replacing or looking at the same file holds it for a moment: a refusal
+    // is tried again a few times before it counts.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+        Sleep(10);
+    }
+    return false;
 }
 
 void removeFile(const char* path) { DeleteFileA(path); }

@@ -22,8 +22,8 @@ Claim claimNewFile(const char* path);
 // Bits that differ between processes, threads and calls, to pick names with.
 uint32_t changingBits();
 std::optional<uint64_t> fileSize(const char* path);   // nothing when the system cannot tell
-// Moves the file `from` over `to`, replacing it; false when the system refuses (the file
-// `to` open in another program, for one).
+// Moves the file `from` over `to`, replacing it; false when the system keeps refusing for
+// a few tries (the file `to` open in another program, for one).
 bool replaceFile(const char* from, const char* to);
 void removeFile(const char* path);                     // a missing file is no error
 

@@ -86,6 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ComponentCase{"", "_"}, ComponentCase{"name. ", "name__"}, ComponentCase{"\x01tab\t", "_tab_"},
                       ComponentCase{"C:", "C_"}));
 
+// A device name is one whatever spaces or extension follow it, in any case; a name that only
+// begins like one stays as it is.
+INSTANTIATE_TEST_SUITE_P(
+    DeviceNames, SafeComponent,
+    ::testing::Values(ComponentCase{"CON .x", "_CON .x"}, ComponentCase{"NUL .a.b", "_NUL .a.b"},
+                      ComponentCase{"Nul.a.b", "_Nul.a.b"}, ComponentCase{"con  ", "_con__"},
+                      ComponentCase{"CON.", "_CON_"}, ComponentCase{"CONIN$", "_CONIN$"},
+                      ComponentCase{"conout$.txt", "_conout$.txt"}, ComponentCase{"CONOUT$ ", "_CONOUT$_"},
+                      ComponentCase{"lpt1 .log", "_lpt1 .log"}, ComponentCase{"Aux", "_Aux"},
+                      ComponentCase{"CON x", "CON x"}, ComponentCase{"CONIN", "CONIN"},
+                      ComponentCase{"CONOUT$$", "CONOUT$$"}, ComponentCase{"xCON", "xCON"},
+                      ComponentCase{"COM10.x", "COM10.x"}, ComponentCase{"LPT0 ", "LPT0_"},
+                      ComponentCase{" CON", " CON"}));
+
 struct ShownCase {
     const char* name;
     const char* mazovia;

@@ -1,0 +1,173 @@
+// Two workstations sharing one data directory: two simulated hosts, each a process of its own,
+// export the same warehouse and month with different data at the same moment, again and
+// again. Each export file left is one run's whole file, and the run whose file it is reported
+// it as written; nothing temporary stays behind.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/run_scenario.h"
+#include "support/run_outputs.h"
+#include "support/scenario_run.h"
+
+namespace {
+
+using testing_support::Json;
+
+constexpr int pairs = 30;
+
+// The silent full report (the stored options, the current month: May 2016), with `extraLines`
+// issued lines more on the linked WZ document 1001, each at a price of its own, so that the
+// two runs' files differ in every part and in their number of lines.
+Json workstation(int extraLines, int article) {
+    Json scenario = testing_support::fixture("run/full_report_silent.json");
+    Json& lines = scenario["documents"][0]["lines"];
+    for (int i = 0; i < extraLines; ++i)
+        lines.push_back({{"article", article}, {"name", "Pozycja " + std::to_string(i)}, {"quantity", 1000 + i},
+                         {"warehouse", 1}, {"value176", 500 + i}, {"price192", 500 + i}});
+    return scenario;
+}
+
+struct Expected {
+    std::string detail, summary;
+    int detailLines = 0, summaryLines = 0;
+};
+
+// What the run writes alone.
+Expected alone(const std::string& name, const Json& scenario) {
+    const auto run = testing_support::runScenarioText(name, scenario.dump());
+    EXPECT_EQ(run.exitStatus, 0) << run.error;
+    Expected e;
+    e.detail = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv").value_or("");
+    e.summary = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv").value_or("");
+    const auto count = [](const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1; };
+    e.detailLines = count(e.detail);
+    e.summaryLines = count(e.summary);
+    EXPECT_GT(e.detailLines, 0);
+    return e;
+}
+
+std::string absolute(const std::string& path) { return std::filesystem::absolute(path).string(); }
+
+struct Host {
+    HANDLE process = nullptr;
+    HANDLE thread = nullptr;
+};
+
+// Makes a hostsim.exe process on the scenario file with its own output directory and the
+// shared data directory, held before its first instruction until resumed.
+Host startHost(const std::string& scenarioFile, const std::string& outDir, const std::string& dataDir) {
+    std::string command = "\"" + simclient::programDirectory() + "hostsim.exe\" run \"" + scenarioFile + "\" --out \"" +
+                          outDir + "\" --data \"" + dataDir + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process))
+        return {};
+    return {process.hProcess, process.hThread};
+}
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<std::string> readExisting(const std::filesystem::path& path) {
+    if (!std::filesystem::exists(path)) return std::nullopt;
+    return readAll(path);
+}
+
+// The log line of a file reported as written with `count` lines: the runs' counts differ, so
+// it names the run.
+bool claimed(const std::string& log, const std::string& name, int count) {
+    return log.find("\\" + name + "\x01\nzapisano " + std::to_string(count) + " pozycji.") != std::string::npos;
+}
+
+int faultsIn(const std::string& transcript) {
+    int faults = 0;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && Json::parse(line).value("event", "") == "fault") ++faults;
+    return faults;
+}
+
+TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneRun) {
+    const Json scenarioA = workstation(5000, 7), scenarioB = workstation(5020, 8);
+    const Expected a = alone("a-alone", scenarioA), b = alone("b-alone", scenarioB);
+    ASSERT_NE(a.detail, b.detail);
+    ASSERT_NE(a.detailLines, b.detailLines);
+    ASSERT_NE(a.summaryLines, b.summaryLines);
+
+    const std::filesystem::path root = absolute("SharedDataDirectory.pairs");
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    // The options file is the shared directory's before the hosts start, as on a network
+    // folder; the hosts place nothing.
+    const std::string options = testing_support::bytesOfHex(scenarioA["files"]["ExportWZDorv.dat"]["hex"]);
+    ASSERT_EQ(options, testing_support::bytesOfHex(scenarioB["files"]["ExportWZDorv.dat"]["hex"]));
+    const std::string fileA = (root / "a.json").string(), fileB = (root / "b.json").string();
+    for (const auto& [file, scenario] : {std::pair{fileA, scenarioA}, std::pair{fileB, scenarioB}}) {
+        Json placingNothing = scenario;
+        placingNothing.erase("files");
+        std::ofstream(file, std::ios::binary) << placingNothing.dump();
+    }
+
+    int mixed = 0, detailOfB = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        const std::filesystem::path dir = root / std::to_string(pair);
+        const std::string data = (dir / "data").string();
+        std::filesystem::create_directories(data);
+        std::ofstream(dir / "data" / "ExportWZDorv.dat", std::ios::binary) << options;
+        const Host first = startHost(fileA, (dir / "a").string(), data);
+        const Host second = startHost(fileB, (dir / "b").string(), data);
+        ASSERT_TRUE(first.process && second.process);
+        // Both let go at once.
+        for (const Host& h : {first, second}) {
+            ResumeThread(h.thread);
+            CloseHandle(h.thread);
+        }
+        HANDLE hosts[] = {first.process, second.process};
+        WaitForMultipleObjects(2, hosts, TRUE, INFINITE);
+        for (HANDLE h : hosts) {
+            DWORD status = 1;
+            GetExitCodeProcess(h, &status);
+            EXPECT_EQ(status, 0u);
+            CloseHandle(h);
+        }
+        EXPECT_EQ(faultsIn(readAll(dir / "a" / "transcript.jsonl")), 0);
+        EXPECT_EQ(faultsIn(readAll(dir / "b" / "transcript.jsonl")), 0);
+
+        const std::filesystem::path exportDir = std::filesystem::path(data) / "EXPORT" / L"MAGAZYN GŁÓWNY";
+        const auto detail = readExisting(exportDir / "1605.csv"), summary = readExisting(exportDir / "r1605.csv");
+        const std::string log = readExisting(std::filesystem::path(data) / "ExportWZDorv.log").value_or("");
+        // Each file is one run's whole file, and that run reported it.
+        ASSERT_TRUE(detail && summary);
+        EXPECT_TRUE(*detail == a.detail || *detail == b.detail) << "a detailed file of neither run";
+        EXPECT_TRUE(*summary == a.summary || *summary == b.summary) << "a summary file of neither run";
+        EXPECT_TRUE(claimed(log, "1605.csv", *detail == a.detail ? a.detailLines : b.detailLines)) << log;
+        EXPECT_TRUE(claimed(log, "r1605.csv", *summary == a.summary ? a.summaryLines : b.summaryLines)) << log;
+        // Neither run is kept from its files by the other: each wrote and reported both.
+        EXPECT_TRUE(claimed(log, "1605.csv", a.detailLines) && claimed(log, "1605.csv", b.detailLines)) << log;
+        EXPECT_TRUE(claimed(log, "r1605.csv", a.summaryLines) && claimed(log, "r1605.csv", b.summaryLines)) << log;
+        // Nothing but the two files under EXPORT.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(exportDir))
+            EXPECT_TRUE(entry.path().filename() == "1605.csv" || entry.path().filename() == "r1605.csv") << entry.path();
+        if ((*detail == a.detail) != (*summary == a.summary)) ++mixed;
+        if (*detail == b.detail) ++detailOfB;
+    }
+    std::printf("%d pairs: the detailed file of B %d times, files of both runs side by side %d times\n", pairs,
+                detailOfB, mixed);
+}
+
+}  // namespace
