@@ -215,6 +215,38 @@ TEST(FaultSweep, EveryPluginAllocationFailingInTurn) { sweepAllocations(base(), 
 
 TEST(FaultSweep, EveryPluginAllocationFailingInTurnSilent) { sweepAllocations(silentBase(), true); }
 
+// The hooks alone (no report run): each allocation they make failing in turn. The document's
+// note and the marking answers are the fault-free run's, or the call was handed on to the
+// host's previous hook with nothing held.
+TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
+    Json hooksOnly = base();
+    auto& steps = hooksOnly["steps"];
+    ASSERT_EQ(steps[2]["do"], "menu");
+    steps.erase(steps.begin() + 2);
+    const auto clean = testing_support::runScenarioText("hooks-clean", hooksOnly.dump());
+    ASSERT_EQ(clean.exitStatus, 0);
+    ASSERT_EQ(clean.of("recordHook").size(), 1u);
+    ASSERT_EQ(clean.of("eventHookCall").size(), 3u);
+    const int requests = clean.state()["pluginAllocations"];
+    std::printf("hooks: %d allocation points\n", requests);
+    for (int k = 1; k <= requests + 1; ++k) {
+        Json scenario = hooksOnly;
+        scenario["faults"]["allocFailAt"] = {k};
+        const std::string point = "hooks, allocation " + std::to_string(k);
+        const auto run = testing_support::runScenarioText("hooks-alloc-" + std::to_string(k), scenario.dump());
+        expectSound(run, point);
+        const auto calls = run.of("recordHook"), cleanCalls = clean.of("recordHook");
+        ASSERT_EQ(calls.size(), 1u) << point;
+        EXPECT_TRUE(calls[0]["note"] == cleanCalls[0]["note"] || calls[0]["note"] == clean.state()["documents"][0]["note"])
+            << point;
+        EXPECT_TRUE(calls[0]["previousCalled"]) << point;
+        const auto marks = run.of("eventHookCall"), cleanMarks = clean.of("eventHookCall");
+        ASSERT_EQ(marks.size(), cleanMarks.size()) << point;
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            EXPECT_TRUE(marks[i]["result"] == cleanMarks[i]["result"] || marks[i]["previousCalled"] == true) << point;
+    }
+}
+
 struct NamedFailure {
     const char* file;
     const char* message;  // the documented message, or empty

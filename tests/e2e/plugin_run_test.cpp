@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/event_sequence.h"
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
@@ -261,8 +263,9 @@ TEST_P(WriteThatFails, IsReportedAndLeavesTheEarlierFile) {
     EXPECT_EQ(lines[GetParam().detailFails ? 0 : 1], testing_support::windows1250(failure) + " (z menu)");
     EXPECT_EQ(dataFile(run, detailPath), GetParam().detailFails ? earlierDetail : testing_support::windows1250(detailFile));
     EXPECT_EQ(dataFile(run, summaryPath), GetParam().detailFails ? testing_support::windows1250(summaryFile) : earlierSummary);
-    EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.tmp"));
-    EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.tmp"));
+    // No temporary file of either is left.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run.outDir + "\\data\\EXPORT"))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 // Writes of the run: 1 the options, 2-5 the detailed file (header and three rows), 6-8 the

@@ -46,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileFault{"SecondWriteFindsTheDiskFull", R"({"writeFailAt": [2]})", "t.csv", 3, 0, 0, "ab\r\n"},
         FileFault{"FirstWriteFindsTheDiskFull", R"({"writeFailAt": [1]})", "t.csv", -1, 3, 0, "xyz"},
         FileFault{"CloseLosesTheLastWrite", R"({"closeFail": ["T.CSV"]})", "t.csv", 3, 3, -1, "ab\r\n"},
-        FileFault{"CloseOfTheTemporaryName", R"({"closeFail": ["t.csv"]})", "t.tmp", 3, 3, -1, "ab\r\n"},
+        FileFault{"CloseOfTheTemporaryName", R"({"closeFail": ["t.csv"]})", "~t7.tmp", 3, 3, -1, "ab\r\n"},
+        FileFault{"CloseOfALongerTemporaryName", R"({"closeFail": ["R1605.csv"]})", "~rk7q.tmp", 3, 3, -1, "ab\r\n"},
+        FileFault{"CloseOfAnotherFilesTemporaryName", R"({"closeFail": ["u.csv"]})", "~t7.tmp", 3, 3, 0, "ab\r\nxyz"},
+        FileFault{"CloseOfATemporaryNameOfOtherLength", R"({"closeFail": ["t.csv"]})", "~t77.tmp", 3, 3, 0, "ab\r\nxyz"},
         FileFault{"CloseOfAnotherFile", R"({"closeFail": ["u.csv"]})", "t.csv", 3, 3, 0, "ab\r\nxyz"}),
     [](const auto& row) { return std::string(row.param.name); });
 
