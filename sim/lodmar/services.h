@@ -113,6 +113,7 @@ template <> struct Service<52016> : Implemented { static const char* call(); };
 // 52541 after its stream was checked; answers the bytes written or -1.
 int32_t writeFormattedText(void* stream, const char* text);
 // Leads the loaded plug-in's directory creation through the host, which checks where it goes.
+// Also the plug-in's own CreateFileA: a file it creates must lie under EXPORT.
 void watchDirectoryCreation(void* plugin);
 // Whether `file` (a last path component) is one of the plug-in's temporary names for the
 // export file `finalName`: "~", the final name's first character (any case), as many

@@ -152,6 +152,19 @@ int __cdecl watchedMakeDirectory(const char* path) {
     return systemMakeDirectory ? systemMakeDirectory(path) : -1;
 }
 
+using CreateFileFn = HANDLE(WINAPI*)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+CreateFileFn systemCreateFile = nullptr;
+
+// The plug-in's CreateFileA (it claims its temporary names with it), held to the same rule as
+// the host's file service: a file it may create lies under EXPORT.
+HANDLE WINAPI watchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD attributes, HANDLE templateFile) {
+    if (disposition != OPEN_EXISTING && (!path || !mayWrite(path)))
+        fault(std::string("file created outside EXPORT: ") + (path ? windows1250ToUtf8(path) : "(null)"), "CreateFileA");
+    return systemCreateFile ? systemCreateFile(path, access, share, security, disposition, attributes, templateFile)
+                            : INVALID_HANDLE_VALUE;
+}
+
 bool isStream(void* stream) {
     return world().streams.count(static_cast<Stream*>(stream)) != 0;
 }
@@ -288,6 +301,8 @@ int32_t writeFormattedText(void* stream, const char* text) {
 void watchDirectoryCreation(void* plugin) {
     if (void* system = replaceImport(plugin, "msvcrt.dll", "_mkdir", reinterpret_cast<void*>(&watchedMakeDirectory)))
         systemMakeDirectory = reinterpret_cast<MakeDirectoryFn>(system);
+    if (void* system = replaceImport(plugin, "kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&watchedCreateFile)))
+        systemCreateFile = reinterpret_cast<CreateFileFn>(system);
 }
 
 // 52407: append the line and CR LF to the named file in the data directory.
