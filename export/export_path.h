@@ -9,7 +9,8 @@ namespace exporting {
 
 // Control bytes and \ / : * ? " < > | become '_', trailing dots and spaces become '_', an
 // empty name or a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$, CONOUT$, in
-// any case, alone or followed by spaces and/or a dot and anything after it) gets a leading '_'. The same rule serves the Mazovia and the Windows form.
+// any case, alone or followed by spaces and/or a dot and anything after it) gets a leading
+// '_'. The same rule serves the Mazovia and the Windows form.
 std::string safeComponent(std::string_view name);
 
 // The Mazovia component the user is shown for a name: its safe form, with '_' wherever the

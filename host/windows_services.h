@@ -1,7 +1,8 @@
 #pragma once
 // The plug-in's only calls to Windows: module lookup, its own file name, debugger output,
 // directory creation, and what the export files need to prove and put in place a write
-// (a name of their own, a file's size, a move over the old file, removal). Everything else goes through the host.
+// (a name of their own, a file's size, a move over the old file, removal). Everything else
+// goes through the host.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

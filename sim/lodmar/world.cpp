@@ -184,7 +184,10 @@ void buildWorld(Scenario scenario, const std::string& outDir, const std::string&
         if (std::FILE* f = _wfopen(beside.c_str(), L"wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
-            if (!MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) DeleteFileW(beside.c_str());
+            if (!MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                DeleteFileW(beside.c_str());
+                fault("cannot place " + name, "start");
+            }
         }
     }
     // Open in another program as a spreadsheet opens a file: others may read it, but neither

@@ -190,8 +190,8 @@ Json silentBase() {
     return scenario;
 }
 
-// Every allocation request of the plug-in's C runtime in the full run, failing in turn. Each
-// point runs in a process of its own group, a few at a time, so the sweep stays short.
+// Every allocation request of the plug-in's C runtime in the full run, failing in turn (a
+// few dozen points, each an in-process run of well under a second).
 void sweepAllocations(const Json& scenarioBase, bool silent) {
     const auto clean = testing_support::runScenarioText(silent ? "alloc-clean-silent" : "alloc-clean", scenarioBase.dump());
     ASSERT_EQ(clean.exitStatus, 0);

@@ -101,6 +101,44 @@ int faultsIn(const std::string& transcript) {
     return faults;
 }
 
+// Runs one host on the scenario with the data directory given; answers its exit status.
+DWORD runHost(const std::string& scenarioFile, const std::string& outDir, const std::string& dataDir) {
+    const Host host = startHost(scenarioFile, outDir, dataDir);
+    if (!host.process) return 1;
+    ResumeThread(host.thread);
+    CloseHandle(host.thread);
+    WaitForSingleObject(host.process, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(host.process, &status);
+    CloseHandle(host.process);
+    return status;
+}
+
+// A data directory given to the host is made when missing, never emptied, the scenario's
+// files placed into it; the output directory holds no data directory of its own.
+TEST(SharedDataDirectory, IsMadeWhenMissingAndKeepsWhatItHolds) {
+    const std::filesystem::path root = absolute("SharedDataDirectory.given");
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    const Json scenario = testing_support::fixture("run/full_report_silent.json");
+    const std::string file = (root / "run.json").string();
+    std::ofstream(file, std::ios::binary) << scenario.dump();
+    const std::filesystem::path data = root / "shared" / "data";
+    ASSERT_EQ(runHost(file, (root / "first").string(), data.string()), 0u);
+    std::ofstream(data / "other.txt", std::ios::binary) << "another workstation's";
+    std::ofstream(data / "ExportWZDorv.dat", std::ios::binary) << "older";
+    ASSERT_EQ(runHost(file, (root / "second").string(), data.string()), 0u);
+    EXPECT_EQ(readExisting(data / "other.txt"), "another workstation's");
+    EXPECT_EQ(readExisting(data / "ExportWZDorv.dat"),
+              testing_support::bytesOfHex(scenario["files"]["ExportWZDorv.dat"]["hex"]));
+    EXPECT_TRUE(readExisting(data / "EXPORT" / L"MAGAZYN GŁÓWNY" / "1605.csv"));
+    // Both runs' lines in one log: nothing of the first run was taken away.
+    const std::string log = readAll(data / "ExportWZDorv.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), 4) << log;
+    EXPECT_FALSE(std::filesystem::exists(root / "first" / "data"));
+    EXPECT_TRUE(std::filesystem::exists(root / "second" / "transcript.jsonl"));
+}
+
 TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneRun) {
     const Json scenarioA = workstation(5000, 7), scenarioB = workstation(5020, 8);
     const Expected a = alone("a-alone", scenarioA), b = alone("b-alone", scenarioB);
