@@ -56,7 +56,7 @@ TEST_F(ExportRun, CollectionRulesGiveTheseRows) {
 
 TEST_F(ExportRun, InvoiceRulesGiveTheseRowsAndSummary) {
     runFixture("export/invoice_rules.json");
-    EXPECT_EQ(collected, 9);
+    EXPECT_EQ(collected, 6);  // the lines of documents no invoice of the period links are not read
     const std::string row = "\t" + dorv;
     const std::string dorvTail = "\tDorv sp. z o.o.\tDORV\t";
     EXPECT_EQ(exportFile(windows1250(warehouseDir) + "1605.csv"),
@@ -112,12 +112,14 @@ TEST_P(RowGrowth, RoomGrowsBy50ThenDoubles) {
     for (int i = 0; i < GetParam().lines; ++i)
         lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}});
     testing_support::Json scenario = {
-        {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", lines}}}}};
+        {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", lines}},
+                       {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"date", "2016-05-10"}, {"counterparty", 501},
+                        {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}}}}}}};
     load(scenario.dump());
     report::CExportWZDorv r(0);
     ASSERT_EQ(r.openTables(), 0);
-    r.options.runCounterparty = 501;
-    r.options.sourceWarehouse = 1;
+    choose(r);
+    ASSERT_EQ(r.collectLinks(), 0);
     r.collectWzRows();
     EXPECT_EQ(r.rows.count(), GetParam().lines);
     EXPECT_EQ(r.rows.capacity(), GetParam().capacity);
@@ -138,13 +140,15 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
         {"counterparties", {{{"id", 501}, {"symbol", "DORV"}, {"name", "Dorv"}, {"place", "Płock"}}}},
         {"stock", {{{"article", 5}, {"warehouse", 1}, {"index", "IDX-5"}}}},
         {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5)}}},
-                       {{"key", 2}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5), line(5)}}}}},
-        {"faults", {{"resizeFailAt", {1}}}}};  // the first row's room
+                       {{"key", 2}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5), line(5)}}},
+                       {{"key", 3}, {"key2", 1}, {"type", "FV"}, {"date", "2016-05-10"}, {"counterparty", 501},
+                        {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}, {{"kind", 4}, {"wzKey", 2}, {"wzKey2", 1}}}}}}},
+        {"faults", {{"resizeFailAt", {3}}}}};  // after the links and their documents, the first row's room
     load(scenario.dump());
     report::CExportWZDorv r(0);
     ASSERT_EQ(r.openTables(), 0);
-    r.options.runCounterparty = 501;
-    r.options.sourceWarehouse = 1;
+    choose(r);
+    ASSERT_EQ(r.collectLinks(), 0);
     // The first row finds no room: the scan ends there, before any look-up.
     EXPECT_EQ(r.collectWzRows(), 1);
     EXPECT_EQ(r.rows.count(), 0);
@@ -231,7 +235,7 @@ TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
 INSTANTIATE_TEST_SUITE_P(
     Hosts, CappedMemory,
     ::testing::Values(CappedHost{"DoubledRoomRefusedSmallerStepsTaken", 300, 150000, 0, {400, 500}},
-                      CappedHost{"BothStepsRefused", 300, 100000, 1, {400, 250}}),
+                      CappedHost{"BothStepsRefused", 300, 90000, 1, {400, 250}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
