@@ -314,8 +314,10 @@ int runWorld(const std::string& world, int size) {
     HMODULE host = openHost(std::move(scenario), outDir);
     const report::ExportPolicy shipped{};
     if (world == "month") {
+        print("shipped", bestOf(5, outDir, shipped));
+        // Sampled apart: stopping the thread to look at it slows the run it looks at.
         HostShare share(host);
-        print("shipped", bestOf(5, outDir, shipped, &share));
+        bestOf(2, outDir, shipped, &share);
         std::printf("result hostShare=%.3f\n", share.share());
         print("perLine", bestOf(5, outDir, report::ExportPolicy{.lookUpEveryLine = true}));
         if (size <= 200000) print("nested", bestOf(1, outDir, report::ExportPolicy{.nestedMatching = true}));
