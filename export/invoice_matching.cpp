@@ -123,12 +123,8 @@ int CExportWZDorv::matchInvoices() {
                 noRoom = addMatch(row, i, summaries) != 0;
         }
     }
-    // What the files need are the rows, the links and the matches; without a match, nothing.
-    documents.release();
-    if (!noRoom && matched.empty()) {
-        links.release();
-        rows.release();
-    }
+    // Without a match the files need nothing of the scans.
+    if (!noRoom && matched.empty()) releaseLists();
     if (!noRoom) return 0;
     releaseLists();
     return 1;
