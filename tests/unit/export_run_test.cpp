@@ -269,3 +269,27 @@ TEST_F(ExportRun, ArticlesWithoutIndexAreSummedPerArticleAndIndexedOnesPerIndex)
 }
 
 }  // namespace
+
+namespace {
+
+// The look-ups per line and the nested matching, which the benchmark measures against the
+// shipped steps, write the same files; the rows of a document linked twice included.
+TEST_F(ExportRun, EveryPolicyWritesTheSameFiles) {
+    load(testing_support::readFixture("export/invoice_rules.json"));
+    const report::ExportPolicy policies[] = {{}, {.lookUpEveryLine = true}, {.nestedMatching = true},
+                                             {.lookUpEveryLine = true, .nestedMatching = true}};
+    std::vector<std::string> files;
+    for (const report::ExportPolicy& policy : policies) {
+        report::CExportWZDorv r(0);
+        ASSERT_EQ(r.openTables(), 0);
+        choose(r);
+        r.policy = policy;
+        ASSERT_EQ(r.exportPeriod(), 0);
+        files.push_back(exportFile(windows1250(warehouseDir) + "1605.csv").value_or("") + "|" +
+                        exportFile(windows1250(warehouseDir) + "r1605.csv").value_or(""));
+    }
+    for (std::size_t i = 1; i < files.size(); ++i) EXPECT_EQ(files[i], files[0]) << "policy " << i;
+    EXPECT_NE(files[0].find("FV/12/16\tWZ/11/16"), std::string::npos);  // WZ/11/16 linked again
+}
+
+}  // namespace
