@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <tuple>
 
 #include "export_fixture.h"
@@ -290,6 +291,29 @@ TEST_F(ExportRun, EveryPolicyWritesTheSameFiles) {
     }
     for (std::size_t i = 1; i < files.size(); ++i) EXPECT_EQ(files[i], files[0]) << "policy " << i;
     EXPECT_NE(files[0].find("FV/12/16\tWZ/11/16"), std::string::npos);  // WZ/11/16 linked again
+}
+
+}  // namespace
+
+namespace {
+
+// state.json's memoryPeak: the largest sum of the live blocks after a call, not the largest
+// block, the last sum or all sizes ever asked for.
+TEST_F(ExportRun, HostMemoryPeakIsTheLargestSumOfLiveBlocks) {
+    load();
+    void* a = nullptr;
+    void* b = nullptr;
+    ASSERT_EQ(host::resizeBlock(&a, 100), 1);
+    ASSERT_EQ(host::resizeBlock(&b, 200), 1);  // 300 held
+    ASSERT_EQ(host::resizeBlock(&a, 50), 1);   // 250
+    host::freeBlock(b);                        // 50
+    ASSERT_EQ(host::resizeBlock(&a, 250), 1);  // 250
+    ASSERT_EQ(host::resizeBlock(&a, 0), 1);    // 0
+    testing_support::closeHostOnly();
+    std::ifstream in(testing_support::hostOnlyOutDir() + "\\state.json", std::ios::binary);
+    const auto state = testing_support::Json::parse(in);
+    EXPECT_EQ(state["memoryPeak"], 300);
+    EXPECT_EQ(state["memoryBlocksLive"], 0);
 }
 
 }  // namespace
