@@ -8,14 +8,13 @@
 #include "host/browse.h"
 #include "host/host.h"
 #include "host/tables.h"
-#include "report/report_object.h"
 #include "linked_documents.h"
+#include "report/report_object.h"
 #include "reported_document.h"
 
 namespace exporting {
 
 using report::ExportRow;
-using report::LinkedDocument;
 
 namespace {
 
