@@ -1,30 +1,37 @@
-// Export benchmark: generated payers with 200,000 WZ lines and 20,000 link lines, and twice
-// that. The whole export with the WZ scan's look-ups once per document and article and with a
-// look-up per line; the matching phase with the indexed matching and with the plain nested
-// loop, on the same data. Prints times and, per exported line, the host calls; checks that
-// every variant gives the same files.
+// Export benchmark: the shipped scans, matching and writers on generated payers, each world in a
+// process of its own (a fresh host and address space; a world that cannot run says why and
+// gives no figures).
+//
+// Worlds: the benchmark's (WZ documents of 10 lines, every one linked in the month exported)
+// with N lines and twice as many; a payer's history of 12 and 24 months (200 documents of 10
+// lines a month, as many again of another counterparty, 20 invoices a month linking the month's
+// documents; the last month exported); 20,000 lines in documents of five; 800,000 lines for the
+// memory alone. Per exported line it prints the table reads (52278, 52279, 52352, 52412, 50904),
+// all host calls and the host memory held at most (state.json's memoryPeak); the share of the
+// run's time the simulated host takes; on the benchmark's world the look-ups per line and the
+// nested matching of the report object's own policy switch; and whether every variant wrote
+// the same files.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "client/run_scenario.h"
-#include "export/order_number.h"
-#include "export/reported_document.h"
 #include "host/binding.h"
-#include "host/browse.h"
-#include "host/host.h"
 #include "host/module_state.h"
-#include "host/tables.h"
 #include "lodmar/control.h"
 #include "plugin/attach.h"
 #include "report/report_object.h"
@@ -48,22 +55,29 @@ void append(std::string& s, const Pieces&... pieces) {
     (one(pieces), ...);
 }
 
-// A payer's year: documents of 10 lines each, one link line per WZ document, 10 per invoice.
-std::string generatedScenario(int lines) {
-    const int documents = lines / 10;
-    std::string s;
-    s.reserve(static_cast<std::size_t>(lines) * 140);
-    append(s, R"({"counterparties": [{"id": 501, "symbol": "DORV", "name": "Dorv", "place": "Płock"}],)",
+void appendHead(std::string& s) {
+    append(s, R"({"counterparties": [{"id": 501, "symbol": "DORV", "name": "Dorv", "place": "Płock"},)",
+           R"({"id": 502, "symbol": "INNY", "name": "Inny", "place": "Radom"}],)",
            R"("warehouses": [{"number": 1, "name": "MAGAZYN"}], "stock": [)");
     for (int a = 1; a <= 1000; ++a)
         append(s, a > 1 ? "," : "", R"({"article": )", a, R"(, "warehouse": 1, "index": "IDX-)", a, "\"}");
     append(s, R"(], "documents": [)");
+}
+
+struct Generator {
+    std::string s;
+    int key = 10;
+    bool first = true;
     unsigned seed = 12345;
-    auto random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
-    for (int d = 0; d < documents; ++d) {
-        append(s, d ? "," : "", R"({"key": )", 10 + d, R"(, "key2": 1, "type": "WZ", "number": "WZ/)", d,
-               R"(/16", "counterparty": 501, "lines": [)");
-        for (int l = 0; l < 10; ++l) {
+    unsigned random() { return (seed = seed * 1103515245u + 12345u) >> 8; }
+
+    // A WZ document of `lines` lines; answers its key.
+    int wz(int counterparty, int number, int lines) {
+        const int k = key++;
+        append(s, first ? "" : ",", R"({"key": )", k, R"(, "key2": 1, "type": "WZ", "number": "WZ/)", number,
+               R"(/16", "counterparty": )", counterparty, R"(, "lines": [)");
+        first = false;
+        for (int l = 0; l < lines; ++l) {
             const unsigned article = 1 + random() % 1000;
             const unsigned price = 10000 * (1 + random() % 5);
             append(s, l ? "," : "", R"({"article": )", article,
@@ -71,153 +85,61 @@ std::string generatedScenario(int lines) {
                    R"(, "price192": )", price, "}");
         }
         append(s, "]}");
+        return k;
     }
-    const int invoices = documents / 10;
-    for (int i = 0; i < invoices; ++i) {
-        append(s, R"(,{"key": )", 10 + documents + i, R"(, "key2": 1, "type": "FV", "number": "FV/)", i,
-               R"(/16", "invoiceNumber": "FV/)", i, R"(/16", "date": "2016-05-10", "counterparty": 501, "links": [)");
-        for (int k = 0; k < 10; ++k) {
-            const int wz = i * 10 + k;
-            append(s, k ? "," : "", R"({"kind": 4, "note": "Nr zam.:Z)", wz, R"(;", "wzKey": )", 10 + wz,
+    // An invoice of the payer dated `date` linking the documents of these keys.
+    void invoice(int number, const char* date, const std::vector<int>& wzKeys) {
+        append(s, first ? "" : ",", R"({"key": )", key++, R"(, "key2": 1, "type": "FV", "number": "FV/)", number,
+               R"(/16", "invoiceNumber": "FV/)", number, R"(/16", "date": ")", date,
+               R"(", "counterparty": 501, "links": [)");
+        first = false;
+        for (std::size_t k = 0; k < wzKeys.size(); ++k)
+            append(s, k ? "," : "", R"({"kind": 4, "note": "Nr zam.:Z)", wzKeys[k], R"(;", "wzKey": )", wzKeys[k],
                    R"(, "wzKey2": 1})");
-        }
         append(s, "]}");
     }
-    append(s, "]}");
-    return s;
+    std::string done() {
+        append(s, "]}");
+        return std::move(s);
+    }
+};
+
+// The month exported: every WZ document of the payer, documents of `perDocument` lines, ten
+// link lines an invoice.
+std::string monthWorld(int lines, int perDocument) {
+    Generator g;
+    g.s.reserve(static_cast<std::size_t>(lines) * 140);
+    appendHead(g.s);
+    std::vector<int> keys;
+    for (int d = 0; d < lines / perDocument; ++d) keys.push_back(g.wz(501, d, perDocument));
+    for (std::size_t i = 0; i * 10 < keys.size(); ++i)
+        g.invoice(static_cast<int>(i), "2016-05-10",
+                  std::vector<int>(keys.begin() + static_cast<std::ptrdiff_t>(i * 10),
+                                   keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), i * 10 + 10))));
+    return g.done();
 }
 
-// The WZ scan with a look-up per line: the delivery place (52352) and the article's stock
-// record (52412) asked of the host for every row.
-template <std::size_t N>
-void copyField(char (&target)[N], const char* source) {
-    host::copyText(target, source, static_cast<int32_t>(N - 1));
-}
-
-int addExportRowPerLine(CExportWZDorv& r, host::tsprDok::Record line, host::tspr::Record header) {
-    if (!r.rows.makeRoom()) return 1;
-    report::ExportRow& row = r.rows.next();
-    std::memset(&row, 0, sizeof row);
-
-    const int32_t recipient = host::tspr::recipient(header);
-    *host::counterpartyKey() = recipient != 0 ? recipient : host::tspr::counterparty(header);
-    if (host::findCounterparty(-1) != 0) {
-        copyField(row.placeSymbol, host::k4::symbol(r.k4Rec));
-        copyField(row.placeName, host::k4::name(r.k4Rec));
-        copyField(row.placeText, host::k4::place(r.k4Rec));
-    } else {
-        copyField(row.placeSymbol, "Nieznany");
-        copyField(row.placeName, "Nierozpoznany kontrahent");
-        copyField(row.placeText, "Nierozpoznany kontrahent");
-    }
-    *host::stockArticleKey() = host::tsprDok::article(line);
-    *host::stockWarehouseKey() = host::tsprDok::warehouse(line);
-    if (host::findStock(-1, 0) != 0) {
-        copyField(row.articleIndex, host::k9::articleIndex(r.k9Rec));
-    } else {
-        copyField(row.articleIndex, "Index nieznany");
-        row.unindexedArticle = host::tsprDok::article(line);
-    }
-
-    copyField(row.wzNo, host::tspr::number(header));
-    copyField(row.articleName, host::tsprDok::articleName(line));
-    row.quantity = host::tsprDok::quantity(line);
-    if (host::tspr::flags(header) & host::tspr::amountsFromNetColumns) {
-        row.unitPrice = host::tsprDok::price150(line);
-        row.netValue = host::tsprDok::value158(line);
-    } else {
-        row.unitPrice = host::tsprDok::price192(line);
-        row.netValue = host::tsprDok::value176(line);
-    }
-    row.wzKey = host::tspr::key(header);
-    row.wzKey2 = host::tspr::key2(header);
-    host::trimText(row.placeSymbol);
-    host::trimText(row.placeName);
-    host::trimText(row.placeText);
-    host::trimText(row.articleName);
-    r.rows.added();
-    return 0;
-}
-
-int collectWzRowsPerLine(CExportWZDorv& r) {
-    r.releaseLists();
-    host::Browse documents, lines;
-    if (documents.start(r.tsprTable, 803, 0)) {
-        while (documents.next()) {
-            if (host::tspr::numberText(r.tsprRec) == exporting::reportedWzNumber) r.logMessage(exporting::reportedWzMessage);
-            if (host::tspr::counterparty(r.tsprRec) != r.options.runCounterparty) continue;
-            if (lines.start(r.tsprDokTable, 804, host::tspr::key(r.tsprRec))) {
-                while (lines.next()) {
-                    const host::tsprDok::Record line = r.tsprDokRec;
-                    if (host::tsprDok::article(line) != 0 && !(host::tsprDok::flags(line) & host::tsprDok::leftOut) &&
-                        host::tsprDok::quantity(line) != 0 && host::tsprDok::warehouse(line) == r.options.sourceWarehouse)
-                        addExportRowPerLine(r, line, r.tsprRec);
-                }
-            }
-            lines.end();
+// `months` months up to May 2016 of equal volume, each invoiced in its own month. The month
+// exported has the same keys, numbers and lines however long the history.
+std::string historyWorld(int months) {
+    Generator g;
+    g.s.reserve(static_cast<std::size_t>(months) * 4000 * 140);
+    appendHead(g.s);
+    for (int back = months - 1; back >= 0; --back) {
+        const int monthIndex = 2016 * 12 + 4 - back;  // May 2016 last
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-10", monthIndex / 12, monthIndex % 12 + 1);
+        g.key = 10 + back * 1000;
+        g.seed = 12345u + static_cast<unsigned>(back);
+        std::vector<int> keys;
+        for (int d = 0; d < 200; ++d) {
+            keys.push_back(g.wz(501, back * 1000 + 2 * d, 10));
+            g.wz(502, back * 1000 + 2 * d + 1, 10);
         }
+        for (int i = 0; i < 20; ++i)
+            g.invoice(back * 100 + i, date, std::vector<int>(keys.begin() + i * 10, keys.begin() + i * 10 + 10));
     }
-    documents.end();
-    return 0;
-}
-
-// The plain algorithm: every row compared for every link line, the summary searched line
-// by line, matched allocated once for the collected rows, the summary grown by 50.
-void addMatchedRowNested(CExportWZDorv& r, int32_t index) {
-    if (r.matched.empty() && !r.matched.resize(r.rows.count())) return;
-    if (r.matched.count() >= r.rows.count()) return;
-    const report::ExportRow& row = r.rows[index];
-    r.matched.next() = row;
-    r.matched.added();
-    for (int32_t i = 0; i < r.summary.count(); ++i) {
-        report::SummaryLine& line = r.summary[i];
-        const double d = row.unitPrice - line.unitPrice;
-        if (report::sameArticle(line, row) && d > -0.00001 && d < 0.00001) {
-            line.netValue += row.netValue;
-            line.quantity += row.quantity;
-            return;
-        }
-    }
-    if (r.summary.count() == r.summary.capacity() && !r.summary.resize(r.summary.capacity() + 50)) return;
-    r.summary.next() = report::summaryLineOf(row);
-    r.summary.added();
-}
-
-int matchInvoicesNested(CExportWZDorv& r) {
-    host::BrowseBlock invoices{}, links{};
-    unsigned char key[264]{};
-    host::browseKey(811, 0, key, 0);
-    if (host::browseStart(&invoices, r.tsprTable, 811, key, 0, 0)) {
-        while (host::browseNext(&invoices) == 1) {
-            const host::tspr::Record inv = r.tsprRec;
-            if (host::tspr::kind(inv) != 5 || host::tspr::counterparty(inv) != r.options.runCounterparty) continue;
-            if (host::compareDates(r.options.periodFrom, host::tspr::date(inv)) > 0 ||
-                host::compareDates(r.options.periodTo, host::tspr::date(inv)) < 0)
-                continue;
-            host::browseKey(984, 0, key, host::tspr::key(inv));
-            if (host::browseStart(&links, r.ofakTable, 984, key, 0, 0)) {
-                while (host::browseNext(&links) == 1) {
-                    const host::ofak::Record link = r.ofakRec;
-                    if (host::ofak::kind(link) != 4) continue;
-                    for (int32_t i = 0; i < r.rows.count(); ++i) {
-                        report::ExportRow& row = r.rows[i];
-                        if (row.wzKey != host::ofak::wzKey(link) || row.wzKey2 != host::ofak::wzKey2(link)) continue;
-                        exporting::orderNumberFromNote(host::ofak::note(link), row.orderNo);
-                        host::copyText(row.invoiceNo, host::tspr::invoiceNumber(inv),
-                                       static_cast<int32_t>(host::tspr::field::invoiceNumber.width - 1));
-                        addMatchedRowNested(r, i);
-                    }
-                }
-            }
-            host::browseEnd(&links);
-        }
-    }
-    host::browseEnd(&invoices);
-    r.rows.release();
-    const bool ok = r.matched.resize(r.matched.count());
-    host::destroyBrowse(&invoices);
-    host::destroyBrowse(&links);
-    return ok ? 0 : 1;
+    return g.done();
 }
 
 std::string readAll(const std::string& path) {
@@ -230,71 +152,123 @@ std::string readAll(const std::string& path) {
 // The host's count of the plug-in's calls of one host function so far; 0: of all of them.
 long long (*callCount)(int ordinal) = nullptr;
 
-struct Measured {
-    double whole = 0, scan = 0, matching = 0;
-    int32_t lines = 0;  // exported WZ lines: the detail file's rows
-    long long lookups = 0, browseSteps = 0, hostCalls = 0;
-    std::string files;
+long long tableReads() {
+    return callCount(52278) + callCount(52279) + callCount(52352) + callCount(52412) + callCount(50904);
+}
 
-    double perLine(long long calls) const { return lines ? static_cast<double>(calls) / lines : 0; }
+// Where the main thread is, sampled every millisecond: in the simulated host (LODMAR, or the C
+// runtime called from it) or elsewhere. A sample outside both modules goes to the module of the
+// first return address on its stack.
+class HostShare {
+public:
+    explicit HostShare(HMODULE lodmar) : host_(rangeOf(lodmar)), own_(rangeOf(GetModuleHandleA(nullptr))) {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread_, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    }
+    ~HostShare() { CloseHandle(thread_); }
+    void start() {
+        stop_ = false;
+        sampler_ = std::thread([this] { sample(); });
+    }
+    void finish() {
+        stop_ = true;
+        sampler_.join();
+    }
+    double share() const { return inHost_ + inOwn_ ? static_cast<double>(inHost_) / (inHost_ + inOwn_) : 0; }
+
+private:
+    struct Range {
+        uintptr_t begin, end;
+        bool holds(uintptr_t a) const { return a >= begin && a < end; }
+    };
+    static Range rangeOf(HMODULE m) {
+        const auto base = reinterpret_cast<uintptr_t>(m);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(m);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        return {base, base + nt->OptionalHeader.SizeOfImage};
+    }
+    void sample() {
+        while (!stop_) {
+            Sleep(1);
+            if (SuspendThread(thread_) == static_cast<DWORD>(-1)) continue;
+            CONTEXT c{};
+            c.ContextFlags = CONTEXT_CONTROL;
+            if (GetThreadContext(thread_, &c)) classify(c.Eip, c.Esp);
+            ResumeThread(thread_);
+        }
+    }
+    void classify(uintptr_t ip, uintptr_t sp) {
+        for (int i = 0; i < 4096; ++i) {
+            if (host_.holds(ip)) {
+                ++inHost_;
+                return;
+            }
+            if (own_.holds(ip)) {
+                ++inOwn_;
+                return;
+            }
+            MEMORY_BASIC_INFORMATION m{};
+            if (!VirtualQuery(reinterpret_cast<void*>(sp), &m, sizeof m) || m.State != MEM_COMMIT) return;
+            if (sp + 4 > reinterpret_cast<uintptr_t>(m.BaseAddress) + m.RegionSize) return;
+            ip = *reinterpret_cast<const uint32_t*>(sp);
+            sp += 4;
+        }
+    }
+    Range host_, own_;
+    HANDLE thread_ = nullptr;
+    std::thread sampler_;
+    std::atomic<bool> stop_{false};
+    long long inHost_ = 0, inOwn_ = 0;
 };
 
-using Step = std::function<int(CExportWZDorv&)>;
+struct Measured {
+    bool wrote = false;  // the run answered success and wrote both files
+    double whole = 0;
+    int32_t lines = 0;   // exported WZ lines: the detail file's rows
+    long long reads = 0, lookups = 0, hostCalls = 0;
+    std::string files;
+};
 
-Measured runExport(const std::string& outDir, const Step& collect, const Step& match) {
+Measured runExport(const std::string& outDir, report::ExportPolicy policy) {
     Measured m;
-    const long long lookups = callCount(52352) + callCount(52412), steps = callCount(52279), all = callCount(0);
+    const long long reads = tableReads(), lookups = callCount(52352) + callCount(52412), all = callCount(0);
+    const std::string detail = outDir + "\\data\\EXPORT\\MAGAZYN\\1605.csv", summary = outDir + "\\data\\EXPORT\\MAGAZYN\\r1605.csv";
+    DeleteFileA(detail.c_str());
+    DeleteFileA(summary.c_str());
     const auto start = Clock::now();
     {
         CExportWZDorv r(0);
-        r.openTables();
-        r.options.runCounterparty = 501;
-        r.options.sourceWarehouse = 1;
-        std::memcpy(r.options.periodFrom, "16.05.01", 9);
-        std::memcpy(r.options.periodTo, "16.05.31", 9);
-        const auto scan = Clock::now();
-        collect(r);
-        m.scan = secondsSince(scan);
-        const auto matching = Clock::now();
-        match(r);
-        m.matching = secondsSince(matching);
-        m.lines = r.matched.count();
-        r.writeDetailFile();
-        r.writeSummaryFile();
+        r.policy = policy;
+        if (r.openTables() == 0) {
+            r.options.runCounterparty = 501;
+            r.options.sourceWarehouse = 1;
+            std::memcpy(r.options.periodFrom, "16.05.01", 9);
+            std::memcpy(r.options.periodTo, "16.05.31", 9);
+            m.wrote = r.exportPeriod() == 0;
+            m.lines = r.matched.count();
+        }
     }
     m.whole = secondsSince(start);
+    m.reads = tableReads() - reads;
     m.lookups = callCount(52352) + callCount(52412) - lookups;
-    m.browseSteps = callCount(52279) - steps;
     m.hostCalls = callCount(0) - all;
-    m.files = readAll(outDir + "\\data\\EXPORT\\MAGAZYN\\1605.csv") + readAll(outDir + "\\data\\EXPORT\\MAGAZYN\\r1605.csv");
+    m.files = readAll(detail) + readAll(summary);
+    m.wrote = m.wrote && !m.files.empty();
     return m;
 }
 
-// The faster of `times` runs, alternating between the variants so that both meet the same
-// state of the machine; the counts and files are the same in every run.
-std::pair<Measured, Measured> bestOf(int times, const std::string& outDir, const Step& collectA, const Step& collectB,
-                                     const Step& match) {
-    std::pair<Measured, Measured> best;
-    for (int i = 0; i < times; ++i) {
-        Measured a = runExport(outDir, collectA, match), b = runExport(outDir, collectB, match);
-        if (i == 0 || a.whole < best.first.whole) best.first = std::move(a);
-        if (i == 0 || b.whole < best.second.whole) best.second = std::move(b);
-    }
-    return best;
-}
-
-HMODULE openHost(const std::string& scenario, const std::string& outDir) {
+HMODULE openHost(std::string scenario, const std::string& outDir) {
     HMODULE lodmar = LoadLibraryA((simclient::programDirectory() + "LODMAR.dll").c_str());
     auto open = reinterpret_cast<decltype(&hostsim_open)>(reinterpret_cast<void*>(GetProcAddress(lodmar, "hostsim_open")));
     char error[512] = {};
     if (!open || open(scenario.c_str(), outDir.c_str(), error, sizeof error) != 0) {
-        std::fprintf(stderr, "cannot open the host: %s\n", error);
+        std::printf("result failed=\"cannot open the host: %s\"\n", error);
         std::exit(1);
     }
     host::resetModuleState();
     callCount = reinterpret_cast<decltype(&hostsim_callCount)>(reinterpret_cast<void*>(GetProcAddress(lodmar, "hostsim_callCount")));
     if (!callCount) {
-        std::fprintf(stderr, "the host does not count its calls (no hostsim_callCount)\n");
+        std::printf("result failed=\"the host does not count its calls (no hostsim_callCount)\"\n");
         std::exit(1);
     }
     plugin::onProcessAttach(GetModuleHandleA(nullptr));
@@ -302,55 +276,201 @@ HMODULE openHost(const std::string& scenario, const std::string& outDir) {
     return lodmar;
 }
 
-void closeHost(HMODULE lodmar) {
+// The host's state.json's memoryPeak: the most any run in this process held.
+long long closeHost(HMODULE lodmar, const std::string& outDir) {
     auto close = reinterpret_cast<decltype(&hostsim_close)>(reinterpret_cast<void*>(GetProcAddress(lodmar, "hostsim_close")));
     close();
     FreeLibrary(lodmar);
+    const auto state = nlohmann::json::parse(readAll(outDir + "\\state.json"), nullptr, false);
+    return state.is_object() && state.contains("memoryPeak") ? state["memoryPeak"].get<long long>() : -1;
+}
+
+std::size_t hashOf(const std::string& s) { return std::hash<std::string>{}(s); }
+
+void print(const char* variant, const Measured& m) {
+    std::printf("result variant=%s wrote=%d whole=%.4f lines=%d reads=%lld lookups=%lld calls=%lld bytes=%zu hash=%zu\n",
+                variant, m.wrote ? 1 : 0, m.whole, m.lines, m.reads, m.lookups, m.hostCalls, m.files.size(),
+                hashOf(m.files));
+}
+
+// The faster of `times` runs; the counts and files are the same in every run.
+Measured bestOf(int times, const std::string& outDir, report::ExportPolicy policy, HostShare* share = nullptr) {
+    Measured best;
+    for (int i = 0; i < times; ++i) {
+        if (share) share->start();
+        Measured m = runExport(outDir, policy);
+        if (share) share->finish();
+        if (i == 0 || m.whole < best.whole) best = std::move(m);
+    }
+    return best;
+}
+
+// One world in this process: prints a result line per variant and one with the memory peak.
+int runWorld(const std::string& world, int size) {
+    const std::string outDir = "bench-" + world + "-" + std::to_string(size);
+    std::string scenario = world == "history" ? historyWorld(size)
+                           : world == "fives" ? monthWorld(size, 5)
+                                              : monthWorld(size, 10);
+    HMODULE host = openHost(std::move(scenario), outDir);
+    const report::ExportPolicy shipped{};
+    if (world == "month") {
+        print("shipped", bestOf(5, outDir, shipped));
+        // Sampled apart: stopping the thread to look at it slows the run it looks at.
+        HostShare share(host);
+        bestOf(2, outDir, shipped, &share);
+        std::printf("result hostShare=%.3f\n", share.share());
+        print("perLine", bestOf(5, outDir, report::ExportPolicy{.lookUpEveryLine = true}));
+        if (size <= 200000) print("nested", bestOf(1, outDir, report::ExportPolicy{.nestedMatching = true}));
+    } else {
+        print("shipped", bestOf(world == "big" ? 1 : 3, outDir, shipped));
+    }
+    std::printf("result memoryPeak=%lld\n", closeHost(host, outDir));
+    return 0;
+}
+
+// What a world's process printed: its result lines as key=value pairs, per variant.
+struct WorldResult {
+    std::string failure;  // empty when it ran
+    std::map<std::string, std::map<std::string, std::string>> variants;
+    std::map<std::string, std::string> facts;
+
+    bool wrote(const std::string& v) const {
+        auto it = variants.find(v);
+        return it != variants.end() && it->second.at("wrote") == "1";
+    }
+    double number(const std::string& v, const std::string& key) const { return std::stod(variants.at(v).at(key)); }
+    double perLine(const std::string& v, const std::string& key) const {
+        return number(v, key) / std::max(1.0, number(v, "lines"));
+    }
+};
+
+WorldResult runInProcess(const std::string& world, int size) {
+    WorldResult result;
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string command = "\"" + std::string(self) + "\" --world " + world + " " + std::to_string(size);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        result.failure = "cannot start " + command;
+        return result;
+    }
+    CloseHandle(writeEnd);
+    std::string out;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) out.append(buffer, n);
+    CloseHandle(readEnd);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("result ")) continue;
+        std::map<std::string, std::string> pairs;
+        std::istringstream words(line.substr(7));
+        for (std::string word; words >> word;) {
+            const auto eq = word.find('=');
+            if (eq != std::string::npos) pairs[word.substr(0, eq)] = word.substr(eq + 1);
+        }
+        if (line.find("failed=") != std::string::npos) result.failure = line.substr(line.find("failed=") + 7);
+        else if (pairs.count("variant")) result.variants[pairs["variant"]] = pairs;
+        else result.facts.insert(pairs.begin(), pairs.end());
+    }
+    if (result.failure.empty() && (exitCode != 0 || !result.facts.count("memoryPeak")))
+        result.failure = "the process ended with status " + std::to_string(exitCode) +
+                         " before its figures (out of memory in the 32-bit process?)";
+    return result;
+}
+
+// "did not run: why", "did not write its files", or nothing when the variant's figures count.
+bool usable(const WorldResult& w, const std::string& variant, const char* name) {
+    if (!w.failure.empty()) {
+        std::printf("  %s did not run: %s\n", name, w.failure.c_str());
+        return false;
+    }
+    if (!w.wrote(variant)) {
+        std::printf("  %s: the run did not write its files; no figures\n", name);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--world") == 0) return runWorld(argv[2], std::atoi(argv[3]));
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const std::string outDir = "bench-out";
-    std::printf("export benchmark: %d WZ lines, %d link lines\n", lines, lines / 10);
+    std::printf("export benchmark: the benchmark's world of %d WZ lines (documents of 10, all linked) and twice as many;\n"
+                "history worlds of 12 and 24 months (2,000 lines exported); 20,000 lines in documents of five; 800,000 lines\n",
+                lines);
+    std::fflush(stdout);
 
-    const Step once = [](CExportWZDorv& r) { return r.collectWzRows(); };
-    const Step indexed = [](CExportWZDorv& r) { return r.matchInvoices(); };
+    const WorldResult single = runInProcess("month", lines), doubled = runInProcess("month", 2 * lines);
+    const WorldResult h12 = runInProcess("history", 12), h24 = runInProcess("history", 24);
+    const WorldResult fives = runInProcess("fives", 20000), big = runInProcess("big", 800000);
+    bool same = true;
 
-    HMODULE host = openHost(generatedScenario(lines), outDir);
-    const auto [single, singlePerLine] = bestOf(5, outDir, once, collectWzRowsPerLine, indexed);
-    const Measured nested = runExport(outDir, once, matchInvoicesNested);
-    closeHost(host);
+    std::printf("\nthe benchmark's world            look-ups once     per line   (the report object's policy)\n");
+    if (usable(single, "shipped", "the single input") && usable(single, "perLine", "per line")) {
+        std::printf("whole export                   %9.3f s       %9.3f s\n", single.number("shipped", "whole"),
+                    single.number("perLine", "whole"));
+        if (usable(doubled, "shipped", "the doubled input") && usable(doubled, "perLine", "doubled, per line")) {
+            std::printf("doubled input, whole           %9.3f s       %9.3f s\n", doubled.number("shipped", "whole"),
+                        doubled.number("perLine", "whole"));
+            std::printf("  the single input's time      %9.2fx        %9.2fx   (linear is 2.00x)\n",
+                        doubled.number("shipped", "whole") / single.number("shipped", "whole"),
+                        doubled.number("perLine", "whole") / single.number("perLine", "whole"));
+            same = same && doubled.variants.at("shipped").at("hash") == doubled.variants.at("perLine").at("hash");
+        }
+        std::printf("per exported WZ line (%s lines):\n", single.variants.at("shipped").at("lines").c_str());
+        std::printf("  table look-ups (52352, 52412) %9.3f         %9.3f\n", single.perLine("shipped", "lookups"),
+                    single.perLine("perLine", "lookups"));
+        std::printf("  table reads                   %9.3f         %9.3f\n", single.perLine("shipped", "reads"),
+                    single.perLine("perLine", "reads"));
+        std::printf("  all host calls                %9.3f         %9.3f\n", single.perLine("shipped", "calls"),
+                    single.perLine("perLine", "calls"));
+        std::printf("  host memory at most           %9.1f bytes\n",
+                    std::stod(single.facts.at("memoryPeak")) / std::max(1.0, single.number("shipped", "lines")));
+        std::printf("the simulated host's share of the run's time: %.0f%%\n", 100 * std::stod(single.facts.at("hostShare")));
+        same = same && single.variants.at("shipped").at("hash") == single.variants.at("perLine").at("hash");
+        if (usable(single, "nested", "nested matching")) {
+            std::printf("\nmatching                           indexed     nested\n");
+            std::printf("whole export                   %9.3f s %9.3f s %9.1fx\n", single.number("shipped", "whole"),
+                        single.number("nested", "whole"), single.number("nested", "whole") / single.number("shipped", "whole"));
+            same = same && single.variants.at("shipped").at("hash") == single.variants.at("nested").at("hash");
+        }
+    }
 
-    host = openHost(generatedScenario(2 * lines), outDir + "2");
-    const auto [doubled, doubledPerLine] = bestOf(5, outDir + "2", once, collectWzRowsPerLine, indexed);
-    closeHost(host);
+    std::printf("\nper exported line                 table reads   host calls   host memory at most\n");
+    for (const auto& [name, w] : std::vector<std::pair<const char*, const WorldResult*>>{
+             {"history, 12 months", &h12}, {"history, 24 months", &h24}, {"20,000 lines, documents of 5", &fives},
+             {"800,000 lines", &big}}) {
+        if (!usable(*w, "shipped", name)) continue;
+        const double peak = std::stod(w->facts.at("memoryPeak"));
+        std::printf("%-30s %12.2f %12.2f %12.1f bytes (%.1f MB in all, %s lines)\n", name, w->perLine("shipped", "reads"),
+                    w->perLine("shipped", "calls"), peak / std::max(1.0, w->number("shipped", "lines")), peak / 1e6,
+                    w->variants.at("shipped").at("lines").c_str());
+    }
+    if (usable(h12, "shipped", "12 months") && usable(h24, "shipped", "24 months")) {
+        std::printf("from 12 to 24 months: table reads %.2fx, host memory at most %.2fx\n",
+                    h24.number("shipped", "reads") / h12.number("shipped", "reads"),
+                    std::stod(h24.facts.at("memoryPeak")) / std::stod(h12.facts.at("memoryPeak")));
+        same = same && h12.variants.at("shipped").at("hash") == h24.variants.at("shipped").at("hash");
+    }
 
-    std::printf("\nWZ scan's look-ups           once per document   per line\n"
-                "                                and article\n");
-    std::printf("whole export                   %9.3f s       %9.3f s\n", single.whole, singlePerLine.whole);
-    std::printf("  of it the WZ scan            %9.3f s       %9.3f s\n", single.scan, singlePerLine.scan);
-    std::printf("doubled input, whole           %9.3f s       %9.3f s\n", doubled.whole, doubledPerLine.whole);
-    std::printf("  the single input's time      %9.2fx        %9.2fx   (linear is 2.00x)\n",
-                doubled.whole / single.whole, doubledPerLine.whole / singlePerLine.whole);
-    std::printf("per exported WZ line (%d lines):\n", single.lines);
-    std::printf("  table look-ups (52352, 52412) %9.3f         %9.3f\n", single.perLine(single.lookups),
-                singlePerLine.perLine(singlePerLine.lookups));
-    std::printf("  browse steps (52279)          %9.3f         %9.3f\n", single.perLine(single.browseSteps),
-                singlePerLine.perLine(singlePerLine.browseSteps));
-    std::printf("  all host calls                %9.3f         %9.3f\n", single.perLine(single.hostCalls),
-                singlePerLine.perLine(singlePerLine.hostCalls));
-
-    std::printf("\nmatching                           indexed     nested   speed-up\n");
-    std::printf("matching phase                 %9.3f s %9.3f s %9.1fx\n", single.matching, nested.matching,
-                nested.matching / single.matching);
-    std::printf("whole export                   %9.3f s %9.3f s %9.1fx\n", single.whole, nested.whole,
-                nested.whole / single.whole);
-
-    const bool same = single.files == singlePerLine.files && single.files == nested.files &&
-                      doubled.files == doubledPerLine.files;
-    std::printf("\nfiles identical in every variant: %s (%zu bytes; doubled input %zu bytes)\n", same ? "yes" : "NO",
-                single.files.size(), doubled.files.size());
+    std::printf("\nfiles identical in every variant (and the two histories' months): %s\n", same ? "yes" : "NO");
     return same ? 0 : 1;
 }

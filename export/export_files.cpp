@@ -1,4 +1,4 @@
-// The two export files: a detailed line per matched row and a summary line per article and
+// The two export files: a detailed line per match (a row as a link names it) and a summary line per article and
 // price, tab-separated, Windows-1250, CR LF, under EXPORT\<warehouse>\ in the data directory.
 #include <algorithm>
 #include <new>
@@ -229,13 +229,15 @@ int CExportWZDorv::writeDetailFile() {
         "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\t"
         "CENA JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\t"
         "WARTOŚĆ NETTO\n"_mz,
-        [](const report::ExportRow& r, Line& line) {
-            line.format("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", column(r.invoiceNo).c_str(),
+        [this](const report::MatchedLine& m, Line& line) {
+            const report::ExportRow& r = rows[m.row];
+            const report::KeptLink& link = links[m.link];
+            line.format("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", column(link.invoiceNo).c_str(),
                         column(r.wzNo).c_str(), column(r.placeText).c_str(),
                         column(r.articleIndex).c_str(), column(r.articleName).c_str(),
                         exporting::quantityText(r.quantity).c_str(), exporting::moneyText(r.unitPrice).c_str(),
                         column(r.placeName).c_str(), column(r.placeSymbol).c_str(),
-                        column(r.orderNo).c_str(), exporting::moneyText(r.netValue).c_str());
+                        column(link.orderNo).c_str(), exporting::moneyText(r.netValue).c_str());
         });
 }
 

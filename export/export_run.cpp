@@ -99,6 +99,16 @@ using namespace exporting;
 int CExportWZDorv::runExport() {
     if (openTables() != 0) return 1;
     if (runReportDialog() != 0) return 1;
+    return exportPeriod() == 1 ? 1 : 0;
+}
+
+int CExportWZDorv::exportPeriod() {
+    // The period's links first: the WZ scan then reads the lines only of the documents they
+    // name. Walking them is the invoice scan's part, and so is its failure.
+    if (!scanDone(*this, [this] { return collectLinks(); })) {
+        reportScanFailure(*this, "Błąd w trakcie przeglądania faktur!"_mz);
+        return 1;
+    }
     if (!scanDone(*this, [this] { return collectWzRows(); })) {
         reportScanFailure(*this, "Błąd w trakcie przeglądania WZ!"_mz);
         return 1;
@@ -107,9 +117,9 @@ int CExportWZDorv::runExport() {
         reportScanFailure(*this, "Błąd w trakcie przeglądania faktur!"_mz);
         return 1;
     }
-    writeDetailFile();
-    writeSummaryFile();
-    return 0;
+    const int detail = writeDetailFile();
+    const int summaryFile = writeSummaryFile();
+    return detail == 0 && summaryFile == 0 ? 0 : 2;
 }
 
 }  // namespace report

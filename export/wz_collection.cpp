@@ -1,5 +1,6 @@
-// The WZ scan: documents of the run's counterparty (browse 803 over Tspr), their lines from
-// the source warehouse (browse 804 over Tspr_dok), one ExportRow per issued line.
+// The WZ scan: documents of the run's counterparty (browse 803 over Tspr) that a kept link
+// names, their lines from the source warehouse (browse 804 over Tspr_dok), one ExportRow per
+// issued line.
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "host/browse.h"
 #include "host/host.h"
 #include "host/tables.h"
+#include "linked_documents.h"
 #include "report/report_object.h"
 #include "reported_document.h"
 
@@ -29,30 +31,37 @@ void copyKept(char (&target)[N], const char (&kept)[N]) {
 }  // namespace
 
 // What the scan asks of the host for its rows, once in a run for each key: the delivery place
-// once per document (52260, 52352), the article index once per article and warehouse (52266,
-// 52265, 52412). A key finds the same record throughout a run, so every row gets the texts a
-// look-up of its own would give, the fallback texts of a failed look-up included. Only a row
-// that is stored causes a look-up, as before. After the scan nothing reads table 35's or 49's
-// buffer or the look-up keys without a look-up of its own.
+// once per counterparty number (52260, 52352), the article index once per article and
+// warehouse (52266, 52265, 52412). A key finds the same record throughout a run, so every row
+// gets the texts a look-up of its own would give, the fallback texts of a failed look-up
+// included; texts that cannot be kept are looked up again for the next row. Only a row that is
+// stored causes a look-up. After the scan nothing reads table 35's or 49's buffer or the
+// look-up keys without a look-up of its own.
 class WzLookups {
 public:
-    WzLookups(host::k4::Record k4Record, host::k9::Record k9Record) : k4_(k4Record), k9_(k9Record) {}
+    WzLookups(host::k4::Record k4Record, host::k9::Record k9Record, bool everyLine)
+        : k4_(k4Record), k9_(k9Record), everyLine_(everyLine) {}
 
-    // The next document's delivery place is looked up at its first row.
-    void nextDocument() { placeKnown_ = false; }
-
+    // The recipient's counterparty, or else the buyer's.
     void fillPlace(ExportRow& row, host::tspr::Record header) {
-        if (!placeKnown_) {
-            lookUpPlace(row, header);
-            copyKept(place_.symbol, row.placeSymbol);
-            copyKept(place_.name, row.placeName);
-            copyKept(place_.text, row.placeText);
-            placeKnown_ = true;
+        const int32_t recipient = host::tspr::recipient(header);
+        const int32_t key = recipient != 0 ? recipient : host::tspr::counterparty(header);
+        if (const auto kept = places_.find(key); kept != places_.end()) {
+            copyKept(row.placeSymbol, kept->second.symbol);
+            copyKept(row.placeName, kept->second.name);
+            copyKept(row.placeText, kept->second.text);
             return;
         }
-        copyKept(row.placeSymbol, place_.symbol);
-        copyKept(row.placeName, place_.name);
-        copyKept(row.placeText, place_.text);
+        lookUpPlace(row, key);
+        if (everyLine_) return;
+        try {
+            PlaceTexts& kept = places_[key];
+            copyKept(kept.symbol, row.placeSymbol);
+            copyKept(kept.name, row.placeName);
+            copyKept(kept.text, row.placeText);
+        } catch (const std::bad_alloc&) {
+            // Not kept: the next row of this place asks the host again.
+        }
     }
 
     void fillArticleIndex(ExportRow& row, host::tsprDok::Record line) {
@@ -65,6 +74,7 @@ public:
         }
         const bool found = lookUpArticleIndex(row, line);
         if (!found) row.unindexedArticle = host::tsprDok::article(line);  // summed per article, not per that text
+        if (everyLine_) return;
         try {
             IndexText& kept = indexes_[key];
             copyKept(kept.text, row.articleIndex);
@@ -75,10 +85,8 @@ public:
     }
 
 private:
-    // The recipient's counterparty, or else the buyer's.
-    void lookUpPlace(ExportRow& row, host::tspr::Record header) const {
-        const int32_t recipient = host::tspr::recipient(header);
-        *host::counterpartyKey() = recipient != 0 ? recipient : host::tspr::counterparty(header);
+    void lookUpPlace(ExportRow& row, int32_t counterparty) const {
+        *host::counterpartyKey() = counterparty;
         if (host::findCounterparty(-1) != 0) {
             copyField(row.placeSymbol, host::k4::symbol(k4_));
             copyField(row.placeName, host::k4::name(k4_));
@@ -115,8 +123,8 @@ private:
 
     host::k4::Record k4_;
     host::k9::Record k9_;
-    bool placeKnown_ = false;
-    PlaceTexts place_{};
+    bool everyLine_;  // keeps nothing: every row asks the host
+    std::unordered_map<int32_t, PlaceTexts> places_;
     // By article (high half) and warehouse (low half), both as the line holds them.
     std::unordered_map<uint32_t, IndexText> indexes_;
 };
@@ -142,33 +150,40 @@ namespace report {
 using namespace exporting;
 
 int CExportWZDorv::collectWzRows() {
-    releaseLists();
+    rows.release();
+    matched.release();
+    summary.release();
+    for (int32_t i = 0; i < documents.count(); ++i) {
+        documents[i].firstRow = documents[i].lastRow = -1;
+        documents[i].rowCount = 0;
+    }
 
-    exporting::WzLookups lookups(k4Rec, k9Rec);
+    exporting::WzLookups lookups(k4Rec, k9Rec, policy.lookUpEveryLine);
     // A row without room ends the scan: a run that lost a row must not report its files.
     bool noRoom = false;
-    host::Browse documents, lines;
-    if (documents.start(tsprTable, wzDocumentsBrowse, 0)) {
-        while (!noRoom && documents.next()) {
+    host::Browse wzDocuments, lines;
+    if (wzDocuments.start(tsprTable, wzDocumentsBrowse, 0)) {
+        while (!noRoom && wzDocuments.next()) {
             if (host::tspr::numberText(tsprRec) == exporting::reportedWzNumber) logMessage(exporting::reportedWzMessage);
             if (host::tspr::counterparty(tsprRec) != options.runCounterparty) continue;
-            lookups.nextDocument();
+            const int32_t linked = findDocument(documents, host::tspr::key(tsprRec), host::tspr::key2(tsprRec));
+            if (linked < 0) continue;  // no invoice of the period links it: its lines are not read
             if (lines.start(tsprDokTable, documentLinesBrowse, host::tspr::key(tsprRec))) {
                 while (!noRoom && lines.next())
                     if (isExported(tsprDokRec, options.sourceWarehouse))
-                        noRoom = addExportRow(tsprDokRec, tsprRec, lookups) != 0;
+                        noRoom = addExportRow(tsprDokRec, tsprRec, lookups, documents[linked]) != 0;
             }
             lines.end();
         }
     }
-    documents.end();
+    wzDocuments.end();
     if (!noRoom) return 0;
     releaseLists();
     return 1;
 }
 
 int CExportWZDorv::addExportRow(host::tsprDok::Record line, host::tspr::Record header,
-                                exporting::WzLookups& lookups) {
+                                exporting::WzLookups& lookups, LinkedDocument& document) {
     if (!rows.makeRoom()) return 1;
     ExportRow& row = rows.next();
     std::memset(&row, 0, sizeof row);
@@ -193,6 +208,13 @@ int CExportWZDorv::addExportRow(host::tsprDok::Record line, host::tspr::Record h
     host::trimText(row.placeName);
     host::trimText(row.placeText);
     host::trimText(row.articleName);
+
+    row.nextOfDocument = -1;
+    const int32_t index = rows.count();
+    if (document.lastRow >= 0) rows[document.lastRow].nextOfDocument = index;
+    else document.firstRow = index;
+    document.lastRow = index;
+    ++document.rowCount;
     rows.added();
     return 0;
 }

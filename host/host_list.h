@@ -61,6 +61,10 @@ public:
     // The place of the next entry (after makeRoom()), counted by added().
     Entry& next() const { return entries_[count_]; }
     void added() { ++count_; }
+    // Keeps the first `count` entries (at most the count); the room stays.
+    void keepFirst(int32_t count) {
+        if (count >= 0 && count < count_) count_ = count;
+    }
 
     // The block back to the host; the list is empty afterwards, also when the host raises.
     void release() {

@@ -1,6 +1,7 @@
 #pragma once
-// The records of the report's work lists: one row per issued WZ line, one summary line per
-// article and unit price.
+// The records of the report's work lists: the WZ-link lines of the period's invoices, the WZ
+// documents they name, one row per issued line of those documents, one match per row and link
+// naming it, one summary line per article and unit price.
 #include <cstdint>
 #include <cstring>
 
@@ -8,9 +9,27 @@
 
 namespace report {
 
-struct ExportRow {
-    OrderNumberText orderNo;  // from the invoice's WZ-link line; empty when none
+// A WZ-link line of an invoice of the period, with what its matches write.
+struct KeptLink {
+    OrderNumberText orderNo;  // from the link line's note; empty when none
     char invoiceNo[33];
+    bool reported;            // names the WZ number reported for checking
+    int32_t wzKey;            // the WZ document's header @1465
+    int32_t wzKey2;           // and @1461
+    int32_t document;         // its entry in the linked documents
+};
+
+// A WZ document that a kept link names, once however many name it; its rows chained in row
+// order.
+struct LinkedDocument {
+    int32_t wzKey;
+    int32_t wzKey2;
+    int32_t firstRow;  // -1 while it has none
+    int32_t lastRow;
+    int32_t rowCount;
+};
+
+struct ExportRow {
     char placeSymbol[17];    // delivery place's counterparty, or "Nieznany"
     char placeName[101];
     char placeText[51];
@@ -23,6 +42,13 @@ struct ExportRow {
     double netValue;
     int32_t wzKey;           // document header @1465
     int32_t wzKey2;          // document header @1461
+    int32_t nextOfDocument;  // the next row of its linked document, or -1
+};
+
+// A line of the detailed file: a row as one link line names it.
+struct MatchedLine {
+    int32_t row;
+    int32_t link;
 };
 
 struct SummaryLine {

@@ -91,6 +91,8 @@ CExportWZDorv::~CExportWZDorv() {
 }
 
 void CExportWZDorv::releaseLists() {
+    links.release();
+    documents.release();
     rows.release();
     matched.release();
     summary.release();

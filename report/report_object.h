@@ -30,6 +30,13 @@ static_assert(sizeof(DialogBasePart) == 8);
 
 inline constexpr std::size_t operationCount = 35;
 
+// How the scans work. The shipped run uses the defaults; the others give the same files and
+// serve to measure what the defaults save.
+struct ExportPolicy {
+    bool lookUpEveryLine = false;  // the delivery place and article index asked for every row
+    bool nestedMatching = false;   // every row compared for each link, the summary searched line by line
+};
+
 class CExportWZDorv {
 public:
     explicit CExportWZDorv(int16_t interactive);
@@ -48,8 +55,12 @@ public:
     // The options into the options file, read back to prove it. Always 1.
     int saveOptions();
 
-    // The run: tables, dialog, both scans, both files; 1 when a step before the files stopped it.
+    // The run: tables, dialog, the scans, both files; 1 when a step before the files stopped it.
     int runExport();
+    // The scans and both files for the chosen payer, warehouse and period: 0 when both files
+    // were written, 1 when a scan ran out of memory (said, nothing written), 2 when a file was
+    // not written (said).
+    int exportPeriod();
     // The report dialog step: 0 to go on, 1 when the user cancelled or a silent run has no
     // counterparty.
     int runReportDialog();
@@ -63,18 +74,25 @@ public:
     // The work lists back to the host's memory service; each is empty afterwards.
     void releaseLists();
 
-    // The WZ scan: one row per issued line of the run's counterparty from the source
-    // warehouse. 1, with every list released, when the host had no memory for a row.
+    // The invoice scan's walk: the WZ-link lines of the run's counterparty's invoices in the
+    // period, in the order the host gives them, into links, and the documents they name. 1,
+    // with every list released, when the host had no memory for them.
+    int collectLinks();
+    // The WZ scan: one row per issued line from the source warehouse of the run's
+    // counterparty's documents that a kept link names; other documents' lines are not read.
+    // 1, with every list released, when the host had no memory for a row.
     int collectWzRows();
-    // Appends a row for the current line and document header, its delivery place and article
-    // index from the scan's look-ups; 1 when no memory was left.
-    int addExportRow(host::tsprDok::Record line, host::tspr::Record header, exporting::WzLookups& lookups);
-    // The invoice scan: rows of WZ documents that invoices of the period link, with invoice
-    // and order numbers, into matched and summary. 1, with every list released, when the host
-    // had no memory for a match, a summary line or the final size of matched.
+    // Appends a row for the current line and document header to the linked document's rows,
+    // its delivery place and article index from the scan's look-ups; 1 when no memory was left.
+    int addExportRow(host::tsprDok::Record line, host::tspr::Record header, exporting::WzLookups& lookups,
+                     LinkedDocument& document);
+    // The matches: for each kept link in order, the rows of its document in row order, into
+    // matched and summary. 1, with every list released, when the host had no memory for the
+    // matches or a summary line.
     int matchInvoices();
-    // Copies row `rowIndex` into matched and adds it into the summary; 1 when memory ran out.
-    int addMatchedRow(int32_t rowIndex, exporting::SummaryIndex& summaries);
+    // Adds the match of row `row` and link `link` and adds the row into the summary; 1 when
+    // memory ran out.
+    int addMatch(int32_t row, int32_t link, exporting::SummaryIndex& summaries);
     // The detailed and the summary file; 0 when written and found whole on disk, 1 when
     // nothing to write, no file, or a write that did not reach the disk (the previous file
     // then stays as it was).
@@ -98,10 +116,14 @@ public:
     host::TableDescriptor* k4Table = nullptr;
     host::k9::Record k9Rec;
     host::TableDescriptor* k9Table = nullptr;
-    // The work lists: the collected rows, the matched rows, the summary lines.
+    // The work lists: the period's link lines, the documents they name (by key), the rows of
+    // those documents, the matches, the summary lines.
+    host::HostList<KeptLink> links;
+    host::HostList<LinkedDocument> documents;
     host::HostList<ExportRow> rows;
-    host::HostList<ExportRow> matched;
+    host::HostList<MatchedLine> matched;
     host::HostList<SummaryLine> summary;
+    ExportPolicy policy;
     ReportOptions options;
     // The period as setPeriodFromDate last set it, to go back to.
     char keptPeriodFrom[sizeof(ReportOptions::periodFrom)] = {};

@@ -34,6 +34,9 @@ bool bind(HMODULE lodmar, Control& c) {
 
 // Whether the scenario wants the host absent when the plug-in loads; LODMAR checks the rest.
 bool hostAbsent(const std::string& text) {
+    // A scenario that never spells the key (neither plainly nor escaped) needs no parse here:
+    // LODMAR parses it anyway, and a second parse of a large world costs a fifth of its run.
+    if (text.find("absent") == std::string::npos && text.find("\\u") == std::string::npos) return false;
     const auto j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object() || !j.contains("host") || !j["host"].is_object()) return false;
     const auto& absent = j["host"].value("absent", nlohmann::json(false));

@@ -362,6 +362,7 @@ json stateOf() {
             {"recordHookInstalled", hookInstalled},
             {"stateWord", w.stateWord},
             {"memoryBlocksLive", w.memoryBlocks.size()},
+            {"memoryPeak", w.memoryPeak},
             {"directoriesMade", w.directoriesMade},
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.resizeCalls},

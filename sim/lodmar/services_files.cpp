@@ -68,7 +68,7 @@ bool closeFails(const std::string& name) {
 }
 
 // Counts a write of 52541 or 52308; true when the scenario's faults make this one find the
-// disk full. Otherwise the stream's length is noted, for a close that loses the last write.
+// disk full. Otherwise, when a close may lose the last write, the stream's length is noted.
 bool writeFails(Stream* s) {
     World& w = world();
     const int32_t call = ++w.writeCalls;
@@ -77,8 +77,12 @@ bool writeFails(Stream* s) {
         injectedFault("write to " + lastComponent(s->name) + " finds the disk full", "write call " + std::to_string(call));
         return true;
     }
-    std::fflush(s->file);
-    s->beforeLastWrite = std::ftell(s->file);
+    // Only a close that loses the last write needs its position; flushing every write would
+    // make the host's writes cost more than the plug-in's work.
+    if (!w.scenario.faults.closeFail.empty()) {
+        std::fflush(s->file);
+        s->beforeLastWrite = std::ftell(s->file);
+    }
     s->wrote = true;
     return false;
 }

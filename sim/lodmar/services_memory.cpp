@@ -7,6 +7,21 @@
 
 namespace sim {
 
+namespace {
+
+void blockGone(World& w, std::map<void*, std::size_t>::iterator block) {
+    w.memoryLive -= block->second;
+    w.memoryBlocks.erase(block);
+}
+
+void blockHeld(World& w, void* block, std::size_t bytes) {
+    w.memoryBlocks[block] = bytes;
+    w.memoryLive += bytes;
+    w.memoryPeak = std::max(w.memoryPeak, w.memoryLive);
+}
+
+}  // namespace
+
 // 21281: resize the block whose pointer is at `block`; 0 bytes frees it. Fails (answer 0,
 // block unchanged) at the calls and above the size the scenario's faults name.
 int32_t Service<21281>::call(void** block, int32_t bytes) {
@@ -21,22 +36,23 @@ int32_t Service<21281>::call(void** block, int32_t bytes) {
         return 0;
     }
     void* old = *block;
-    if (old && !w.memoryBlocks.count(old)) {
+    const auto held = old ? w.memoryBlocks.find(old) : w.memoryBlocks.end();
+    if (old && held == w.memoryBlocks.end()) {
         fault("21281 given a block the host never gave", "resize");
         return 0;
     }
     if (bytes == 0) {
         if (old) {
             std::free(old);
-            w.memoryBlocks.erase(old);
+            blockGone(w, held);
         }
         *block = nullptr;
         return 1;
     }
     void* grown = std::realloc(old, static_cast<std::size_t>(bytes));
     if (!grown) return 0;
-    if (old) w.memoryBlocks.erase(old);
-    w.memoryBlocks[grown] = static_cast<std::size_t>(bytes);
+    if (old) blockGone(w, held);
+    blockHeld(w, grown, static_cast<std::size_t>(bytes));
     *block = grown;
     return 1;
 }
@@ -45,10 +61,12 @@ int32_t Service<21281>::call(void** block, int32_t bytes) {
 void Service<21287>::call(void* block) {
     World& w = world();
     if (!block) return;
-    if (!w.memoryBlocks.erase(block)) {
+    const auto held = w.memoryBlocks.find(block);
+    if (held == w.memoryBlocks.end()) {
         fault("21287 given a block the host never gave", "free");
         return;
     }
+    blockGone(w, held);
     std::free(block);
 }
 

@@ -136,6 +136,8 @@ struct World {
     std::map<void*, uint32_t> dialogBases;       // WDialogBase parts built and not destroyed
     uint32_t nextDialogSerial = 1;
     std::map<void*, std::size_t> memoryBlocks;   // blocks of 21281 the plug-in holds
+    std::size_t memoryLive = 0;                  // the sizes of memoryBlocks summed
+    std::size_t memoryPeak = 0;                  // the largest memoryLive after a 21281 or 21287
     int32_t resizeCalls = 0;
     std::set<void*> fileHolders;                 // constructed and not destroyed
     std::set<Stream*> streams;                   // open and not closed

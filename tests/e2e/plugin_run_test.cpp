@@ -149,8 +149,8 @@ TEST(PluginRun, InvoiceScanFailureIsShownEvenWhenSilentAndLoggedOnce) {
     EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
 }
 
-// Nine issued lines of three documents: each document's delivery place is asked of the host
-// once, each article's index once in the run, a failed look-up included; the rows are those a
+// Nine issued lines of three documents of three delivery places: each place is asked of the
+// host once, each article's index once in the run, a failed look-up included; the rows are those a
 // look-up per line gives.
 TEST(PluginRun, ReportLooksUpEachDeliveryPlaceOnceAndEachArticleOnce) {
     const auto run = ran("run/lookups_once_per_document.json");
@@ -182,8 +182,8 @@ TEST(PluginRun, ReportLooksUpEachDeliveryPlaceOnceAndEachArticleOnce) {
     };
     const Expected expected[] = {
         // Documents 1001 to 1003; 1004 is another payer's, 1005 has no line to export.
-        {"52260", 3, "counterparty key, once per document"},
-        {"52352", 3, "delivery place, once per document"},
+        {"52260", 3, "counterparty key, once per delivery place"},
+        {"52352", 3, "delivery place, once per delivery place"},
         // Articles 7, 8 and 9 (no stock record) of warehouse 1.
         {"52266", 3, "article key, once per article"},
         {"52265", 3, "warehouse key, once per article"},
@@ -208,6 +208,44 @@ Run ranWithFaults(const std::string& name, const Json& faults) {
     return run;
 }
 
+// Three WZ documents of the payer: WZ/302/16 is linked only by an April invoice, WZ/301/16 by
+// both invoices of May, after WZ/303/16. The lines of WZ/302/16 are never read, WZ/301/16's once;
+// the matches follow the invoices and their link lines, not the order of the WZ documents.
+TEST(PluginRun, OnlyLinkedDocumentsAreReadAndMatchesFollowTheLinks) {
+    const auto run = ran("run/linked_documents_only.json");
+    const std::string dorv = "\tPłock, ul. Długa 1\t", tail = "\tDorv sp. z o.o.\tDORV\t";
+    EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"),
+              testing_support::windows1250(
+                  std::string(detailFile.substr(0, detailFile.find("\r\n") + 2)) +
+                  "FV/51/16\tWZ/303/16" + dorv + "NAK-M6\tNakrętka M6\t4\t2.68" + tail + "ZAM/A\t10.70\r\n"
+                  "FV/51/16\tWZ/301/16" + dorv + "ŚR-M6\tŚruba M6\t2\t12.50" + tail + "ZAM/B\t25.00\r\n"
+                  "FV/51/16\tWZ/301/16" + dorv + "NAK-M6\tNakrętka M6\t1\t2.68" + tail + "ZAM/B\t2.68\r\n"
+                  "FV/52/16\tWZ/301/16" + dorv + "ŚR-M6\tŚruba M6\t2\t12.50" + tail + "ZAM/C\t25.00\r\n"
+                  "FV/52/16\tWZ/301/16" + dorv + "NAK-M6\tNakrętka M6\t1\t2.68" + tail + "ZAM/C\t2.68\r\n"));
+    EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv"),
+              testing_support::windows1250(std::string(summaryFile.substr(0, summaryFile.find("\r\n") + 2)) +
+                                           "NAK-M6\tNakrętka M6\t6\t2.68\t16.05\r\n"
+                                           "ŚR-M6\tŚruba M6\t4\t12.50\t50.00\r\n"));
+
+    struct Expected {
+        const char* ordinal;
+        int calls;
+        const char* why;
+    };
+    const Expected expected[] = {
+        // 803 and 811 once each, 984 for the two invoices of May, 804 for WZ/303/16 and
+        // WZ/301/16 once each: not for WZ/302/16, not twice for WZ/301/16.
+        {"52278", 6, "browse starts"},
+        // 803: 3 documents and its end; 811: 6 and its end; 984: 2 + 1 link lines and two ends;
+        // 804: 1 + 2 lines and two ends.
+        {"52279", 21, "browse steps"},
+        {"52352", 1, "delivery place, once for the payer"},
+        {"52412", 2, "stock record, once per article"},
+    };
+    const Json calls = run.state()["hostCalls"];
+    for (const Expected& e : expected) EXPECT_EQ(calls.value(e.ordinal, 0), e.calls) << e.ordinal << ": " << e.why;
+}
+
 struct OutOfMemory {
     const char* name;
     int resizeCall;
@@ -229,10 +267,11 @@ TEST_P(ScanWithoutMemory, EndsTheRunWithItsMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, ScanWithoutMemory,
-    ::testing::Values(OutOfMemory{"FirstRows", 1, "Błąd w trakcie przeglądania WZ!"},
-                      OutOfMemory{"FirstMatch", 2, "Błąd w trakcie przeglądania faktur!"},
-                      OutOfMemory{"FirstSummaryLine", 3, "Błąd w trakcie przeglądania faktur!"},
-                      OutOfMemory{"FinalSizeOfTheMatches", 4, "Błąd w trakcie przeglądania faktur!"}),
+    ::testing::Values(OutOfMemory{"FirstLinks", 1, "Błąd w trakcie przeglądania faktur!"},
+                      OutOfMemory{"LinkedDocuments", 2, "Błąd w trakcie przeglądania faktur!"},
+                      OutOfMemory{"FirstRows", 3, "Błąd w trakcie przeglądania WZ!"},
+                      OutOfMemory{"Matches", 4, "Błąd w trakcie przeglądania faktur!"},
+                      OutOfMemory{"FirstSummaryLine", 5, "Błąd w trakcie przeglądania faktur!"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct FailedWrite {

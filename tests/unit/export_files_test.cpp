@@ -155,8 +155,8 @@ struct ZeroSizeHost {
 
 class NothingMatched : public ExportRun, public ::testing::WithParamInterface<ZeroSizeHost> {};
 
-// Rows were collected, but no invoice of the period links them: whatever the host would answer
-// to a zero-size block, none is asked for and neither file is written.
+// No invoice of the period links a document, so no lines are read: whatever the host would
+// answer to a zero-size block, none is asked for and neither file is written.
 TEST_P(NothingMatched, AsksForNoMemoryAndWritesNoFile) {
     load(testing_support::readFixture("export/invoice_rules.json"));
     SlotOverride resize(host::Slot::resizeBlock, GetParam().resize);
@@ -165,8 +165,9 @@ TEST_P(NothingMatched, AsksForNoMemoryAndWritesNoFile) {
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
     choose(r, {.periodFrom = "15.01.01", .periodTo = "15.01.31"});  // no invoice in this period
+    EXPECT_EQ(r.collectLinks(), 0);
     EXPECT_EQ(r.collectWzRows(), 0);
-    EXPECT_GT(r.rows.count(), 0);
+    EXPECT_EQ(r.rows.count(), 0);  // no link of the period: no document's lines are read
     EXPECT_EQ(r.matchInvoices(), 0);
     EXPECT_EQ(r.writeDetailFile(), 1);
     EXPECT_EQ(r.writeSummaryFile(), 1);
@@ -192,6 +193,7 @@ TEST_F(ExportRun, PathThatDoesNotFitWritesNothing) {
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
+    r.collectLinks();
     r.collectWzRows();
     r.matchInvoices();
     EXPECT_EQ(r.writeDetailFile(), 1);
@@ -294,6 +296,7 @@ TEST_F(ExportRun, FailureAnswersOfTheHostDoNotFailWholeWrites) {
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
     r.saveOptions();
+    r.collectLinks();
     r.collectWzRows();
     ASSERT_EQ(r.matchInvoices(), 0);
     EXPECT_EQ(r.writeDetailFile(), 0);
@@ -316,6 +319,7 @@ TEST_F(ExportRun, SuccessAnswersOfTheHostDoNotHideALostWrite) {
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
     r.saveOptions();
+    r.collectLinks();
     r.collectWzRows();
     ASSERT_EQ(r.matchInvoices(), 0);
     EXPECT_EQ(r.writeDetailFile(), 1);

@@ -20,12 +20,13 @@ struct RunOptions {
 
 class ExportRun : public PluginInHost {
 protected:
-    // Loads the scenario text and runs collection, matching and both writers.
+    // Loads the scenario text and runs the link walk, collection, matching and both writers.
     void run(const std::string& scenario, RunOptions o = {}) {
         load(scenario);
         report.emplace(1);
         ASSERT_EQ(report->openTables(), 0);
         choose(*report, o);
+        linkResult = report->collectLinks();
         collectResult = report->collectWzRows();
         collected = report->rows.count();
         matchResult = report->matchInvoices();
@@ -57,7 +58,7 @@ protected:
 
     std::optional<report::CExportWZDorv> report;
     int32_t collected = 0;
-    int collectResult = -1, matchResult = -1, detailResult = -1, summaryResult = -1;
+    int linkResult = -1, collectResult = -1, matchResult = -1, detailResult = -1, summaryResult = -1;
 };
 
 }  // namespace unit

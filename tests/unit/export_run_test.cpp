@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <tuple>
 
 #include "export_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(ExportRun, CollectionRulesGiveTheseRows) {
 
 TEST_F(ExportRun, InvoiceRulesGiveTheseRowsAndSummary) {
     runFixture("export/invoice_rules.json");
-    EXPECT_EQ(collected, 9);
+    EXPECT_EQ(collected, 6);  // the lines of documents no invoice of the period links are not read
     const std::string row = "\t" + dorv;
     const std::string dorvTail = "\tDorv sp. z o.o.\tDORV\t";
     EXPECT_EQ(exportFile(windows1250(warehouseDir) + "1605.csv"),
@@ -112,12 +113,14 @@ TEST_P(RowGrowth, RoomGrowsBy50ThenDoubles) {
     for (int i = 0; i < GetParam().lines; ++i)
         lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}});
     testing_support::Json scenario = {
-        {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", lines}}}}};
+        {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", lines}},
+                       {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"date", "2016-05-10"}, {"counterparty", 501},
+                        {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}}}}}}};
     load(scenario.dump());
     report::CExportWZDorv r(0);
     ASSERT_EQ(r.openTables(), 0);
-    r.options.runCounterparty = 501;
-    r.options.sourceWarehouse = 1;
+    choose(r);
+    ASSERT_EQ(r.collectLinks(), 0);
     r.collectWzRows();
     EXPECT_EQ(r.rows.count(), GetParam().lines);
     EXPECT_EQ(r.rows.capacity(), GetParam().capacity);
@@ -138,13 +141,15 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
         {"counterparties", {{{"id", 501}, {"symbol", "DORV"}, {"name", "Dorv"}, {"place", "Płock"}}}},
         {"stock", {{{"article", 5}, {"warehouse", 1}, {"index", "IDX-5"}}}},
         {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5)}}},
-                       {{"key", 2}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5), line(5)}}}}},
-        {"faults", {{"resizeFailAt", {1}}}}};  // the first row's room
+                       {{"key", 2}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5), line(5)}}},
+                       {{"key", 3}, {"key2", 1}, {"type", "FV"}, {"date", "2016-05-10"}, {"counterparty", 501},
+                        {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}, {{"kind", 4}, {"wzKey", 2}, {"wzKey2", 1}}}}}}},
+        {"faults", {{"resizeFailAt", {3}}}}};  // after the links and their documents, the first row's room
     load(scenario.dump());
     report::CExportWZDorv r(0);
     ASSERT_EQ(r.openTables(), 0);
-    r.options.runCounterparty = 501;
-    r.options.sourceWarehouse = 1;
+    choose(r);
+    ASSERT_EQ(r.collectLinks(), 0);
     // The first row finds no room: the scan ends there, before any look-up.
     EXPECT_EQ(r.collectWzRows(), 1);
     EXPECT_EQ(r.rows.count(), 0);
@@ -231,7 +236,7 @@ TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
 INSTANTIATE_TEST_SUITE_P(
     Hosts, CappedMemory,
     ::testing::Values(CappedHost{"DoubledRoomRefusedSmallerStepsTaken", 300, 150000, 0, {400, 500}},
-                      CappedHost{"BothStepsRefused", 300, 100000, 1, {400, 250}}),
+                      CappedHost{"BothStepsRefused", 300, 90000, 1, {400, 250}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
@@ -262,6 +267,53 @@ TEST_F(ExportRun, ArticlesWithoutIndexAreSummedPerArticleAndIndexedOnesPerIndex)
     EXPECT_EQ(exportFile("M\\r1605.csv"),
               fileOf(summaryHeader, {"Index nieznany\tPodkładka\t3\t1.00\t3.00", "Index nieznany\tZawleczka\t1\t1.00\t1.00",
                                      "IDX-7\tA\t2\t1.00\t2.00"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The look-ups per line and the nested matching, which the benchmark measures against the
+// shipped steps, write the same files; the rows of a document linked twice included.
+TEST_F(ExportRun, EveryPolicyWritesTheSameFiles) {
+    load(testing_support::readFixture("export/invoice_rules.json"));
+    const report::ExportPolicy policies[] = {{}, {.lookUpEveryLine = true}, {.nestedMatching = true},
+                                             {.lookUpEveryLine = true, .nestedMatching = true}};
+    std::vector<std::string> files;
+    for (const report::ExportPolicy& policy : policies) {
+        report::CExportWZDorv r(0);
+        ASSERT_EQ(r.openTables(), 0);
+        choose(r);
+        r.policy = policy;
+        ASSERT_EQ(r.exportPeriod(), 0);
+        files.push_back(exportFile(windows1250(warehouseDir) + "1605.csv").value_or("") + "|" +
+                        exportFile(windows1250(warehouseDir) + "r1605.csv").value_or(""));
+    }
+    for (std::size_t i = 1; i < files.size(); ++i) EXPECT_EQ(files[i], files[0]) << "policy " << i;
+    EXPECT_NE(files[0].find("FV/12/16\tWZ/11/16"), std::string::npos);  // WZ/11/16 linked again
+}
+
+}  // namespace
+
+namespace {
+
+// state.json's memoryPeak: the largest sum of the live blocks after a call, not the largest
+// block, the last sum or all sizes ever asked for.
+TEST_F(ExportRun, HostMemoryPeakIsTheLargestSumOfLiveBlocks) {
+    load();
+    void* a = nullptr;
+    void* b = nullptr;
+    ASSERT_EQ(host::resizeBlock(&a, 100), 1);
+    ASSERT_EQ(host::resizeBlock(&b, 200), 1);  // 300 held
+    ASSERT_EQ(host::resizeBlock(&a, 50), 1);   // 250
+    host::freeBlock(b);                        // 50
+    ASSERT_EQ(host::resizeBlock(&a, 250), 1);  // 250
+    ASSERT_EQ(host::resizeBlock(&a, 0), 1);    // 0
+    testing_support::closeHostOnly();
+    std::ifstream in(testing_support::hostOnlyOutDir() + "\\state.json", std::ios::binary);
+    const auto state = testing_support::Json::parse(in);
+    EXPECT_EQ(state["memoryPeak"], 300);
+    EXPECT_EQ(state["memoryBlocksLive"], 0);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// The linked documents list kept in key order: both scans find a document by its two keys.
+#include <algorithm>
+#include <cstdint>
+
+#include "host/host_list.h"
+#include "report/export_records.h"
+
+namespace exporting {
+
+inline bool keyBefore(const report::LinkedDocument& d, int32_t wzKey, int32_t wzKey2) {
+    return d.wzKey != wzKey ? d.wzKey < wzKey : d.wzKey2 < wzKey2;
+}
+
+// The entry of the document with these keys, or -1.
+inline int32_t findDocument(const host::HostList<report::LinkedDocument>& documents, int32_t wzKey, int32_t wzKey2) {
+    const report::LinkedDocument* begin = documents.data();
+    const report::LinkedDocument* end = begin + documents.count();
+    const auto* found = std::lower_bound(begin, end, 0, [&](const report::LinkedDocument& d, int) {
+        return keyBefore(d, wzKey, wzKey2);
+    });
+    return found != end && found->wzKey == wzKey && found->wzKey2 == wzKey2 ? static_cast<int32_t>(found - begin) : -1;
+}
+
+}  // namespace exporting
