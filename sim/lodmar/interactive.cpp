@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "scenario.h"
 #include "world.h"
@@ -37,8 +38,12 @@ void write(DWORD handle, std::FILE* stream, const std::string& utf8) {
 
 }  // namespace
 
+// Set once the person ended the input: no key is asked for again in this run.
+bool inputEnded = false;
+
 void startHandDriving() {
     world().handDriven = true;
+    inputEnded = false;
     SetConsoleCP(CP_UTF8);  // what a person types on a UTF-8 terminal arrives as UTF-8
 }
 
@@ -53,18 +58,23 @@ void showScreen(const std::vector<std::string>& screen) {
 
 void askForKey(const Screen& screen, const KeyRefusal& refusal) {
     World& w = world();
-    if (!w.handDriven || !w.keys.empty()) return;
+    if (!w.handDriven || !w.keys.empty() || inputEnded) return;
     showScreen(screen());
     for (;;) {
         write(STD_ERROR_HANDLE, stderr, "key> ");
         char line[512];
-        if (!std::fgets(line, sizeof line, stdin)) return;
+        // The end of the input: end of file, "quit", or Ctrl-D (or Ctrl-Z) typed at a
+        // console, which reads it as a character.
+        const auto endInput = [] { inputEnded = true; };
+        if (!std::fgets(line, sizeof line, stdin)) return endInput();
+        if (std::strpbrk(line, "\x04\x1a")) return endInput();
         // Spaces and control characters (a stray Ctrl-L) around the key do not count.
         std::string key(line);
         auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
         while (!key.empty() && blank(key.back())) key.pop_back();
         key.erase(0, static_cast<std::size_t>(std::find_if_not(key.begin(), key.end(), blank) - key.begin()));
         if (key.empty()) continue;
+        if (key == "quit") return endInput();
         DWORD mode;
         if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) write(STD_ERROR_HANDLE, stderr, key + "\n");  // not echoed
         std::string why;
