@@ -107,7 +107,7 @@ void runUnload() {
     const BOOL freed = FreeLibrary(static_cast<HMODULE>(w.plugin));
     w.plugin = nullptr;
     w.transcript.write({{"event", "unload"},
-                        {"plugin", w.pluginPath},
+                        {"plugin", windows1250ToUtf8(w.pluginPath)},
                         {"result", freed ? 0 : static_cast<int64_t>(GetLastError())}});
 }
 
@@ -129,7 +129,7 @@ void runReload() {
     HMODULE again = LoadLibraryA(w.pluginPath.c_str());
     const DWORD error = again ? 0 : GetLastError();
     w.plugin = again;
-    w.transcript.write({{"event", "reload"}, {"plugin", w.pluginPath}, {"result", static_cast<int64_t>(error)}});
+    w.transcript.write({{"event", "reload"}, {"plugin", windows1250ToUtf8(w.pluginPath)}, {"result", static_cast<int64_t>(error)}});
     if (!again) {
         w.failedRun = true;
         return;
@@ -302,9 +302,16 @@ void accountStep(const Step& step) {
 void announce(const Step& step, std::size_t index) {
     std::string what = step.action;
     if (step.action == "menu") what += ", command " + std::to_string(step.command);
-    if (step.action == "recordHook")
-        what += ", document " + std::to_string(step.document) + ", event " + std::to_string(step.event) + "/" +
-                std::to_string(step.sub);
+    if (step.action == "recordHook") {
+        const auto& documents = world().scenario.documents;
+        const auto d = std::find_if(documents.begin(), documents.end(),
+                                    [&](const Document& doc) { return doc.key == step.document; });
+        what += ", document ";
+        what += d != documents.end() && !d->number.empty()
+                    ? mazoviaToUtf8(d->number) + " (key " + std::to_string(step.document) + ")"
+                    : std::to_string(step.document);
+        what += ", event " + std::to_string(step.event) + "/" + std::to_string(step.sub);
+    }
     if (step.action == "eventHook") what += " " + std::to_string(step.number);
     showScreen({"", "-- step " + std::to_string(index + 1) + " of " + std::to_string(world().scenario.steps.size()) +
                         ": " + what + " --"});
@@ -406,7 +413,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
         w.plugin = module;
         w.pluginPath = path ? path : "";
         w.transcript.write({{"event", "load"},
-                            {"plugin", w.pluginPath},
+                            {"plugin", windows1250ToUtf8(w.pluginPath)},
                             {"result", module ? 0 : static_cast<int64_t>(loadError)}});
         if (!module) {
             world().failedRun = true;
@@ -458,11 +465,12 @@ int hostsim_addKeys(const char* keysJson) {
     try {
         const auto keys = nlohmann::json::parse(keysJson ? keysJson : "");
         if (!keys.is_array()) return 2;
+        std::vector<std::string> queued;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (!keys[i].is_string()) return 2;
-            checkKey(keys[i].get<std::string>(), "keys[" + std::to_string(i) + "]");
+            queued.push_back(checkedKey(keys[i].get<std::string>(), "keys[" + std::to_string(i) + "]"));
         }
-        for (const auto& k : keys) world().keys.push_back(k.get<std::string>());
+        for (std::string& k : queued) world().keys.push_back(std::move(k));
         return 0;
     } catch (...) {
         return 2;

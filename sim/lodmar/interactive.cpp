@@ -11,12 +11,6 @@
 
 namespace sim {
 
-std::string keyName(int32_t code) {
-    for (const char* name : {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "Esc", "Enter", "Insert"})
-        if (code != 0 && keyCode(name) == code) return name;
-    return {};
-}
-
 namespace {
 
 // Writes UTF-8 text: to a console as its characters (the C runtime would take the bytes for
@@ -79,7 +73,7 @@ void askForKey(const Screen& screen, const KeyRefusal& refusal) {
         if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) write(STD_ERROR_HANDLE, stderr, key + "\n");  // not echoed
         std::string why;
         try {
-            checkKey(key, "\"" + key + "\"");
+            key = checkedKey(key, "\"" + key + "\"");
             why = refusal(key);
         } catch (const ScenarioError& e) {
             why = e.message;

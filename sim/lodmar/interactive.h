@@ -14,9 +14,6 @@ namespace sim {
 // Why the open dialog or service cannot take a key (a known key); empty when it can.
 using KeyRefusal = std::function<std::string(const std::string& key)>;
 
-// The name of a key code ("F12"), empty for a code that has none.
-std::string keyName(int32_t code);
-
 // Turns hand driving on for the run; the console then reads and writes UTF-8.
 void startHandDriving();
 bool handDriven();
