@@ -317,9 +317,15 @@ void announce(const Step& step, std::size_t index) {
                         ": " + what + " --"});
 }
 
+// Each step as it ran, for steps.json: its keys (the scripted ones, then those typed) and the
+// transcript line it started at.
+json stepsRun = json::array();
+
 void runStep(const Step& step, std::size_t index) {
     World& w = world();
     if (handDriven()) announce(step, index);
+    const auto firstLine = std::count(w.transcript.text().begin(), w.transcript.text().end(), '\n');
+    takeTypedKeys();
     w.keys.assign(step.keys.begin(), step.keys.end());
     switch (step.kind) {
     case StepKind::registration: runRegister(step); break;
@@ -339,6 +345,9 @@ void runStep(const Step& step, std::size_t index) {
                     step.action + "\", first \"" + w.keys.front() + "\"");
         w.keys.clear();
     }
+    json keys = step.keys;
+    for (std::string& typed : takeTypedKeys()) keys.push_back(std::move(typed));
+    stepsRun.push_back({{"step", index + 1}, {"do", step.action}, {"keys", keys}, {"transcriptLine", firstLine}});
     accountStep(step);
 }
 
@@ -396,6 +405,7 @@ int hostsim_open(const char* scenarioText, const char* outDir, char* error, int 
         Scenario scenario = parseScenario(scenarioText);
         hideOwnExports(scenario.host.missingOrdinals);
         buildWorld(std::move(scenario), outDir);
+        stepsRun = json::array();
         return 0;
     } catch (const ScenarioError& e) {
         hideOwnExports({});
@@ -448,7 +458,8 @@ int hostsim_close(void) {
     try {
         if (w.plugin) FreeLibrary(static_cast<HMODULE>(w.plugin));
         w.plugin = nullptr;
-        std::ofstream(w.outDir + "\\state.json", std::ios::binary) << stateOf().dump(2) << "\n";
+        std::ofstream(w.outDir + "\\steps.json", std::ios::binary) << stepsRun.dump(1) << "\n";
+        std::ofstream(w.outDir + "\\state.json", std::ios::binary) << stateOf().dump(2) << "\n";  // the last
     } catch (...) {
         world().failedRun = true;
     }

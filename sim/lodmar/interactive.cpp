@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "scenario.h"
 #include "world.h"
@@ -34,6 +35,7 @@ void write(DWORD handle, std::FILE* stream, const std::string& utf8) {
 
 // Set once the person ended the input: no key is asked for again in this run.
 bool inputEnded = false;
+std::vector<std::string> typed;
 
 void startHandDriving() {
     world().handDriven = true;
@@ -42,6 +44,8 @@ void startHandDriving() {
 }
 
 bool handDriven() { return world().handDriven; }
+
+std::vector<std::string> takeTypedKeys() { return std::exchange(typed, {}); }
 
 void showScreen(const std::vector<std::string>& screen) {
     if (!handDriven()) return;
@@ -79,6 +83,7 @@ void askForKey(const Screen& screen, const KeyRefusal& refusal) {
             why = e.message;
         }
         if (why.empty()) {
+            typed.push_back(key);
             w.keys.push_back(key);
             return;
         }

@@ -24,6 +24,9 @@ void showScreen(const std::vector<std::string>& screen);
 // What the open dialog or service shows, drawn when it is needed.
 using Screen = std::function<std::vector<std::string>()>;
 
+// The keys typed since the last call, in order.
+std::vector<std::string> takeTypedKeys();
+
 // When the input queue is empty in a hand-driven run: shows the screen and asks for keys
 // until one is taken, which is queued. Does nothing otherwise.
 void askForKey(const Screen& screen, const KeyRefusal& refusal);

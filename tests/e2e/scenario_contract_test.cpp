@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "support/run_outputs.h"
@@ -278,5 +279,25 @@ TEST_P(ScriptedKey, IsTakenOrRefusedAsATypedOne) {
 
 INSTANTIATE_TEST_SUITE_P(Contract, ScriptedKey, ::testing::ValuesIn(scriptedKeyCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The output folder: an earlier run's (marked) is emptied whatever was added to it; one that
+// holds anything else is refused, exit 2, and keeps its files.
+TEST(ScenarioContract, OutputFolderIsEmptiedOnlyWhenItHoldsAnEarlierRun) {
+    const auto first = runScenarioText("out", "{}");
+    ASSERT_EQ(first.exitStatus, 0) << first.error;
+    const std::string added = first.outDir + "\\added.txt";
+    std::ofstream(added) << "added";
+    const auto again = runScenarioText("out", "{}");
+    ASSERT_EQ(again.exitStatus, 0) << again.error;
+    EXPECT_FALSE(testing_support::readFile(added)) << "a file added to an earlier run's folder stayed";
+
+    std::remove((again.outDir + "\\.hostsim-run").c_str());
+    std::ofstream(added) << "someone's";
+    const auto refused = runScenarioText("out", "{}");
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_NE(refused.error.find("added.txt"), std::string::npos) << refused.error;
+    EXPECT_EQ(testing_support::readFile(added), "someone's");
+    EXPECT_TRUE(testing_support::readFile(again.outDir + "\\transcript.jsonl"));
+}
 
 }  // namespace
