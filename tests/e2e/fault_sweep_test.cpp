@@ -41,9 +41,16 @@ Json base() {
     return scenario;
 }
 
-// The options file as the fixture places it.
+// The options file as the fixture places it: what a run without steps leaves.
 std::string placedOptions() {
-    return testing_support::bytesOfHex(base()["files"]["ExportWZDorv.dat"]["hex"]);
+    static const std::string placed = [] {
+        Json scenario = base();
+        scenario.erase("steps");
+        return testing_support::dataFile(testing_support::runScenarioText("placed-options", scenario.dump()),
+                                         "ExportWZDorv.dat")
+            .value_or("");
+    }();
+    return placed;
 }
 
 // Whether a message starting with `head` names the export file `name` as its path.
