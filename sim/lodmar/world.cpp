@@ -40,7 +40,7 @@ void removeEntry(const std::filesystem::path& path) {
 bool isRunOutput(const std::filesystem::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     if (name == "data") return entry.is_directory();
-    return (name == "transcript.jsonl" || name == "state.json") && entry.is_regular_file();
+    return (name == "transcript.jsonl" || name == "state.json" || name == "steps.json") && entry.is_regular_file();
 }
 
 // The run's output folder: made and marked when missing or empty; emptied when it holds an

@@ -283,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(Contract, ScriptedKey, ::testing::ValuesIn(scriptedKeyC
 // The output folder: an earlier run's (marked) is emptied whatever was added to it; one that
 // holds anything else is refused, exit 2, and keeps its files.
 TEST(ScenarioContract, OutputFolderIsEmptiedOnlyWhenItHoldsAnEarlierRun) {
-    const auto first = runScenarioText("out", "{}");
+    auto first = runScenarioText("out", "{}");
+    if (first.exitStatus == 2) {  // this test's own leftover of an earlier time
+        std::remove((first.outDir + "\\added.txt").c_str());
+        first = runScenarioText("out", "{}");
+    }
     ASSERT_EQ(first.exitStatus, 0) << first.error;
     const std::string added = first.outDir + "\\added.txt";
     std::ofstream(added) << "added";
@@ -298,6 +302,7 @@ TEST(ScenarioContract, OutputFolderIsEmptiedOnlyWhenItHoldsAnEarlierRun) {
     EXPECT_NE(refused.error.find("added.txt"), std::string::npos) << refused.error;
     EXPECT_EQ(testing_support::readFile(added), "someone's");
     EXPECT_TRUE(testing_support::readFile(again.outDir + "\\transcript.jsonl"));
+    std::remove(added.c_str());
 }
 
 }  // namespace
