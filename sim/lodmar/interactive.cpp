@@ -61,8 +61,8 @@ void askForKey(const Screen& screen, const KeyRefusal& refusal) {
     for (;;) {
         write(STD_ERROR_HANDLE, stderr, "key> ");
         char line[512];
-        // The end of the input: end of file, "quit", or Ctrl-D (or Ctrl-Z) typed at a
-        // console, which reads it as a character.
+        // The end of the input: end of file, "quit", or a line with Ctrl-D (or Ctrl-Z): a
+        // console reads it as a character, and hands the line over at Enter.
         const auto endInput = [] { inputEnded = true; };
         if (!std::fgets(line, sizeof line, stdin)) return endInput();
         if (std::strpbrk(line, "\x04\x1a")) return endInput();
