@@ -2,8 +2,11 @@
 # Driving the sample scenario by hand (tools/hostsim --keys -): the notice, the message boxes
 # and the pick lists are drawn with what a person needs to answer them; a key that the open
 # dialog, list or notice cannot take is named and asked for again, and the run still ends as
-# scripted; on a terminal the Polish letters arrive as UTF-8, once encoded. A scripted run
-# with a key that the dialog cannot take still exits 3.
+# scripted; key names in any letter case, Esc closes a pick list without a choice;
+# tools/show-run.py shows each step's keys and how each dialog ended; on a terminal the Polish
+# letters arrive as UTF-8, once encoded. A scripted run with a key that the dialog cannot take
+# still exits 3. "quit" or Ctrl-D ends the input as a script error would; an interrupted run
+# (Ctrl-C: SIGINT to its process group) answers 130 and says so.
 set -u
 root="$1"; build="$2"
 out="$build/test-out/by-hand"
@@ -16,10 +19,12 @@ cat > "$out/keys" <<'EOF'
 F12
 notice:1
 F12
-F9
-F11
+f9
+f11
 F2
 pick:9
+ESC
+F2
 pick:1
 F3
 pick:501
@@ -49,7 +54,7 @@ has "$out/pipe.out" "pick:cancel  (no choice)"
 has "$out/pipe.out" "pick:501     DORV  Dorv sp. z o.o."
 has "$out/pipe.out" "zapisano 9 pozycji."
 has "$out/pipe.out" "  #1 Okres Od: [16.04.01]"
-has "$out/pipe.out" "-- step 6 of 8: recordHook, document 1013, event 2001/806 --"
+has "$out/pipe.out" "-- step 6 of 8: recordHook, document WZ/13/05/16 (key 1013), event 2001/806 --"
 # Keys refused by name and asked for again.
 has "$out/pipe.err" "notice 1668 cannot take key F12; another key, please"
 has "$out/pipe.err" "dialog 20064 has no item for key F9; another key, please"
@@ -57,6 +62,12 @@ has "$out/pipe.err" "the warehouse list cannot take key pick:9"
 # The run did what the keys asked.
 [ -f "$out/pipe/data/EXPORT/MAGAZYN GŁÓWNY/1604.csv" ] || fail "no April file for warehouse 1"
 has "$out/pipe/transcript.jsonl" '"note":"Nr zam.:ZAM/ŻÓŁW/7;'
+has "$out/pipe/transcript.jsonl" '{"event":"pickList","list":"warehouse","start":0,"answer":-1}'
+# The run for a person: the keys typed for each step, each dialog's end.
+python3 "$root/tools/show-run.py" "$out/pipe" >"$out/show-run.out" || fail "show-run.py failed"
+has "$out/show-run.out" "-- step 3 of 8: menu; keys: F12 F11 F2 Esc F2 pick:1 F3 pick:501 F12"
+has "$out/show-run.out" "dialog 20063 ended OK (F12):"
+has "$out/show-run.out" "dialog 20064 ended cancelled (Esc):"
 
 # On a terminal (script gives the run one), the letters are UTF-8 once.
 if command -v script >/dev/null 2>&1; then
@@ -78,4 +89,39 @@ printf '{"steps": [{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]
 status=$?
 [ "$status" -eq 3 ] || fail "a scripted key the dialog cannot take exited $status"
 has "$out/scripted/transcript.jsonl" '"reason":"dialog 20064 has no item for key F9"'
+# "quit" and Ctrl-D (a console reads it as a character) end the input: the open notice has no
+# key left, a script error, exit 3, and no key is asked for again.
+for ending in quit "$(printf '\004')"; do
+  printf '%s\nnotice:1\n' "$ending" >"$out/ended.keys"
+  "$root/tools/hostsim" run "$root/samples/hand.json" --out "$out/ended" --keys - \
+    <"$out/ended.keys" >/dev/null 2>"$out/ended.err"
+  status=$?
+  [ "$status" -eq 3 ] || { cat "$out/ended.err"; fail "input ended by $(printf %s "$ending" | od -An -c) exited $status"; }
+  [ "$(grep -o 'key> ' "$out/ended.err" | wc -l)" -eq 1 ] || { cat "$out/ended.err"; fail "a key was asked for after the input ended"; }
+  has "$out/ended/transcript.jsonl" '"event":"scriptError"'
+done
+
+# Ctrl-C while the run waits for a key: exit 130, said on stderr and in the transcript.
+fifo="$out/keys.fifo"
+rm -f "$fifo"; mkfifo "$fifo"
+sleep 120 >"$fifo" &
+writer=$!
+setsid "$root/tools/hostsim" run "$root/samples/hand.json" --out "$out/interrupted" --keys - \
+  <"$fifo" >/dev/null 2>"$out/interrupted.err" &
+run=$!
+tries=0
+until grep -q 'key>' "$out/interrupted.err" 2>/dev/null; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 1200 ] || { kill "$writer"; fail "the run to interrupt never asked for a key"; }
+  sleep 0.1
+done
+kill -INT "-$run"
+wait "$run"
+status=$?
+kill "$writer" 2>/dev/null
+[ "$status" -eq 130 ] || { cat "$out/interrupted.err"; fail "an interrupted run exited $status"; }
+has "$out/interrupted.err" "interrupted (Ctrl-C); the run did not finish"
+tail -n 1 "$out/interrupted/transcript.jsonl" | grep -q '"event":"interrupted"' ||
+  fail "the interrupted run's transcript does not end in an interrupted event"
+[ ! -f "$out/interrupted/state.json" ] || fail "the interrupted run wrote state.json"
 echo "hostsim by hand: ok"

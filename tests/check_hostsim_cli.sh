@@ -2,7 +2,11 @@
 # tools/hostsim as other tools use it: a fixture runs (exit 0) and writes its outputs, a
 # fixture based on the base world too (composed first); a scenario that cannot be read exits 2
 # with the field named on stderr; a script error exits 3; the example of sim/README.md runs
-# and writes the line it promises.
+# and writes the line it promises. --out never destroys: a folder of someone's files, or a
+# file, is refused (exit 2) and left whole; an earlier run's folder is emptied whatever was
+# added to it since, a link in it removed as a link and what it points to left. "basedOn" with
+# "./" or "../" is relative to the fixture's folder; a base that is not found is one line and
+# exit 2.
 set -u
 root="$1"; build="$2"
 out="$build/test-out/cli"
@@ -42,4 +46,38 @@ status=$?
 line=$(sed -n 2p "$out/example/data/EXPORT/MAGAZYN GŁÓWNY/1605.csv" | iconv -f CP1250 -t UTF-8 | tr '\t' '|' | tr -d '\r')
 [ "$line" = "FV/3/16|WZ/12/16|Płock, ul. Długa 1|ŚR-M6|Śruba M6|2.5|12.50|Dorv sp. z o.o.|DORV|ZAM/77|31.25" ] ||
   { echo "FAIL: the example's export line is '$line'"; exit 1; }
+fixture="$root/tests/scenarios/load/compatible_host.json"
+mkdir -p "$out/mine/sub" "$out/elsewhere"
+echo notes >"$out/mine/notes.txt"; echo more >"$out/mine/sub/more.txt"; echo kept >"$out/elsewhere/kept.txt"
+for given in mine mine/notes.txt; do
+  "$root/tools/hostsim" run "$fixture" --out "$out/$given" >/dev/null 2>"$out/refused.err"
+  status=$?
+  [ "$status" -eq 2 ] || { echo "FAIL: --out $given exited $status"; exit 1; }
+  [ "$(wc -l <"$out/refused.err")" -eq 1 ] || { echo "FAIL: --out $given is not refused in one line"; cat "$out/refused.err"; exit 1; }
+done
+[ "$(cat "$out/mine/notes.txt")" = notes ] && [ "$(cat "$out/mine/sub/more.txt")" = more ] ||
+  { echo "FAIL: a refused --out lost its files"; exit 1; }
+echo added >"$out/ok/added.txt"
+ln -s "$out/elsewhere" "$out/ok/link"
+ln -s "$out/elsewhere" "$out/ok/data/link"
+"$root/tools/hostsim" run "$fixture" --out "$out/ok" >/dev/null 2>&1
+status=$?
+[ "$status" -eq 0 ] || { echo "FAIL: a run into an earlier run's folder exited $status"; exit 1; }
+[ ! -e "$out/ok/added.txt" ] && [ ! -L "$out/ok/link" ] && [ ! -L "$out/ok/data/link" ] ||
+  { echo "FAIL: an earlier run's folder was not emptied"; exit 1; }
+[ "$(cat "$out/elsewhere/kept.txt" 2>/dev/null)" = kept ] || { echo "FAIL: emptying followed a link"; exit 1; }
+
+mkdir -p "$out/fixtures/sub"
+cp "$fixture" "$out/fixtures/base.json"
+printf '{"basedOn": "../base.json", "host": {"stateWord": 5}}' >"$out/fixtures/sub/relative.json"
+"$root/tools/hostsim" run "$out/fixtures/sub/relative.json" --out "$out/relative" >/dev/null 2>&1
+status=$?
+[ "$status" -eq 0 ] || { echo "FAIL: a fixture based on ../base.json exited $status"; exit 1; }
+grep -q '"register","result":0' "$out/relative/transcript.jsonl" || { echo "FAIL: the relative base was not composed"; exit 1; }
+printf '{"basedOn": "./missing.json"}' >"$out/fixtures/no-base.json"
+"$root/tools/hostsim" run "$out/fixtures/no-base.json" --out "$out/no-base" >/dev/null 2>"$out/no-base.err"
+status=$?
+[ "$status" -eq 2 ] || { echo "FAIL: a missing base exited $status"; exit 1; }
+[ "$(wc -l <"$out/no-base.err")" -eq 1 ] && grep -q 'missing.json' "$out/no-base.err" ||
+  { echo "FAIL: a missing base is not one line naming it"; cat "$out/no-base.err"; exit 1; }
 echo "hostsim command line: ok"

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Prints a hostsim run for a person: what the plug-in did, the dialogs as the host drew them,
-its messages as they read on the screen, and the files it left in the data directory, decoded
-from Windows-1250 for the terminal."""
+"""Prints a hostsim run for a person: each step with its keys, what the plug-in did, the dialogs
+as the host drew them when they opened and when they ended (and how: OK or cancelled), its
+messages as they read on the screen, and the files it left in the data directory, decoded from
+Windows-1250 for the terminal."""
 import json
 import pathlib
 import sys
 
 out = pathlib.Path(sys.argv[1])
-quiet = {"load", "unload", "dialogCommand", "dialogEnd", "stateWord"}
+quiet = {"load", "unload", "dialogCommand", "stateWord"}
+ending = {20481: "OK (F12)", 20482: "cancelled (Esc)"}
+steps_file = out / "steps.json"
+steps = json.loads(steps_file.read_text(encoding="utf-8")) if steps_file.exists() else []
+step_at = {s["transcriptLine"]: s for s in steps}
 
 
 def shown(text):
@@ -15,7 +20,11 @@ def shown(text):
     return text.replace("\x01", "").replace("\x02", "")
 
 
-for line in (out / "transcript.jsonl").read_text(encoding="utf-8").splitlines():
+for number, line in enumerate((out / "transcript.jsonl").read_text(encoding="utf-8").splitlines()):
+    if number in step_at:
+        s = step_at.pop(number)
+        keys = " ".join(s["keys"]) if s["keys"] else "(none)"
+        print(f"\n-- step {s['step']} of {len(steps)}: {s['do']}; keys: {keys} --")
     e = json.loads(line)
     kind = e.pop("event")
     if kind in quiet:
@@ -28,6 +37,10 @@ for line in (out / "transcript.jsonl").read_text(encoding="utf-8").splitlines():
         print(f"\n  dialog {e['number']}:")
         for row in e["screen"]:
             print("    " + row)
+    elif kind == "dialogEnd":
+        print(f"\n  dialog {e['number']} ended {ending.get(e['answer'], e['answer'])}:")
+        for row in e["screen"]:
+            print("    " + row)
     elif kind == "notice":
         print(f"\n  notice {e['number']} (answered {e['answer']}):")
         for row in e["text"].split("\n"):
@@ -38,6 +51,10 @@ for line in (out / "transcript.jsonl").read_text(encoding="utf-8").splitlines():
         print(f"[event hook 537] code {e['code']:#06x} kind {e['kind']}: answered {e['result']}")
     else:
         print(f"[{kind}] " + ", ".join(f"{k}={json.dumps(v, ensure_ascii=False)}" for k, v in e.items()))
+
+for s in step_at.values():  # steps that wrote nothing to the transcript
+    keys = " ".join(s["keys"]) if s["keys"] else "(none)"
+    print(f"\n-- step {s['step']} of {len(steps)}: {s['do']}; keys: {keys} --")
 
 data = out / "data"
 files = sorted(p for p in data.rglob("*") if p.is_file()) if data.exists() else []

@@ -10,33 +10,50 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's processes get it: cmake, make and the compiler keep the caller's language.
 wine_locale=pl_PL.UTF-8
 
-# Runs a Windows program (or wineboot, wineserver's clients) under Wine.
-wine_run() { env LC_ALL="$wine_locale" wine "$@"; }
+# Every user of the prefix (a test run, each tools/hostsim, the benchmark) holds its users'
+# lock shared on descriptor 8 from wine_start to wine_stop; whoever leaves last can take it
+# exclusively and ends the server. Starting and leaving are one at a time, under the gate
+# (descriptor 9), so that nobody joins a server that is being ended. Nothing Wine starts may
+# inherit either descriptor: a helper process would hold the lock for as long as it lives.
+wine_users_lock="${WINEPREFIX%/}.users.lock"
+wine_gate_lock="${WINEPREFIX%/}.gate.lock"
 
-# Starts this prefix's wineserver, persistent, and Wine's helper processes (services,
-# device and plug-and-play services), all detached from the caller's terminal and pipes. A
-# helper started by an ordinary Wine program inherits that program's standard error and
-# keeps it open for as long as the server lives: whoever reads that pipe to its end (CTest's
-# test discovery does) would wait until it times out. Answers 0 when it started the server,
-# 1 when a server of this prefix was running already (it is left as it is). The prefix's
-# directory is made first: without it the server cannot start, and the first program would
-# start one of its own, tied to its pipes, when it creates the prefix.
+# Runs a Windows program (or wineboot, wineserver's clients) under Wine.
+wine_run() { env LC_ALL="$wine_locale" wine "$@" 8>&- 9>&-; }
+
+# Joins the users of this prefix and starts its wineserver, persistent, with Wine's helper
+# processes (services, device and plug-and-play services), when none runs; all of them in a
+# session of their own, detached from the caller's terminal and pipes. A helper started by
+# an ordinary Wine program inherits that program's standard error and keeps it open for as
+# long as the server lives: whoever reads that pipe to its end (CTest's test discovery does)
+# would wait until it times out. The prefix's directory is made first: without it the server
+# cannot start, and the first program would start one of its own, tied to its pipes, when it
+# creates the prefix. Every wine_start is paired with a wine_stop.
 wine_start() {
   mkdir -p "$WINEPREFIX"
-  if wineserver -p </dev/null >/dev/null 2>&1; then
-    wine_run wineboot -i </dev/null >/dev/null 2>&1 || true
-    return 0
+  exec 9>>"$wine_gate_lock"
+  flock -x 9
+  exec 8>>"$wine_users_lock"
+  flock -s 8
+  if setsid -w wineserver -p </dev/null >/dev/null 2>&1 8>&- 9>&-; then
+    setsid -w env LC_ALL="$wine_locale" wine wineboot -i </dev/null >/dev/null 2>&1 8>&- 9>&- || true
   fi
-  return 1
+  exec 9>&-
 }
 
-# Ends this prefix's wineserver and every Wine process of the prefix, and waits until they
-# are gone; again while a server answers (a process that was starting when the server
-# ended starts a new one).
+# Leaves the users of this prefix. The last one out ends the wineserver and every Wine
+# process of the prefix, and waits until they are gone; again while a server answers (a
+# process that was starting when the server ended starts a new one).
 wine_stop() {
-  wine_stop_tries=0
-  while [ "$wine_stop_tries" -lt 10 ] && wineserver -k </dev/null >/dev/null 2>&1; do
-    wineserver -w </dev/null >/dev/null 2>&1 || true
-    wine_stop_tries=$((wine_stop_tries + 1))
-  done
+  exec 9>>"$wine_gate_lock"
+  flock -x 9
+  exec 8>&-
+  if flock -xn "$wine_users_lock" true 9>&-; then
+    wine_stop_tries=0
+    while [ "$wine_stop_tries" -lt 10 ] && wineserver -k </dev/null >/dev/null 2>&1 9>&-; do
+      wineserver -w </dev/null >/dev/null 2>&1 9>&- || true
+      wine_stop_tries=$((wine_stop_tries + 1))
+    done
+  fi
+  exec 9>&-
 }

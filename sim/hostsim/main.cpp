@@ -1,7 +1,10 @@
 // hostsim run SCENARIO.json --out DIR [--plugin PATH] [--keys -] [--data DATADIR]
 // Runs the plug-in in the simulated host and writes DIR/transcript.jsonl, DIR/state.json and
-// DIR/data/ (or DATADIR, which several hosts may share). Exit status: 0 as scripted, 3 the script and the plug-in disagreed, 2 the
-// scenario cannot be read, 1 any other failure.
+// DIR/data/ (or DATADIR, which several hosts may share). Exit status: 0 as scripted, 3 the
+// script and the plug-in disagreed, 2 the scenario cannot be read, 130 interrupted (Ctrl-C),
+// 1 any other failure.
+#include <windows.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,12 +14,29 @@
 
 namespace {
 
+std::string outputFolder;
+
+// Ctrl-C (Wine turns SIGINT into it too) or the console closing: the run did not finish. Said
+// on standard error and as the transcript's last line; the outputs are left as they are.
+BOOL WINAPI interrupted(DWORD) {
+    const char* reason = "interrupted (Ctrl-C); the run did not finish";
+    std::fprintf(stderr, "\nhostsim: %s\n", reason);
+    std::fflush(stderr);
+    if (std::FILE* f = std::fopen((outputFolder + "\\transcript.jsonl").c_str(), "ab")) {
+        std::fprintf(f, "{\"event\":\"interrupted\",\"reason\":\"%s\"}\n", reason);
+        std::fclose(f);
+    }
+    TerminateProcess(GetCurrentProcess(), 130);
+    return TRUE;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: hostsim run SCENARIO.json --out DIR [--plugin PATH] [--keys -] [--data DATADIR]\n"
                          "  --keys -  when a step's keys run out, read keys from standard input, one per\n"
-                         "            line (F2..F12, Esc, Enter, Insert, type:#N:TEXT, pick:N, notice:N);\n"
+                         "            line (a key name, type:#N:TEXT, pick:N, notice:N; sim/README.md);\n"
                          "            draw the dialogs, message boxes, notices and pick lists; a key the open\n"
-                         "            dialog cannot take is named and asked for again\n"
+                         "            dialog cannot take is named and asked for again; Ctrl-D or quit ends\n"
+                         "            the input\n"
                          "  --data DATADIR  the host's data directory instead of DIR/data: made when\n"
                          "            missing, never emptied, the scenario's files placed into it whole\n");
     return 2;
@@ -38,6 +58,8 @@ int main(int argc, char** argv) {
         else return usage();
     }
     if (outDir.empty()) return usage();
+    outputFolder = outDir;
+    SetConsoleCtrlHandler(interrupted, TRUE);
 
     std::ifstream in(scenarioPath, std::ios::binary);
     if (!in) {

@@ -107,7 +107,7 @@ void runUnload() {
     const BOOL freed = FreeLibrary(static_cast<HMODULE>(w.plugin));
     w.plugin = nullptr;
     w.transcript.write({{"event", "unload"},
-                        {"plugin", w.pluginPath},
+                        {"plugin", windows1250ToUtf8(w.pluginPath)},
                         {"result", freed ? 0 : static_cast<int64_t>(GetLastError())}});
 }
 
@@ -129,7 +129,7 @@ void runReload() {
     HMODULE again = LoadLibraryA(w.pluginPath.c_str());
     const DWORD error = again ? 0 : GetLastError();
     w.plugin = again;
-    w.transcript.write({{"event", "reload"}, {"plugin", w.pluginPath}, {"result", static_cast<int64_t>(error)}});
+    w.transcript.write({{"event", "reload"}, {"plugin", windows1250ToUtf8(w.pluginPath)}, {"result", static_cast<int64_t>(error)}});
     if (!again) {
         w.failedRun = true;
         return;
@@ -303,17 +303,30 @@ void accountStep(const Step& step) {
 void announce(const Step& step, std::size_t index) {
     std::string what = step.action;
     if (step.action == "menu") what += ", command " + std::to_string(step.command);
-    if (step.action == "recordHook")
-        what += ", document " + std::to_string(step.document) + ", event " + std::to_string(step.event) + "/" +
-                std::to_string(step.sub);
+    if (step.action == "recordHook") {
+        const auto& documents = world().scenario.documents;
+        const auto d = std::find_if(documents.begin(), documents.end(),
+                                    [&](const Document& doc) { return doc.key == step.document; });
+        what += ", document ";
+        what += d != documents.end() && !d->number.empty()
+                    ? mazoviaToUtf8(d->number) + " (key " + std::to_string(step.document) + ")"
+                    : std::to_string(step.document);
+        what += ", event " + std::to_string(step.event) + "/" + std::to_string(step.sub);
+    }
     if (step.action == "eventHook") what += " " + std::to_string(step.number);
     showScreen({"", "-- step " + std::to_string(index + 1) + " of " + std::to_string(world().scenario.steps.size()) +
                         ": " + what + " --"});
 }
 
+// Each step as it ran, for steps.json: its keys (the scripted ones, then those typed) and the
+// transcript line it started at.
+json stepsRun = json::array();
+
 void runStep(const Step& step, std::size_t index) {
     World& w = world();
     if (handDriven()) announce(step, index);
+    const auto firstLine = std::count(w.transcript.text().begin(), w.transcript.text().end(), '\n');
+    takeTypedKeys();
     w.keys.assign(step.keys.begin(), step.keys.end());
     switch (step.kind) {
     case StepKind::registration: runRegister(step); break;
@@ -333,6 +346,9 @@ void runStep(const Step& step, std::size_t index) {
                     step.action + "\", first \"" + w.keys.front() + "\"");
         w.keys.clear();
     }
+    json keys = step.keys;
+    for (std::string& typed : takeTypedKeys()) keys.push_back(std::move(typed));
+    stepsRun.push_back({{"step", index + 1}, {"do", step.action}, {"keys", keys}, {"transcriptLine", firstLine}});
     accountStep(step);
 }
 
@@ -396,6 +412,7 @@ int hostsim_open(const char* scenarioText, const char* outDir, char* error, int 
         hideOwnExports(scenario.host.missingOrdinals);
         buildWorld(std::move(scenario), outDir, nextDataDirectory);
         nextDataDirectory.clear();
+        stepsRun = json::array();
         return 0;
     } catch (const ScenarioError& e) {
         hideOwnExports({});
@@ -413,7 +430,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
         w.plugin = module;
         w.pluginPath = path ? path : "";
         w.transcript.write({{"event", "load"},
-                            {"plugin", w.pluginPath},
+                            {"plugin", windows1250ToUtf8(w.pluginPath)},
                             {"result", module ? 0 : static_cast<int64_t>(loadError)}});
         if (!module) {
             world().failedRun = true;
@@ -450,7 +467,8 @@ int hostsim_close(void) {
     try {
         if (w.plugin) FreeLibrary(static_cast<HMODULE>(w.plugin));
         w.plugin = nullptr;
-        std::ofstream(w.outDir + "\\state.json", std::ios::binary) << stateOf().dump(2) << "\n";
+        std::ofstream(w.outDir + "\\steps.json", std::ios::binary) << stepsRun.dump(1) << "\n";
+        std::ofstream(w.outDir + "\\state.json", std::ios::binary) << stateOf().dump(2) << "\n";  // the last
     } catch (...) {
         world().failedRun = true;
     }
@@ -469,11 +487,12 @@ int hostsim_addKeys(const char* keysJson) {
     try {
         const auto keys = nlohmann::json::parse(keysJson ? keysJson : "");
         if (!keys.is_array()) return 2;
+        std::vector<std::string> queued;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             if (!keys[i].is_string()) return 2;
-            checkKey(keys[i].get<std::string>(), "keys[" + std::to_string(i) + "]");
+            queued.push_back(checkedKey(keys[i].get<std::string>(), "keys[" + std::to_string(i) + "]"));
         }
-        for (const auto& k : keys) world().keys.push_back(k.get<std::string>());
+        for (std::string& k : queued) world().keys.push_back(std::move(k));
         return 0;
     } catch (...) {
         return 2;

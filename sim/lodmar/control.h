@@ -5,8 +5,10 @@
 extern "C" {
 #endif
 
-// Reads the scenario (UTF-8 JSON text) and builds the world; outDir is made and emptied.
-// 0 when ready, 2 for a scenario that cannot be read (error holds the reason, naming the field).
+// Reads the scenario (UTF-8 JSON text) and builds the world; outDir is made and marked, or
+// emptied when it holds an earlier run's outputs. 0 when ready, 2 for a scenario that cannot
+// be read or an outDir that holds anything else, left as it is (error holds the reason,
+// naming the field).
 __attribute__((__cdecl__)) int hostsim_open(const char* scenarioText, const char* outDir, char* error, int errorSize);
 // The next hostsim_open takes dir as the host's data directory instead of outDir\data: made
 // when missing, never emptied, the scenario's files placed into it whole. Null or "" for

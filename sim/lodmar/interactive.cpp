@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "scenario.h"
 #include "world.h"
 
 namespace sim {
-
-std::string keyName(int32_t code) {
-    for (const char* name : {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "Esc", "Enter", "Insert"})
-        if (code != 0 && keyCode(name) == code) return name;
-    return {};
-}
 
 namespace {
 
@@ -37,12 +33,19 @@ void write(DWORD handle, std::FILE* stream, const std::string& utf8) {
 
 }  // namespace
 
+// Set once the person ended the input: no key is asked for again in this run.
+bool inputEnded = false;
+std::vector<std::string> typed;
+
 void startHandDriving() {
     world().handDriven = true;
+    inputEnded = false;
     SetConsoleCP(CP_UTF8);  // what a person types on a UTF-8 terminal arrives as UTF-8
 }
 
 bool handDriven() { return world().handDriven; }
+
+std::vector<std::string> takeTypedKeys() { return std::exchange(typed, {}); }
 
 void showScreen(const std::vector<std::string>& screen) {
     if (!handDriven()) return;
@@ -53,28 +56,34 @@ void showScreen(const std::vector<std::string>& screen) {
 
 void askForKey(const Screen& screen, const KeyRefusal& refusal) {
     World& w = world();
-    if (!w.handDriven || !w.keys.empty()) return;
+    if (!w.handDriven || !w.keys.empty() || inputEnded) return;
     showScreen(screen());
     for (;;) {
         write(STD_ERROR_HANDLE, stderr, "key> ");
         char line[512];
-        if (!std::fgets(line, sizeof line, stdin)) return;
+        // The end of the input: end of file, "quit", or a line with Ctrl-D (or Ctrl-Z): a
+        // console reads it as a character, and hands the line over at Enter.
+        const auto endInput = [] { inputEnded = true; };
+        if (!std::fgets(line, sizeof line, stdin)) return endInput();
+        if (std::strpbrk(line, "\x04\x1a")) return endInput();
         // Spaces and control characters (a stray Ctrl-L) around the key do not count.
         std::string key(line);
         auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
         while (!key.empty() && blank(key.back())) key.pop_back();
         key.erase(0, static_cast<std::size_t>(std::find_if_not(key.begin(), key.end(), blank) - key.begin()));
         if (key.empty()) continue;
+        if (key == "quit") return endInput();
         DWORD mode;
         if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) write(STD_ERROR_HANDLE, stderr, key + "\n");  // not echoed
         std::string why;
         try {
-            checkKey(key, "\"" + key + "\"");
+            key = checkedKey(key, "\"" + key + "\"");
             why = refusal(key);
         } catch (const ScenarioError& e) {
             why = e.message;
         }
         if (why.empty()) {
+            typed.push_back(key);
             w.keys.push_back(key);
             return;
         }

@@ -14,9 +14,6 @@ namespace sim {
 // Why the open dialog or service cannot take a key (a known key); empty when it can.
 using KeyRefusal = std::function<std::string(const std::string& key)>;
 
-// The name of a key code ("F12"), empty for a code that has none.
-std::string keyName(int32_t code);
-
 // Turns hand driving on for the run; the console then reads and writes UTF-8.
 void startHandDriving();
 bool handDriven();
@@ -26,6 +23,9 @@ void showScreen(const std::vector<std::string>& screen);
 
 // What the open dialog or service shows, drawn when it is needed.
 using Screen = std::function<std::vector<std::string>()>;
+
+// The keys typed since the last call, in order.
+std::vector<std::string> takeTypedKeys();
 
 // When the input queue is empty in a hand-driven run: shows the screen and asks for keys
 // until one is taken, which is queued. Does nothing otherwise.

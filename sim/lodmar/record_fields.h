@@ -99,6 +99,20 @@ inline constexpr Text name{"name", 4, 100};
 static_assert(inside(table, number, name));
 }  // namespace warehouse
 
+// The plug-in's options file ExportWZDorv.dat, one record of 59 bytes, as a scenario gives it
+// by fields ("options"); pair i's warehouse and payer stand at pairWarehouse and
+// pairCounterparty + i times their width.
+namespace options {
+inline constexpr const char* file = "ExportWZDorv.dat";
+inline constexpr std::size_t size = 59, pairs = 3;
+inline constexpr DateText periodFrom{"periodFrom", 0}, periodTo{"periodTo", 9};
+inline constexpr Number<int16_t> sourceWarehouse{"sourceWarehouse", 18}, pairWarehouse{"warehouse", 41};
+inline constexpr Text sourceWarehouseName{"sourceWarehouseName", 20, 16};
+inline constexpr Number<int32_t> runCounterparty{"runCounterparty", 37}, pairCounterparty{"counterparty", 47};
+static_assert(pairCounterparty.offset + pairs * pairCounterparty.width() == size);
+static_assert(pairWarehouse.offset + pairs * pairWarehouse.width() == pairCounterparty.offset);
+}  // namespace options
+
 // The tables the plug-in reads, with their record sizes in this host.
 inline constexpr TableShape tables[] = {document::table, line::table,         link::table,
                                         counterparty::table, stock::table, warehouse::table};

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -147,6 +149,54 @@ void read(Fields& f, const fields::Number<T>& field, Out& out) {
 void readText(Fields& f, const fields::Text& field, std::string& out) { readText(f, field.name, out, field.room); }
 
 void readDate(Fields& f, const fields::DateText& field, std::string& out) { readDate(f, field.name, out); }
+
+template <class T>
+void place(std::string& record, const fields::Number<T>& field, std::size_t index, int64_t value) {
+    const T n = static_cast<T>(value);
+    std::memcpy(record.data() + field.offset + index * field.width(), &n, sizeof n);
+}
+
+template <class T>
+int64_t numberOf(Fields& f, const fields::Number<T>& field) {
+    const json* v = f.take(field.name);
+    return v ? integerOf(*v, f.at(field.name), std::numeric_limits<T>::min(), std::numeric_limits<T>::max()) : 0;
+}
+
+// A period of the options record: the host's date text, or "" for nine zero bytes.
+void placePeriod(std::string& record, Fields& f, const fields::DateText& field) {
+    const json* v = f.take(field.name);
+    if (!v) return;
+    const std::string text = stringOf(*v, f.at(field.name));
+    if (text.empty()) return;
+    if (text.size() != 8 || !HostDate::fromText(text.c_str()))
+        fail(f.at(field.name), "must be the host's date text YY.MM.DD of a day that exists, or \"\"");
+    std::memcpy(record.data() + field.offset, text.c_str(), text.size());
+}
+
+// The options file's 59 bytes from the options record's named fields.
+std::string optionsRecordOf(const json& j, const std::string& path) {
+    namespace o = fields::options;
+    Fields f(j, path);
+    std::string record(o::size, '\0');
+    placePeriod(record, f, o::periodFrom);
+    placePeriod(record, f, o::periodTo);
+    place(record, o::sourceWarehouse, 0, numberOf(f, o::sourceWarehouse));
+    std::string name;
+    readText(f, o::sourceWarehouseName.name, name, o::sourceWarehouseName.room);
+    std::memcpy(record.data() + o::sourceWarehouseName.offset, name.data(), name.size());
+    place(record, o::runCounterparty, 0, numberOf(f, o::runCounterparty));
+    if (const json* pairs = f.take("pairs")) {
+        if (!pairs->is_array() || pairs->size() > o::pairs) fail(f.at("pairs"), "must be a list of up to three pairs");
+        for (std::size_t i = 0; i < pairs->size(); ++i) {
+            Fields pf((*pairs)[i], f.at("pairs") + "[" + std::to_string(i) + "]");
+            place(record, o::pairWarehouse, i, numberOf(pf, o::pairWarehouse));
+            place(record, o::pairCounterparty, i, numberOf(pf, o::pairCounterparty));
+            pf.finish();
+        }
+    }
+    f.finish();
+    return record;
+}
 
 template <class Item, class Reader>
 void readList(Fields& f, const char* key, std::vector<Item>& out, Reader reader) {
@@ -332,38 +382,67 @@ Document documentOf(const json& j, const std::string& path) {
     return d;
 }
 
-bool isKeyName(const std::string& k) {
-    static const std::set<std::string> names = {"F2", "F3", "F4", "F5",  "F6",  "F7",    "F8",
-                                                "F9", "F10", "F11", "F12", "Esc", "Enter", "Insert"};
-    return names.count(k) != 0;
+// The keys a person presses, by name, with the host's code of each.
+struct KeyEntry {
+    const char* name;
+    int32_t code;
+};
+constexpr KeyEntry keyTable[] = {
+    {"F2", 0x3C00},  {"F3", 0x3D00},  {"F4", 0x3E00},  {"F5", 0x3F00},  {"F6", 0x4000},
+    {"F7", 0x4100},  {"F8", 0x4200},  {"F9", 0x4300},  {"F10", 0x4400}, {"F11", 0x8500},
+    {"F12", 0x8600}, {"Esc", cancelKey}, {"Enter", 0x000D}, {"Insert", 0x5200},
+};
+
+// The key table's entry for a name in any letter case; null for none.
+const KeyEntry* keyEntry(const std::string& name) {
+    for (const KeyEntry& k : keyTable) {
+        const std::string spelled = k.name;
+        if (spelled.size() == name.size() &&
+            std::equal(name.begin(), name.end(), spelled.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return &k;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-void checkKey(const std::string& key, const std::string& path) {
-    if (isKeyName(key)) return;
+int32_t keyCode(const std::string& name) {
+    const KeyEntry* k = keyEntry(name);
+    return k ? k->code : 0;
+}
+
+std::string keyName(int32_t code) {
+    for (const KeyEntry& k : keyTable)
+        if (code != 0 && k.code == code) return k.name;
+    return {};
+}
+
+std::string checkedKey(const std::string& key, const std::string& path) {
+    if (const KeyEntry* k = keyEntry(key)) return k->name;
     auto startsWith = [&](const char* p) { return key.rfind(p, 0) == 0; };
     if (startsWith("type:")) {
         const auto colon = key.find(':', 5);
         if (colon == std::string::npos || colon == 5) fail(path, "must be type:ID:TEXT or type:#N:TEXT");
         if (!utf8ToMazovia(key.substr(colon + 1)))
             fail(path, "holds a character the host's code page (Mazovia) cannot hold");
-        return;
+        return key;
     }
     if (startsWith("event:")) {
         int id, code;
         char tail;
         if (std::sscanf(key.c_str() + 6, "%i:%i%c", &id, &code, &tail) != 2)
             fail(path, "must be event:ID:CODE");
-        return;
+        return key;
     }
     if (startsWith("pick:") || startsWith("notice:")) {
         const std::string rest = key.substr(key.find(':') + 1);
-        if (rest == "cancel" && startsWith("pick:")) return;
+        if (rest == "cancel" && startsWith("pick:")) return key;
         char* end = nullptr;
         std::strtol(rest.c_str(), &end, 10);
         if (rest.empty() || *end) fail(path, "must end in a number");
-        return;
+        return key;
     }
     fail(path, "is not a key this host knows");
 }
@@ -372,9 +451,9 @@ namespace {
 
 int32_t keyCodeOf(const json& v, const std::string& path) {
     if (v.is_string()) {
-        const auto name = v.get<std::string>();
-        if (!isKeyName(name)) fail(path, "is not a key name");
-        return keyCode(name);
+        const int32_t code = keyCode(v.get<std::string>());
+        if (code == 0) fail(path, "is not a key name");
+        return code;
     }
     return int32Of(v, path);
 }
@@ -391,9 +470,7 @@ Step stepOf(const json& j, const std::string& path) {
     s.kind = known->kind;
 
     readList(f, "keys", s.keys, [](const json& k, const std::string& p) {
-        std::string key = stringOf(k, p);
-        checkKey(key, p);
-        return key;
+        return checkedKey(stringOf(k, p), p);
     });
     if (s.kind == StepKind::registration) read(f, "record", s.record);
     if (s.kind == StepKind::fixedAnswers) read(f, "argument", s.argument);
@@ -460,16 +537,6 @@ Step stepOf(const json& j, const std::string& path) {
 
 }  // namespace
 
-int32_t keyCode(const std::string& name) {
-    static const std::map<std::string, int32_t> codes = {
-        {"F2", 0x3C00},  {"F3", 0x3D00},  {"F4", 0x3E00},  {"F5", 0x3F00},  {"F6", 0x4000},
-        {"F7", 0x4100},  {"F8", 0x4200},  {"F9", 0x4300},  {"F10", 0x4400}, {"F11", 0x8500},
-        {"F12", 0x8600}, {"Esc", 0x001B}, {"Enter", 0x000D}, {"Insert", 0x5200},
-    };
-    auto it = codes.find(name);
-    return it == codes.end() ? 0 : it->second;
-}
-
 Scenario parseScenario(const std::string& jsonText) {
     json j;
     try {
@@ -500,6 +567,11 @@ Scenario parseScenario(const std::string& jsonText) {
             ff.finish();
             s.files[it.key()] = bytes;
         }
+    }
+    if (const json* v = f.take("options")) {
+        if (s.files.count(fields::options::file))
+            fail(f.at("options"), std::string("cannot stand together with files.\"") + fields::options::file + "\"");
+        s.files[fields::options::file] = optionsRecordOf(*v, f.at("options"));
     }
     readList(f, "warehouses", s.warehouses, [](const json& item, const std::string& p) {
         Fields wf(item, p);

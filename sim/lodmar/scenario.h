@@ -165,11 +165,16 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-// Key code of a key name ("F2", "Esc", "Insert"...), in the host's form; 0 for none.
+// The keys by name: the host's code of a key name, in any letter case; 0 for none.
 int32_t keyCode(const std::string& name);
+// The name of a key code as the host's key table spells it; empty for a code that has none.
+std::string keyName(int32_t code);
+// The code of the key that cancels a dialog or a list.
+constexpr int32_t cancelKey = 0x001B;
 
-// Throws ScenarioError naming `path` for a key this host does not know.
-void checkKey(const std::string& key, const std::string& path);
+// The key as the input queue holds it (a key name spelled as the key table spells it);
+// throws ScenarioError naming `path` for a key this host does not know.
+std::string checkedKey(const std::string& key, const std::string& path);
 
 // Throws ScenarioError for a text that is not valid JSON or does not follow the contract.
 Scenario parseScenario(const std::string& jsonText);

@@ -82,6 +82,13 @@ int fieldIndexOf(const RunningDialog& d, const std::string& name) {
     return -1;
 }
 
+// Whether a number field can take the text: a whole number, nothing else.
+bool isNumber(const std::string& text) {
+    char* end = nullptr;
+    std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0';
+}
+
 void typeInto(RunningDialog& d, std::size_t index, const std::string& utf8) {
     const DialogItem& item = d.def->items[index];
     unsigned char* data = d.fieldData[index];
@@ -99,12 +106,16 @@ void typeInto(RunningDialog& d, std::size_t index, const std::string& utf8) {
 std::string refusal(const RunningDialog& d, const std::string& key) {
     const std::string dialog = "dialog " + std::to_string(d.def->number);
     if (const int32_t code = keyCode(key); code != 0) {
-        if (key == "Esc" || itemWithHotKey(*d.def, code)) return {};
+        if (code == cancelKey || itemWithHotKey(*d.def, code)) return {};
         return dialog + " has no item for key " + key;
     }
     if (key.rfind("type:", 0) == 0) {
         const auto colon = key.find(':', 5);
-        return fieldIndexOf(d, key.substr(5, colon - 5)) < 0 ? dialog + " has no field for " + key : "";
+        const int index = fieldIndexOf(d, key.substr(5, colon - 5));
+        if (index < 0) return dialog + " has no field for " + key;
+        if (d.def->items[static_cast<std::size_t>(index)].isNumber() && !isNumber(key.substr(colon + 1)))
+            return dialog + "'s field " + key.substr(5, colon - 5) + " takes a number, not \"" + key.substr(colon + 1) + "\"";
+        return {};
     }
     if (key.rfind("event:", 0) == 0) return {};
     return dialog + " cannot take key " + key;
@@ -128,8 +139,8 @@ std::vector<std::string> withKeys(std::vector<std::string> screen, const Running
     const auto& items = d.def->items;
     std::string keys = "keys:";
     for (const DialogItem& item : items)
-        if (const std::string name = keyName(item.hotKey); !name.empty() && name != "Esc") keys += " " + name;
-    screen.push_back(keys + " Esc");
+        if (const std::string name = keyName(item.hotKey); !name.empty() && item.hotKey != cancelKey) keys += " " + name;
+    screen.push_back(keys + " " + keyName(cancelKey));
     int n = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!items[i].isField()) continue;
@@ -198,7 +209,7 @@ int16_t runDialog(const unsigned char* resources, int32_t number, void* data, vo
         }
         if (const int32_t code = keyCode(key); code != 0) {
             const DialogItem* item = itemWithHotKey(*def, code);
-            if (key == "Esc") {
+            if (code == cancelKey) {
                 if (item) send(d, item->id, eventChosen);
                 break;
             }
@@ -225,26 +236,32 @@ int16_t runDialog(const unsigned char* resources, int32_t number, void* data, vo
     return answer;
 }
 
-// The next key must answer a pick list: its text after "pick:", or nothing. A person is
-// shown the list and may pick only what it lists.
+// The next key must answer a pick list: its text after "pick:" ("cancel" for the cancel key
+// too), or nothing. Typed or scripted, only what the list lists is taken.
 std::optional<std::string> pickKey(const char* list, const std::vector<PickEntry>& entries) {
     World& w = world();
     std::vector<PickEntry> shown = entries;
     shown.push_back({"pick:cancel", "(no choice)"});
-    askForKey([&] { return drawPickList(std::string(list) + " list", shown); }, [&](const std::string& key) {
+    const auto refusal = [&](const std::string& key) {
+        if (keyCode(key) == cancelKey) return std::string();
         for (const PickEntry& e : shown)
             if (key == e.key) return std::string();
         return std::string("the ") + list + " list cannot take key " + key + ": pick one of its entries";
-    });
-    if (w.keys.empty() || w.keys.front().rfind("pick:", 0) != 0) {
+    };
+    askForKey([&] { return drawPickList(std::string(list) + " list", shown); }, refusal);
+    if (w.keys.empty() || (w.keys.front().rfind("pick:", 0) != 0 && keyCode(w.keys.front()) != cancelKey)) {
         scriptError(std::string("the ") + list + " list is open and the next key is " +
                     (w.keys.empty() ? "missing" : "\"" + w.keys.front() + "\""));
         if (!w.keys.empty()) w.keys.pop_front();
         return std::nullopt;
     }
-    std::string answer = w.keys.front().substr(5);
+    const std::string key = w.keys.front();
     w.keys.pop_front();
-    return answer;
+    if (const std::string why = refusal(key); !why.empty()) {
+        scriptError(why);
+        return std::nullopt;
+    }
+    return keyCode(key) == cancelKey ? std::string("cancel") : key.substr(5);
 }
 
 }  // namespace
@@ -337,7 +354,6 @@ int32_t Service<51665>::call(int32_t, int32_t, int32_t) {
             if (Table* t = findTable(35)) placeRecord(*t, list[i]);
             answer = static_cast<int32_t>(i);
         }
-        if (answer < 0) scriptError("the counterparty list has no id " + *pick);
     }
     w.transcript.write({{"event", "pickList"}, {"list", "counterparty"}, {"start", nullptr}, {"answer", answer}});
     return answer;

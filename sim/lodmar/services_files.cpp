@@ -74,7 +74,7 @@ bool writeFails(Stream* s) {
     const int32_t call = ++w.writeCalls;
     const auto& failing = w.scenario.faults.writeFailAt;
     if (std::find(failing.begin(), failing.end(), call) != failing.end()) {
-        injectedFault("write to " + lastComponent(s->name) + " finds the disk full", "write call " + std::to_string(call));
+        injectedFault("write to " + windows1250ToUtf8(lastComponent(s->name)) + " finds the disk full", "write call " + std::to_string(call));
         return true;
     }
     // Only a close that loses the last write needs its position; flushing every write would
@@ -195,10 +195,10 @@ void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t,
         return handle;
     }
     if (!name || openFails(name, m)) {
-        if (name) injectedFault(std::string("open of ") + lastComponent(name) + ":" + m + " fails", "open");
+        if (name) injectedFault("open of " + windows1250ToUtf8(lastComponent(name)) + ":" + m + " fails", "open");
         return handle;
     }
-    if (m != "rb" && !mayWrite(pathOf(name))) fault(std::string("write outside EXPORT: ") + name, "open");
+    if (m != "rb" && !mayWrite(pathOf(name))) fault("write outside EXPORT: " + windows1250ToUtf8(name), "open");
     if (std::FILE* file = std::fopen(pathOf(name).c_str(), m.c_str())) {
         auto* stream = new Stream{file, name, m};
         world().streams.insert(stream);
@@ -281,7 +281,7 @@ int32_t Service<52305>::call(void* stream) {
     auto* s = static_cast<Stream*>(stream);
     const bool fails = closeFails(s->name);
     if (fails) {
-        injectedFault("close of " + lastComponent(s->name) + " loses its last write", "close");
+        injectedFault("close of " + windows1250ToUtf8(lastComponent(s->name)) + " loses its last write", "close");
         std::fflush(s->file);
         if (s->wrote) _chsize(_fileno(s->file), s->beforeLastWrite);
     }
@@ -313,7 +313,7 @@ void watchDirectoryCreation(void* plugin) {
 void Service<52407>::call(const char* fileName, const char* line) {
     if (!fileName || !line) return;
     if (normalised(pathOf(fileName)) != inDataDirectory(L"exportwzdorv.log"))
-        fault(std::string("log line written to another file: ") + fileName, "log");
+        fault("log line written to another file: " + windows1250ToUtf8(fileName), "log");
     if (std::FILE* f = std::fopen(pathOf(fileName).c_str(), "ab")) {
         std::fputs(line, f);
         std::fputs("\r\n", f);

@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "record_fields.h"
 #include "records.h"
+#include "scenario.h"
 #include "services.h"
 
 #include <windows.h>
@@ -11,10 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace sim {
 
 namespace {
+
+// The file that marks a folder as a run's outputs (tools/hostsim knows it too).
+constexpr const char* outputMark = ".hostsim-run";
 
 std::string fullWindowsPath(const std::string& path) {
     char buffer[MAX_PATH * 4];
@@ -22,10 +27,39 @@ std::string fullWindowsPath(const std::string& path) {
     return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
 }
 
-void emptyDirectory(const std::filesystem::path& dir) {
+// Removes an entry of an output folder; a link is removed as a link, never followed.
+void removeEntry(const std::filesystem::path& path) {
+    const auto status = std::filesystem::symlink_status(path);
+    if (std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
+        for (const auto& entry : std::filesystem::directory_iterator(path)) removeEntry(entry.path());
+    std::filesystem::remove(path);
+}
+
+// What a run writes into its output folder; an unmarked folder holding only these is the
+// output of a run made before folders were marked.
+bool isRunOutput(const std::filesystem::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    if (name == "data") return entry.is_directory();
+    return (name == "transcript.jsonl" || name == "state.json" || name == "steps.json") && entry.is_regular_file();
+}
+
+// The run's output folder: made and marked when missing or empty; emptied when it holds an
+// earlier run's outputs; refused, with nothing deleted, when it holds anything else.
+void prepareOutputFolder(const std::filesystem::path& dir, const std::string& given) {
+    std::error_code error;
+    if (std::filesystem::exists(dir, error) && !std::filesystem::is_directory(dir, error))
+        throw ScenarioError{"--out " + given + ": is not a folder"};
+    if (std::filesystem::is_directory(dir, error) && !std::filesystem::exists(dir / outputMark, error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (!isRunOutput(entry))
+                throw ScenarioError{"--out " + given + ": holds files that are not a run's outputs (" +
+                                    entry.path().filename().string() +
+                                    "); nothing was deleted: give a new or empty folder, or an earlier run's"};
+    }
     std::filesystem::create_directories(dir);
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) removeEntry(entry.path());
+    std::ofstream(dir / outputMark, std::ios::binary)
+        << "The outputs of a run of the simulated host: the next run with --out here empties this folder.\n";
 }
 
 }  // namespace
@@ -160,7 +194,7 @@ void buildWorld(Scenario scenario, const std::string& outDir, const std::string&
     w.outDir = outDir;
 
     const std::filesystem::path out(outDir);
-    emptyDirectory(out);
+    prepareOutputFolder(out, outDir);
     // A data directory of its own is made when missing and never emptied: other hosts may
     // share it.
     const std::filesystem::path data = dataDir.empty() ? out / "data" : std::filesystem::path(dataDir);

@@ -46,9 +46,16 @@ Json base() {
     return scenario;
 }
 
-// The options file as the fixture places it.
+// The options file as the fixture places it: what a run without steps leaves.
 std::string placedOptions() {
-    return testing_support::bytesOfHex(base()["files"]["ExportWZDorv.dat"]["hex"]);
+    static const std::string placed = [] {
+        Json scenario = base();
+        scenario.erase("steps");
+        return testing_support::dataFile(testing_support::runScenarioText("placed-options", scenario.dump()),
+                                         "ExportWZDorv.dat")
+            .value_or("");
+    }();
+    return placed;
 }
 
 // A log line (Windows-1250) as UTF-8, as the message texts are.

@@ -71,6 +71,7 @@ TEST(HostileData, OptionFilesOfEveryLengthAndRandomContent) {
         for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
         for (bool silent : {true, false}) {
             Json scenario = base();
+            scenario.erase("options");
             scenario["files"]["ExportWZDorv.dat"]["hex"] = hex(bytes);
             scenario["host"]["silent"] = silent;
             // Whatever the options say: settings shown and left, report cancelled.

@@ -140,6 +140,17 @@ TEST_P(LoadScenario, GivesTheExpectedTranscript) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, LoadScenario, ::testing::ValuesIn(loadCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The plug-in's path comes in the system's code page (Windows-1250); the transcript has it in
+// UTF-8, its Polish letters whole.
+TEST(LoadScenario, TranscriptNamesThePluginsPathInUtf8) {
+    const auto run = runScenarioFile("load/compatible_host.json", renamedPlugin("Wtyczka_Łódź.dll"));
+    ASSERT_EQ(run.of("load").size(), 1u);
+    const std::string path = run.of("load")[0]["plugin"].get<std::string>();
+    EXPECT_TRUE(path.ends_with("\\Wtyczka_Łódź.dll")) << path;
+    ASSERT_EQ(run.of("unload").size(), 1u);
+    EXPECT_EQ(run.of("unload")[0]["plugin"], path);
+}
+
 TEST(LoadScenario, PluginLoadsAndUnloadsWhateverTheHost) {
     for (const char* fixture : {"load/host_absent.json", "load/ten_entry_points_missing.json"}) {
         SCOPED_TRACE(fixture);

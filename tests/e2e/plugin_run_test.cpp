@@ -102,9 +102,7 @@ TEST(PluginRun, SilentReportUsesTheStoredOptionsAndOnlyLogs) {
 TEST(PluginRun, SilentRunWithoutPayerLogsTheRefusalAndWritesNoFile) {
     Json settingsSaved = fixture("run/silent_without_payer.json");
     // Pair 1 assigns warehouse 1 to 501; no report dialog was accepted: no payer for the run.
-    settingsSaved["files"]["ExportWZDorv.dat"]["hex"] =
-        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-        "010000000000f50100000000000000000000";
+    settingsSaved["options"] = Json::parse(R"({"pairs": [{"warehouse": 1, "counterparty": 501}]})");
     const std::vector<std::pair<const char*, testing_support::Run>> runs = {
         {"no options file", ran("run/silent_without_payer.json")},
         {"settings saved", testing_support::runScenarioText("settings-saved", settingsSaved.dump())}};
@@ -416,9 +414,7 @@ TEST(OrderNumberHook, PromptsConfiguredDocumentsAndHandsEveryCallOn) {
 // A document without counterparty, before any settings exist and beside one set pair.
 TEST(OrderNumberHook, EmptySettingsPairsMatchNoDocument) {
     Json onePairSet = fixture("hooks/order_number_unset_pairs.json");
-    onePairSet["files"]["ExportWZDorv.dat"]["hex"] =
-        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-        "010000000000f50100000000000000000000";
+    onePairSet["options"] = Json::parse(R"({"pairs": [{"warehouse": 1, "counterparty": 501}]})");
     const std::vector<std::pair<const char*, testing_support::Run>> runs = {
         {"no options file", ran("hooks/order_number_unset_pairs.json")},
         {"one pair set", testing_support::runScenarioText("one-pair-set", onePairSet.dump())}};

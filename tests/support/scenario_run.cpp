@@ -40,12 +40,19 @@ std::string fixtureFile(const std::string& relativePath) {
 
 bool isPatch(const Json& fixture) { return fixture.is_object() && fixture.contains("basedOn"); }
 
+// A base named "./..." or "../..." lies beside the fixture; any other under tests/scenarios.
+std::string basePath(const std::string& fixturePath, const std::string& basedOn) {
+    if (basedOn.rfind("./", 0) != 0 && basedOn.rfind("../", 0) != 0) return basedOn;
+    const auto slash = fixturePath.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : fixturePath.substr(0, slash + 1)) + basedOn;
+}
+
 }  // namespace
 
 Json fixture(const std::string& relativePath) {
     Json patch = Json::parse(fixtureFile(relativePath));
     if (!isPatch(patch)) return patch;
-    Json scenario = fixture(patch["basedOn"].get<std::string>());
+    Json scenario = fixture(basePath(relativePath, patch["basedOn"].get<std::string>()));
     patch.erase("basedOn");
     scenario.merge_patch(patch);
     return scenario;

@@ -27,7 +27,7 @@ Run runScenarioText(const std::string& name, const std::string& scenarioText, co
 // A fixture file of tests/scenarios, e.g. "load/compatible_host.json".
 Run runScenarioFile(const std::string& relativePath, const std::string& pluginPath = "");
 // The scenario a fixture stands for. A fixture with "basedOn" (a path under tests/scenarios,
-// usually "world.json") is that scenario with the rest of the fixture applied as a JSON merge
+// usually "world.json"; "./" or "../" at its start: beside the fixture) is that scenario with the rest of the fixture applied as a JSON merge
 // patch: objects merge key by key, null removes a key, anything else (a list too) replaces.
 Json fixture(const std::string& relativePath);
 // The same as text; a fixture that is no patch is given as it stands.
