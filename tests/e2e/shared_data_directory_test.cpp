@@ -36,7 +36,7 @@ Json workstation(int extraLines, int article) {
 }
 
 struct Expected {
-    std::string detail, summary;
+    std::string detail, summary, options;
     int detailLines = 0, summaryLines = 0;
 };
 
@@ -47,6 +47,7 @@ Expected alone(const std::string& name, const Json& scenario) {
     Expected e;
     e.detail = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv").value_or("");
     e.summary = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv").value_or("");
+    e.options = testing_support::dataFile(run, "ExportWZDorv.dat").value_or("");
     const auto count = [](const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1; };
     e.detailLines = count(e.detail);
     e.summaryLines = count(e.summary);
@@ -125,12 +126,13 @@ TEST(SharedDataDirectory, IsMadeWhenMissingAndKeepsWhatItHolds) {
     std::ofstream(file, std::ios::binary) << scenario.dump();
     const std::filesystem::path data = root / "shared" / "data";
     ASSERT_EQ(runHost(file, (root / "first").string(), data.string()), 0u);
+    const auto placed = readExisting(data / "ExportWZDorv.dat");
+    ASSERT_TRUE(placed);
     std::ofstream(data / "other.txt", std::ios::binary) << "another workstation's";
     std::ofstream(data / "ExportWZDorv.dat", std::ios::binary) << "older";
     ASSERT_EQ(runHost(file, (root / "second").string(), data.string()), 0u);
     EXPECT_EQ(readExisting(data / "other.txt"), "another workstation's");
-    EXPECT_EQ(readExisting(data / "ExportWZDorv.dat"),
-              testing_support::bytesOfHex(scenario["files"]["ExportWZDorv.dat"]["hex"]));
+    EXPECT_EQ(readExisting(data / "ExportWZDorv.dat"), placed);
     EXPECT_TRUE(readExisting(data / "EXPORT" / L"MAGAZYN GŁÓWNY" / "1605.csv"));
     // Both runs' lines in one log: nothing of the first run was taken away.
     const std::string log = readAll(data / "ExportWZDorv.log");
@@ -151,12 +153,14 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
     std::filesystem::create_directories(root);
     // The options file is the shared directory's before the hosts start, as on a network
     // folder; the hosts place nothing.
-    const std::string options = testing_support::bytesOfHex(scenarioA["files"]["ExportWZDorv.dat"]["hex"]);
-    ASSERT_EQ(options, testing_support::bytesOfHex(scenarioB["files"]["ExportWZDorv.dat"]["hex"]));
+    const std::string options = a.options;
+    ASSERT_EQ(options.size(), 59u);
+    ASSERT_EQ(options, b.options);
     const std::string fileA = (root / "a.json").string(), fileB = (root / "b.json").string();
     for (const auto& [file, scenario] : {std::pair{fileA, scenarioA}, std::pair{fileB, scenarioB}}) {
         Json placingNothing = scenario;
         placingNothing.erase("files");
+        placingNothing.erase("options");
         std::ofstream(file, std::ios::binary) << placingNothing.dump();
     }
 
