@@ -132,7 +132,8 @@ int32_t FindCounterpartyBySymbol(const char* symbol) {
 }
 
 PLUGIN_ENTRY_CALL int16_t WzMarkingHook(int32_t code, int32_t kind) {
-    return host::guarded(int16_t{0}, [&] { return handle(code, kind); });
+    return host::guardedEntry(host::EntryPoint::eventHook, reinterpret_cast<const void*>(&WzMarkingHook), int16_t{0},
+                              [&] { return handle(code, kind); }, code, kind);
 }
 
 }  // namespace hooks
