@@ -1,0 +1,160 @@
+// The trace build against the shipped DLL on the run fixtures: the same files, transcript and
+// host state, and a trace beside the module that accounts for every host call the host
+// counted, with the entries made during a host call recorded inside it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "client/run_scenario.h"
+#include "support/scenario_run.h"
+#include "support/trace_files.h"
+
+namespace {
+
+using testing_support::Json;
+
+const char* const runFixtures[] = {
+    "export/collection_rules.json",       "export/invoice_rules.json",
+    "faults/full_run.json",               "hooks/order_number_blocked.json",
+    "hooks/order_number_prompt.json",     "hooks/order_number_unset_pairs.json",
+    "hooks/wz_marking.json",              "hooks/wz_marking_other_counterparty.json",
+};
+
+// A fixture without steps is a world for the unit tests: here the user pairs warehouse 1 with
+// payer 501 and runs the report for May 2016.
+std::string runnable(const std::string& fixture) {
+    Json scenario = testing_support::fixture(fixture);
+    if (!scenario.contains("steps")) {
+        if (!scenario.contains("host")) scenario["host"] = {{"today", "2016-05-17"}, {"time", "09:15:00"}};
+        scenario["steps"] = Json::parse(R"([{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]},
+            {"do": "menu", "command": 31036,
+             "keys": ["F11", "F2", "pick:1", "F3", "pick:501", "F12", "F4", "pick:1", "F12"]},
+            {"do": "unregister"}])");
+    }
+    return scenario.dump(1);
+}
+
+// A run's outputs with its own directory's name taken out, so that two runs compare.
+std::string anonymous(std::string text, const testing_support::Run& run) {
+    for (std::size_t at = text.find(run.outDir); at != std::string::npos; at = text.find(run.outDir, at))
+        text.replace(at, run.outDir.size(), "OUT");
+    return text;
+}
+
+// The transcript without what names the loaded file.
+std::string transcript(const testing_support::Run& run) {
+    Json events = run.events;
+    for (Json& e : events) e.erase("plugin");
+    return anonymous(events.dump(1), run);
+}
+
+std::map<std::string, std::string> files(const testing_support::Run& run) {
+    auto all = testing_support::dataFiles(run);
+    for (auto& [name, bytes] : all) bytes = anonymous(bytes, run);
+    return all;
+}
+
+class TraceBuild : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TraceBuild, BehavesAsTheShippedDllAndRecordsEveryHostCall) {
+    const std::string fixture = GetParam();
+    const std::string scenario = runnable(fixture);
+    const testing_support::Run shipped = testing_support::runScenarioText("shipped", scenario);
+    const std::string traceDll = testing_support::privateTraceDll("dll");
+    const testing_support::Run traced = testing_support::runScenarioText("traced", scenario, traceDll);
+
+    ASSERT_EQ(shipped.exitStatus, 0) << shipped.error;
+    EXPECT_EQ(traced.exitStatus, shipped.exitStatus) << traced.error;
+    EXPECT_EQ(files(traced), files(shipped));
+    EXPECT_EQ(transcript(traced), transcript(shipped));
+    EXPECT_EQ(traced.state(), shipped.state());
+
+    const auto traces = testing_support::tracesBeside(traceDll);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(traces[0]).filename().string().rfind("ExportWZDorvTrace", 0), 0u) << traces[0];
+    const auto trace = testing_support::readTrace(traces[0]);
+    EXPECT_EQ(trace.torn, 0);
+    ASSERT_FALSE(trace.events.empty());
+    EXPECT_EQ(trace.events[0]["event"], "trace");
+    EXPECT_EQ(trace.events[0]["module"], "ExportWZDorvTrace.dll");
+
+    // Every host call the host counted is in the trace, as often (but the host's callback,
+    // reached through the address the host handed over, not through a bound slot).
+    std::map<std::string, int> counted;
+    std::map<int64_t, Json> calls;
+    std::set<int64_t> entriesOpen;
+    int nested = 0;
+    for (const Json& e : trace.events) {
+        if (e["event"] == "call") {
+            ++counted[std::to_string(e["ordinal"].get<int>())];
+            calls[e["seq"].get<int64_t>()] = e;
+            EXPECT_TRUE(e.contains("result")) << e.dump();
+        } else if (e["event"] == "entry") {
+            entriesOpen.insert(e["seq"].get<int64_t>());
+        } else if (e["event"] == "answer") {
+            EXPECT_EQ(entriesOpen.erase(e["seq"].get<int64_t>()), 1u) << e.dump();
+        }
+    }
+    EXPECT_TRUE(entriesOpen.empty());
+    Json hostCalls = shipped.state()["hostCalls"];
+    hostCalls.erase("30006");
+    EXPECT_EQ(Json(counted), hostCalls);
+
+    // An entry made during a host call names that call, which ends after it, at its depth.
+    for (const Json& e : trace.events) {
+        if (e["event"] != "entry" || e["within"].is_null()) continue;
+        ++nested;
+        const auto call = calls.find(e["within"].get<int64_t>());
+        ASSERT_NE(call, calls.end()) << e.dump();
+        EXPECT_EQ(call->second["depth"], e["depth"]) << e.dump();
+        EXPECT_LT(call->second["seq"], e["seq"]);  // begun before, written after
+        EXPECT_TRUE(call->second["ordinal"] == 24007 || call->second["ordinal"] == 52026) << call->second.dump();
+    }
+    const bool dialogsRun = shipped.of("dialog").size() > 0 && fixture.rfind("hooks/order", 0) != 0;
+    if (dialogsRun) {
+        EXPECT_GT(nested, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFixtures, TraceBuild, ::testing::ValuesIn(runFixtures),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// The trace build carries the shipped DLL's versions; its description says what it is.
+TEST(TraceBuildFile, HasTheShippedVersionsAndSaysItTraces) {
+    const auto versions = [](const std::string& name) {
+        const std::string path = simclient::programDirectory() + name;
+        DWORD handle = 0;
+        std::vector<unsigned char> data(GetFileVersionInfoSizeA(path.c_str(), &handle));
+        EXPECT_FALSE(data.empty()) << path;
+        if (data.empty() || !GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(data.size()), data.data()))
+            return std::vector<std::wstring>{};
+        std::vector<std::wstring> values;
+        for (const wchar_t* key : {L"FileVersion", L"ProductVersion", L"InternalName", L"OriginalFilename", L"FileDescription"}) {
+            void* text = nullptr;
+            UINT length = 0;
+            const std::wstring query = std::wstring(L"\\StringFileInfo\\041504E2\\") + key;
+            values.push_back(VerQueryValueW(data.data(), query.c_str(), &text, &length) && text
+                                 ? static_cast<const wchar_t*>(text) : L"<none>");
+        }
+        return values;
+    };
+    const auto shipped = versions("ExportWZDorv.dll");
+    const auto traced = versions("ExportWZDorvTrace.dll");
+    ASSERT_EQ(traced.size(), 5u);
+    ASSERT_EQ(shipped.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(traced[i], shipped[i]);
+    EXPECT_EQ(traced[4].rfind(shipped[4] + L" (", 0), 0u);
+    EXPECT_NE(traced[4].find(L"wersja \u015bledz\u0105ca"), std::wstring::npos);
+}
+
+}  // namespace
