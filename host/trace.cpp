@@ -315,7 +315,9 @@ void argumentBefore(std::string& out, const Value& v) {
         return;
     case Value::Kind::bytes:
     case Value::Kind::inOut:
-        out += "{\"hex\":";
+        out += "{\"address\":";
+        hex(out, reinterpret_cast<uintptr_t>(v.pointer));
+        out += ",\"hex\":";
         hexBytes(out, p, v.size);
         return;
     case Value::Kind::block:
