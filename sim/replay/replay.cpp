@@ -212,6 +212,14 @@ std::string shortened(const Json& j) {
                 "\n  actual:   " + describeActual(ordinal, args));
 }
 
+// The next recorded call never came: the plug-in took another way.
+[[noreturn]] void notMade(const std::string& why) {
+    State& s = state();
+    if (s.next >= s.calls.size()) stop(3, why);
+    stop(3, "host call " + std::to_string(s.next + 1) + " differs: the plug-in did not make it (" + why +
+                ")\n  recorded: " + shortened(*s.calls[s.next]) + "\n  actual:   none");
+}
+
 void applyRegions(const Json& event, const char* field) {
     if (!event.contains(field)) return;
     State& s = state();
@@ -526,19 +534,19 @@ void makeEntry(const Json& entry) {
     } else if (kind == "fixed30010") {
         answer = reinterpret_cast<int32_t(PLUGIN_CALL*)(int32_t)>(exportOf(30010))(static_cast<int32_t>(number(a[0])));
     } else if (kind == "menuCommand") {
-        if (!s.menuEntry) stop(3, "the trace runs the menu command, but no menu entry was added");
+        if (!s.menuEntry) notMade("the trace runs the menu command, but no menu entry was added");
         int32_t(PLUGIN_CALL * command)() = nullptr;
         std::memcpy(&command, static_cast<unsigned char*>(s.menuEntry) + 12, sizeof command);
         answer = command();
     } else if (kind == "recordHook") {
         auto hook = reinterpret_cast<RecordHook>(currentRecordHook());
-        if (!hook) stop(3, "the trace calls the record hook, but none was installed");
+        if (!hook) notMade("the trace calls the record hook, but none was installed");
         int32_t v[11] = {};
         for (std::size_t i = 0; i < 11 && i < a.size(); ++i) v[i] = static_cast<int32_t>(number(a[i]));
         answer = hook(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]);
     } else if (kind == "eventHook") {
         auto handler = reinterpret_cast<EventHandler>(s.eventHandler);
-        if (!handler) stop(3, "the trace calls the event hook, but no handler was given");
+        if (!handler) notMade("the trace calls the event hook, but no handler was given");
         answer = handler(static_cast<int32_t>(number(a[0])), static_cast<int32_t>(number(a[1])));
     } else if (kind == "reportDialog" || kind == "settingsDialog") {
         void* self = actualOf(recordedAddress(a[0]));
@@ -776,9 +784,7 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
     // A compatible host's feature mask, written as the host writes it at load.
     writeNoMissingFeatures(s.plugin);
     for (const Json* e : s.top) makeEntry(*e);
-    if (s.next < s.calls.size())
-        stop(3, "the trace has host call " + std::to_string(s.next + 1) +
-                    " that the plug-in did not make\n  recorded: " + shortened(*s.calls[s.next]));
+    if (s.next < s.calls.size()) notMade("its entries are over");
     std::fflush(nullptr);
     return 0;
 }

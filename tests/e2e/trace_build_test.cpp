@@ -11,6 +11,7 @@
 #include <set>
 
 #include "client/run_scenario.h"
+#include "support/run_outputs.h"
 #include "support/scenario_run.h"
 #include "support/trace_files.h"
 
@@ -119,6 +120,80 @@ TEST_P(TraceBuild, BehavesAsTheShippedDllAndRecordsEveryHostCall) {
     if (dialogsRun) {
         EXPECT_GT(nested, 0);
     }
+}
+
+// A traced run of a fixture and the one trace it left.
+struct TracedRun {
+    testing_support::Run run;
+    std::string trace;
+};
+
+TracedRun traced(const std::string& fixture) {
+    const std::string dll = testing_support::privateTraceDll("dll");
+    TracedRun t{testing_support::runScenarioText("traced", runnable(fixture), dll), ""};
+    const auto traces = testing_support::tracesBeside(dll);
+    if (traces.size() == 1) t.trace = traces[0];
+    return t;
+}
+
+std::string replayDir(const std::string& what) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    name += std::string(".") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + what;
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == ' ' || c == ':') c = '_';
+    std::filesystem::remove_all(name);
+    return name;
+}
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+TEST_P(TraceBuild, ReplaysWithTheShippedDllToTheSameFiles) {
+    const TracedRun t = traced(GetParam());
+    ASSERT_EQ(t.run.exitStatus, 0) << t.run.error;
+    ASSERT_FALSE(t.trace.empty());
+    testing_support::Run replayed;
+    replayed.outDir = replayDir("replay");
+    std::string errors;
+    const int status = testing_support::runHostsim(
+        "replay " + inQuotes(t.trace) + " --out " + inQuotes(replayed.outDir) + " --plugin " +
+            inQuotes(simclient::programDirectory() + "ExportWZDorv.dll"), errors);
+    EXPECT_EQ(status, 0) << errors;
+    // What the plug-in wrote: the files the scenario placed only where it changed them.
+    auto expected = files(t.run);
+    const Json placed = testing_support::fixture(GetParam()).value("files", Json::object());
+    for (const auto& [name, file] : placed.items()) {
+        const auto written = expected.find(name);
+        if (written != expected.end() && written->second == testing_support::bytesOfHex(file["hex"].get<std::string>()))
+            expected.erase(written);
+    }
+    EXPECT_EQ(files(replayed), expected);
+}
+
+// The host's interface version answered as another one: registration refuses, and the call
+// after that answer is where the replay stops.
+TEST_P(TraceBuild, AChangedAnswerEndsTheReplayAtTheCallThatDiffers) {
+    const TracedRun t = traced(GetParam());
+    ASSERT_FALSE(t.trace.empty());
+    auto events = testing_support::readTrace(t.trace).events;
+    int position = 0, changed = 0;
+    for (Json& e : events) {
+        if (e["event"] != "call") continue;
+        ++position;
+        if (e["ordinal"] == 51594) {
+            e["result"] = 111;
+            changed = position;
+            break;
+        }
+    }
+    ASSERT_GT(changed, 0);
+    const std::string altered = replayDir("altered.jsonl");
+    testing_support::writeTrace(altered, events);
+    std::string errors;
+    const int status = testing_support::runHostsim(
+        "replay " + inQuotes(altered) + " --out " + inQuotes(replayDir("replay")), errors);
+    EXPECT_EQ(status, 3) << errors;
+    EXPECT_NE(errors.find("host call " + std::to_string(changed + 1) + " "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("recorded: {"), std::string::npos) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(RunFixtures, TraceBuild, ::testing::ValuesIn(runFixtures),

@@ -69,4 +69,38 @@ std::map<std::string, std::string> dataFiles(const Run& run) {
     return files;
 }
 
+int runHostsim(const std::string& arguments, std::string& errors) {
+    static int serial = 0;
+    const std::string errorFile = "hostsim-errors-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial) + ".txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE err = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (err == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make " + errorFile);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = err;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::string command = "\"" + simclient::programDirectory() + "hostsim.exe\" " + arguments;
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    CloseHandle(err);
+    if (!started) throw std::runtime_error("cannot start " + command);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    errors = readFile(errorFile).value_or("");
+    DeleteFileA(errorFile.c_str());
+    return static_cast<int>(status);
+}
+
+void writeTrace(const std::string& path, const std::vector<Json>& events) {
+    std::ofstream out(path, std::ios::binary);
+    for (const Json& e : events) out << e.dump() << "\n";
+}
+
 }  // namespace testing_support

@@ -27,4 +27,11 @@ Trace readTrace(const std::string& path);
 // Every file under a run's data directory, by its path below it ("/" between the parts), as bytes.
 std::map<std::string, std::string> dataFiles(const Run& run);
 
+// Runs hostsim.exe of this build with the arguments given (a command line's tail, quoted as
+// needed) and waits for it: its exit status, and what it wrote to standard error in `errors`.
+int runHostsim(const std::string& arguments, std::string& errors);
+
+// A trace written back as JSON lines.
+void writeTrace(const std::string& path, const std::vector<Json>& events);
+
 }  // namespace testing_support
