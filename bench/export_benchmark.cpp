@@ -310,7 +310,45 @@ void closeHost(HMODULE lodmar) {
 
 }  // namespace
 
+#ifdef EXPORTWZDORV_TRACE
+// The trace build's cost: the same export untraced and traced (the trace lands beside the
+// program), per exported line.
+int traceCost(int lines) {
+    const std::string outDir = "bench-out-trace";
+    std::printf("trace cost: %d WZ lines, %d link lines\n", lines, lines / 10);
+    const Step once = [](CExportWZDorv& r) { return r.collectWzRows(); };
+    const Step indexed = [](CExportWZDorv& r) { return r.matchInvoices(); };
+    HMODULE host = openHost(generatedScenario(lines), outDir);
+    Measured plain, traced;
+    uint64_t bytes = 0;
+    for (int i = 0; i < 3; ++i) {
+        host::trace::setEnabled(false);
+        Measured a = runExport(outDir, once, indexed);
+        host::trace::setEnabled(true);
+        const uint64_t before = host::trace::bytesWritten();
+        Measured b = runExport(outDir, once, indexed);
+        bytes = host::trace::bytesWritten() - before;
+        if (i == 0 || a.whole < plain.whole) plain = std::move(a);
+        if (i == 0 || b.whole < traced.whole) traced = std::move(b);
+    }
+    closeHost(host);
+    const double perLine = plain.lines ? 1e6 / plain.lines : 0;
+    std::printf("per exported WZ line (%d lines)      untraced     traced\n", plain.lines);
+    std::printf("  time                           %9.2f us %9.2f us  (%.2fx)\n", plain.whole * perLine,
+                traced.whole * perLine, traced.whole / plain.whole);
+    std::printf("  trace bytes                               %9.0f\n",
+                plain.lines ? static_cast<double>(bytes) / plain.lines : 0.0);
+    std::printf("  host calls                     %9.3f\n", plain.perLine(plain.hostCalls));
+    const bool same = plain.files == traced.files;
+    std::printf("files identical traced and untraced: %s\n", same ? "yes" : "NO");
+    return same ? 0 : 1;
+}
+#endif
+
 int main(int argc, char** argv) {
+#ifdef EXPORTWZDORV_TRACE
+    return traceCost(argc > 1 ? std::atoi(argv[1]) : 20000);
+#endif
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     const std::string outDir = "bench-out";
     std::printf("export benchmark: %d WZ lines, %d link lines\n", lines, lines / 10);

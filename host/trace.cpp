@@ -86,6 +86,8 @@ struct State {
     int callCount = 0;
     Region regions[regionCount];
     std::size_t imageSize = 0;
+    bool enabled = true;
+    uint64_t bytes = 0;
 };
 
 State state;
@@ -182,8 +184,10 @@ bool open() {
     std::snprintf(stamp, sizeof stamp, "-%04u%02u%02u-%02u%02u%02u-%lu", t.wYear, t.wMonth, t.wDay, t.wHour,
                   t.wMinute, t.wSecond, static_cast<unsigned long>(GetCurrentProcessId()));
     for (int n = 1; n < 1000; ++n) {
+        char suffix[16] = "";
+        if (n > 1) std::snprintf(suffix, sizeof suffix, "-%d", n);
         std::string file = prefix + name + stamp;
-        if (n > 1) file += "-" + std::to_string(n);
+        file += suffix;
         file += ".jsonl";
         state.file = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -209,6 +213,7 @@ void write(std::string& line) {
     if (!open()) return;
     line += "}\n";
     DWORD written = 0;
+    state.bytes += line.size();
     if (!WriteFile(state.file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
         written != line.size()) {
         state.failed = true;
@@ -363,9 +368,12 @@ void argumentAfter(std::string& out, const Value& v, std::size_t filled) {
     out += '}';
 }
 
-bool active() { return !state.failed; }
+bool active() { return state.enabled && !state.failed; }
 
 }  // namespace
+
+void setEnabled(bool on) noexcept { state.enabled = on; }
+uint64_t bytesWritten() noexcept { return state.bytes; }
 
 Value describe(uint16_t ordinal, std::size_t position, const char* p) {
     static_cast<void>(ordinal), static_cast<void>(position);
@@ -452,6 +460,7 @@ void Call::finish(int answerKind, int64_t answer, const void* pointer) noexcept 
         std::string line;
         std::size_t at = 0, i = 0;
         const std::size_t argsAt = before_.find(",\"args\":[");
+        if (argsAt == std::string::npos || argsAt + 9 > before_.size()) return;
         line.assign(before_, 0, argsAt + 9);
         at = argsAt + 9;
         for (i = 0; i < count_; ++i) {

@@ -53,6 +53,11 @@ Value describe(uint16_t ordinal, std::size_t position, T value) {
     }
 }
 
+// Tracing on (the default) or off, for measuring its cost; off, nothing is recorded.
+void setEnabled(bool on) noexcept;
+// The bytes the trace file holds so far (0 when there is none).
+uint64_t bytesWritten() noexcept;
+
 // A host call under way: begun before the call, ended with its answer after it.
 class Call {
 public:
