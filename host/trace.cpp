@@ -409,7 +409,7 @@ Value describe(uint16_t ordinal, std::size_t position, int16_t* p) {
 
 Value describe(uint16_t, std::size_t, TableDescriptor* p) { return Value{Value::Kind::table, 0, p, 0}; }
 
-Call::Call(uint16_t ordinal, Value* args, std::size_t count) noexcept
+Call::Call(uint16_t ordinal, Value* args, std::size_t count, const char* name) noexcept
     : ordinal_(ordinal), args_(args), count_(count), seq_(0) {
     if (!active()) return;
     try {
@@ -432,7 +432,7 @@ Call::Call(uint16_t ordinal, Value* args, std::size_t count) noexcept
         before_ += ",\"ordinal\":";
         number(before_, ordinal);
         before_ += ",\"name\":\"";
-        before_ += nameOf(ordinal);
+        before_ += name ? name : nameOf(ordinal);
         before_ += "\"";
         changes(before_, "wrote");
         before_ += ",\"args\":[";
@@ -494,6 +494,13 @@ void Call::finish(int answerKind, int64_t answer, const void* pointer) noexcept 
                 address(line, reinterpret_cast<const void*>(d->recordHook));
                 line += '}';
             }
+        } else if (ordinal_ == 52020 && pointer) {
+            // The link to the handler that was there before: the plug-in hands calls on to it.
+            line += "{\"address\":";
+            hex(line, reinterpret_cast<uintptr_t>(pointer));
+            line += ",\"previous\":";
+            address(line, *static_cast<void* const*>(pointer));
+            line += '}';
         } else if (ordinal_ == 52016 && pointer) {
             line += "{\"text\":";
             textBytes(line, static_cast<const char*>(pointer), textLength(static_cast<const char*>(pointer)));

@@ -61,7 +61,7 @@ uint64_t bytesWritten() noexcept;
 // A host call under way: begun before the call, ended with its answer after it.
 class Call {
 public:
-    Call(uint16_t ordinal, Value* args, std::size_t count) noexcept;
+    Call(uint16_t ordinal, Value* args, std::size_t count, const char* name = nullptr) noexcept;
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
     void end() noexcept;                 // a call without an answer
@@ -92,13 +92,13 @@ private:
     uint32_t seq_;
 };
 
-// The typed wrappers' one hook: records the call, makes it, records its answer.
+// The same for a call through an address the host handed over, under its own name.
 template <uint16_t Ordinal, class Make, class... Args>
-decltype(auto) call(Make&& make, Args... args) {
+decltype(auto) through(const char* name, Make&& make, Args... args) {
     Value values[sizeof...(Args) + 1] = {};
     std::size_t position = 0;
     ((values[position] = describe(Ordinal, position, args), ++position), ...);
-    Call record(Ordinal, values, sizeof...(Args));
+    Call record(Ordinal, values, sizeof...(Args), name);
     using Result = decltype(make());
     if constexpr (std::is_void_v<Result>) {
         make();
@@ -109,6 +109,12 @@ decltype(auto) call(Make&& make, Args... args) {
         else record.end(static_cast<int64_t>(answer));
         return answer;
     }
+}
+
+// The typed wrappers' one hook: records the call, makes it, records its answer.
+template <uint16_t Ordinal, class Make, class... Args>
+decltype(auto) call(Make&& make, Args... args) {
+    return through<Ordinal>(nullptr, std::forward<Make>(make), args...);
 }
 
 // The entry guard's hook.

@@ -279,22 +279,37 @@ void* actualOf(const std::string& recorded) {
 }
 
 void makeEntry(const Json& entry);
-
-// The event binder's second operation answers the route the dialog service takes; the
-// replaying host takes none, so the binder itself does.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-void* LODMAR_MEMBER_CALL binderRoute(void* self) { return self; }
-#pragma GCC diagnostic pop
-const void* const binderOperations[2] = {nullptr, reinterpret_cast<const void*>(&binderRoute)};
-
-// A host call of the plug-in, against the next recorded one.
+// A host call's answer.
 struct Answer {
     int64_t number = 0;
     void* pointer = nullptr;
 };
+Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted = nullptr, const char* through = nullptr);
 
-Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted = nullptr) {
+// The event binder's second operation answers the route the dialog service takes, as the
+// trace recorded it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+void* LODMAR_MEMBER_CALL binderRoute(void* self) { return serve(0, {arg(self)}, nullptr, "binderRoute").pointer; }
+
+// What the host had in table 45's hook field and under event hook 537 before the plug-in:
+// calls handed on to them are answered from the trace too.
+int32_t PLUGIN_CALL previousRecordHook(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                                       int32_t a7, int32_t a8, int32_t a9, int32_t a10, int32_t a11) {
+    return static_cast<int32_t>(
+        serve(0, {arg(a1), arg(a2), arg(a3), arg(a4), arg(a5), arg(a6), arg(a7), arg(a8), arg(a9), arg(a10), arg(a11)},
+              nullptr, "previousRecordHook")
+            .number);
+}
+int16_t PLUGIN_CALL previousEventHandler(int32_t code, int32_t kind) {
+    return static_cast<int16_t>(serve(0, {arg(code), arg(kind)}, nullptr, "previousEventHandler").number);
+}
+#pragma GCC diagnostic pop
+const void* const binderOperations[2] = {nullptr, reinterpret_cast<const void*>(&binderRoute)};
+
+
+// A host call of the plug-in, against the next recorded one.
+Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, const char* through) {
     State& s = state();
     if (s.next >= s.calls.size()) {
         if (!s.complete) stop(0, "the trace ends here (its run was cut short); every call up to it matched");
@@ -304,6 +319,8 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted = nu
     const Json& rec = *s.calls[s.next];
     const std::size_t position = ++s.next;
     if (rec["ordinal"].get<int>() != ordinal) differs(position, rec, ordinal, args, "another host function");
+    if (through && rec.value("name", "") != through)
+        differs(position, rec, ordinal, args, std::string("a call through ") + through);
     const Json& recArgs = rec["args"];
     if (recArgs.size() != args.size()) differs(position, rec, ordinal, args, "another number of arguments");
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -384,6 +401,11 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted = nu
                 std::memcpy(t->descriptor + 6, &size, sizeof size);
                 unsigned char* record = t->record.data();
                 std::memcpy(t->descriptor + 8, &record, sizeof record);
+                const Json& hook = result["recordHook"];
+                if (args[0].number == 45 && hook.is_object() && hook.contains("address")) {
+                    const RecordHook previous = &previousRecordHook;
+                    std::memcpy(t->descriptor + 104, &previous, sizeof previous);
+                }
             }
             answer.pointer = t->descriptor;
             watch("table" + std::to_string(args[0].number), t->record.data(), t->record.size());
@@ -409,7 +431,11 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted = nu
         break;
     case 52020:
         s.eventHandler = args[1].at;
-        if (!result.is_null()) answer.pointer = &s.handlerSlot;
+        if (!result.is_null()) {
+            const Json& previous = result.value("previous", Json());
+            s.handlerSlot = previous.is_object() && previous.contains("address") ? &previousEventHandler : nullptr;
+            answer.pointer = &s.handlerSlot;
+        }
         break;
     case 52081:
         s.menuEntry = args[0].at;
@@ -680,8 +706,10 @@ R replayResult(const replay::Answer& a) {
 
 extern "C" {
 
-// 30006: the host's callback; the trace build does not record the plug-in's calls of it.
-LODMAR_CALL int32_t lodmar_30006(int32_t, int32_t) { return 0; }
+// 30006: the host's callback, answered from the trace like the rest.
+LODMAR_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
+    return static_cast<int32_t>(replay::serve(30006, replayArgs(a, b), nullptr, "hostCallback").number);
+}
 
 LODMAR_CALL int32_t lodmar_35802(int32_t boxId, const char* title, const char* format, int32_t style,
                                  int32_t colours, ...) {

@@ -84,15 +84,15 @@ TEST_P(TraceBuild, BehavesAsTheShippedDllAndRecordsEveryHostCall) {
     EXPECT_EQ(trace.events[0]["event"], "trace");
     EXPECT_EQ(trace.events[0]["module"], "ExportWZDorvTrace.dll");
 
-    // Every host call the host counted is in the trace, as often (but the host's callback,
-    // reached through the address the host handed over, not through a bound slot).
+    // Every host call the host counted is in the trace, as often (the host's callback 30006
+    // among them, reached through the address the host handed over).
     std::map<std::string, int> counted;
     std::map<int64_t, Json> calls;
     std::set<int64_t> entriesOpen;
     int nested = 0;
     for (const Json& e : trace.events) {
         if (e["event"] == "call") {
-            ++counted[std::to_string(e["ordinal"].get<int>())];
+            if (e["ordinal"] != 0) ++counted[std::to_string(e["ordinal"].get<int>())];
             calls[e["seq"].get<int64_t>()] = e;
             EXPECT_TRUE(e.contains("result")) << e.dump();
         } else if (e["event"] == "entry") {
@@ -102,9 +102,7 @@ TEST_P(TraceBuild, BehavesAsTheShippedDllAndRecordsEveryHostCall) {
         }
     }
     EXPECT_TRUE(entriesOpen.empty());
-    Json hostCalls = shipped.state()["hostCalls"];
-    hostCalls.erase("30006");
-    EXPECT_EQ(Json(counted), hostCalls);
+    EXPECT_EQ(Json(counted), shipped.state()["hostCalls"]);
 
     // An entry made during a host call names that call, which ends after it, at its depth.
     for (const Json& e : trace.events) {
