@@ -13,6 +13,7 @@
 #include <string>
 
 #include "module_state.h"
+#include "slots.h"
 #include "table_descriptor.h"
 
 namespace host::trace {
@@ -167,6 +168,27 @@ void address(std::string& out, const void* p) {
     out += '}';
 }
 
+// The feature record as the host left it at load: the four bytes before the host module's
+// name in a writable section of this module, where the host finds them too.
+bool featureMask(uint32_t& mask) {
+    static constexpr char name[] = "LODMAR";
+    const unsigned char* base = moduleBase();
+    if (!base) return false;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
+        const unsigned char* start = base + section->VirtualAddress;
+        for (DWORD at = 4; at + sizeof name <= section->Misc.VirtualSize; ++at)
+            if (std::memcmp(start + at, name, sizeof name) == 0) {
+                std::memcpy(&mask, start + at - 4, sizeof mask);
+                return true;
+            }
+    }
+    return false;
+}
+
 bool open() {
     if (state.opened) return !state.failed;
     state.opened = true;
@@ -202,6 +224,24 @@ bool open() {
     textBytes(line, path, std::strlen(path));
     line += ",\"base\":";
     hex(line, reinterpret_cast<uintptr_t>(moduleBase()));
+    // What the host was at load: the entry points binding did not find, the feature mask.
+    line += ",\"missingOrdinals\":[";
+    bool first = true;
+    for (std::size_t i = 0; i < slotCount; ++i)
+        if (!moduleState.slots[i]) {
+            if (!first) line += ',';
+            first = false;
+            number(line, bindingOrder[i]);
+        }
+    line += "],\"featureMask\":";
+    uint32_t mask = 0;
+    if (featureMask(mask)) number(line, mask);
+    else line += "null";
+    line += ",\"hostModule\":";
+    line += moduleState.hostModule ? "true" : "false";
+    // Until registration hands one over, the callback is the host's export 30006, if it has one.
+    line += ",\"hostCallback\":";
+    line += moduleState.hostCallback ? "true" : "false";
     line += "}\n";
     DWORD written = 0;
     if (!WriteFile(state.file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) state.failed = true;

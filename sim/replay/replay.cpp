@@ -407,6 +407,14 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
                     std::memcpy(t->descriptor + 104, &previous, sizeof previous);
                 }
             }
+            // The size as the host answered this time (a host may change between calls).
+            const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
+            if (static_cast<std::size_t>(std::max<int16_t>(size, 0)) > t->record.size()) {
+                t->record.resize(static_cast<std::size_t>(size), 0);
+                unsigned char* record = t->record.data();
+                std::memcpy(t->descriptor + 8, &record, sizeof record);
+            }
+            std::memcpy(t->descriptor + 6, &size, sizeof size);
             answer.pointer = t->descriptor;
             watch("table" + std::to_string(args[0].number), t->record.data(), t->record.size());
         }
@@ -601,8 +609,8 @@ void makeEntry(const Json& entry) {
 }
 
 // The host writes the features it lacks into the plug-in's feature record at load (the four
-// bytes before "LODMAR" in a writable section); the trace does not show them: none here.
-void writeNoMissingFeatures(HMODULE module) {
+// bytes before "LODMAR" in a writable section): the mask the trace shows.
+void writeFeatureMask(HMODULE module, uint32_t mask) {
     static constexpr char name[] = "LODMAR";
     auto* image = reinterpret_cast<unsigned char*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
@@ -613,9 +621,31 @@ void writeNoMissingFeatures(HMODULE module) {
         unsigned char* start = image + section->VirtualAddress;
         for (DWORD at = 4; at + sizeof name <= section->Misc.VirtualSize; ++at)
             if (std::memcmp(start + at, name, sizeof name) == 0) {
-                std::memset(start + at - 4, 0, 4);
+                std::memcpy(start + at - 4, &mask, sizeof mask);
                 return;
             }
+    }
+}
+
+// The entry points the traced host lacked: this module's export entries for them emptied, so
+// that the plug-in's binding misses them as it did.
+void hideExports(const Json& ordinals) {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&hideExports), &self);
+    auto* image = reinterpret_cast<unsigned char*>(self);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    auto* exports = reinterpret_cast<IMAGE_EXPORT_DIRECTORY*>(image + dir.VirtualAddress);
+    auto* functions = reinterpret_cast<DWORD*>(image + exports->AddressOfFunctions);
+    for (const Json& o : ordinals) {
+        const DWORD ordinal = o.get<DWORD>();
+        if (ordinal < exports->Base || ordinal - exports->Base >= exports->NumberOfFunctions) continue;
+        DWORD old = 0;
+        VirtualProtect(&functions[ordinal - exports->Base], sizeof(DWORD), PAGE_READWRITE, &old);
+        functions[ordinal - exports->Base] = 0;
+        VirtualProtect(&functions[ordinal - exports->Base], sizeof(DWORD), old, &old);
     }
 }
 
@@ -804,13 +834,16 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
 
     const char* base = std::strrchr(pluginPath, '\\');
     s.module = base ? base + 1 : pluginPath;
+    Json hidden = s.events[0].value("missingOrdinals", Json::array());
+    if (s.events[0].value("hostCallback", true) == false) hidden.push_back(30006);
+    hideExports(hidden);
     s.plugin = LoadLibraryA(pluginPath);
     if (!s.plugin) {
         std::fprintf(stderr, "hostsim replay: cannot load %s (%lu)\n", pluginPath, GetLastError());
         return 1;
     }
-    // A compatible host's feature mask, written as the host writes it at load.
-    writeNoMissingFeatures(s.plugin);
+    const Json& mask = s.events[0].value("featureMask", Json());
+    if (mask.is_number()) writeFeatureMask(s.plugin, mask.get<uint32_t>());
     for (const Json* e : s.top) makeEntry(*e);
     if (s.next < s.calls.size()) notMade("its entries are over");
     std::fflush(nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -145,8 +146,10 @@ std::string replayDir(const std::string& what) {
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
-TEST_P(TraceBuild, ReplaysWithTheShippedDllToTheSameFiles) {
-    const TracedRun t = traced(GetParam());
+// The trace of a fixture's run replays with the shipped DLL: exit 0, and the files the
+// plug-in wrote (those the scenario placed only where it changed them).
+void expectReplayed(const std::string& fixture) {
+    const TracedRun t = traced(fixture);
     ASSERT_EQ(t.run.exitStatus, 0) << t.run.error;
     ASSERT_FALSE(t.trace.empty());
     testing_support::Run replayed;
@@ -156,9 +159,8 @@ TEST_P(TraceBuild, ReplaysWithTheShippedDllToTheSameFiles) {
         "replay " + inQuotes(t.trace) + " --out " + inQuotes(replayed.outDir) + " --plugin " +
             inQuotes(simclient::programDirectory() + "ExportWZDorv.dll"), errors);
     EXPECT_EQ(status, 0) << errors;
-    // What the plug-in wrote: the files the scenario placed only where it changed them.
     auto expected = files(t.run);
-    const Json placed = testing_support::fixture(GetParam()).value("files", Json::object());
+    const Json placed = testing_support::fixture(fixture).value("files", Json::object());
     for (const auto& [name, file] : placed.items()) {
         const auto written = expected.find(name);
         if (written != expected.end() && written->second == testing_support::bytesOfHex(file["hex"].get<std::string>()))
@@ -166,6 +168,8 @@ TEST_P(TraceBuild, ReplaysWithTheShippedDllToTheSameFiles) {
     }
     EXPECT_EQ(files(replayed), expected);
 }
+
+TEST_P(TraceBuild, ReplaysWithTheShippedDllToTheSameFiles) { expectReplayed(GetParam()); }
 
 // The host's interface version answered as another one: registration refuses, and the call
 // after that answer is where the replay stops.
@@ -195,6 +199,36 @@ TEST_P(TraceBuild, AChangedAnswerEndsTheReplayAtTheCallThatDiffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunFixtures, TraceBuild, ::testing::ValuesIn(runFixtures),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// Every other fixture with steps replays too (loads refused, hosts changed, lifecycles); a
+// fixture that loads the module twice leaves two traces and is left to the one above.
+std::vector<std::string> fixturesWithSteps() {
+    std::vector<std::string> found;
+    const std::filesystem::path root = SCENARIO_DIR;
+    std::error_code error;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root, error)) {
+        if (e.path().extension() != ".json" || e.path().filename() == "world.json") continue;
+        const std::string name = std::filesystem::relative(e.path(), root).generic_string();
+        const std::string text = testing_support::readFixture(name);
+        if (text.find("\"do\"") == std::string::npos || text.find("\"reload\"") != std::string::npos) continue;
+        if (std::find(std::begin(runFixtures), std::end(runFixtures), name) != std::end(runFixtures)) continue;
+        found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+class TraceReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TraceReplay, MatchesTheShippedDllCallForCall) { expectReplayed(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(OtherFixtures, TraceReplay, ::testing::ValuesIn(fixturesWithSteps()),
                          [](const auto& param) {
                              std::string name = param.param;
                              for (char& c : name)
