@@ -132,7 +132,6 @@ std::string bytesOfText(const std::string& utf8) {
 }
 
 std::string shown(const std::string& bytes) {
-    Json j = std::string();
     std::string out;
     for (unsigned char c : bytes) {
         if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') out += static_cast<char>(c);
@@ -174,12 +173,10 @@ std::string textAt(const void* p) {
     return std::string(t, n);
 }
 
+// Ends the replay where it stands: the files written so far stay as they are.
 [[noreturn]] void stop(int status, const std::string& why) {
-    State& s = state();
     std::fprintf(stderr, "hostsim replay: %s\n", why.c_str());
-    std::fflush(stderr);
     std::fflush(nullptr);
-    static_cast<void>(s);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     std::abort();
 }
