@@ -236,6 +236,26 @@ INSTANTIATE_TEST_SUITE_P(OtherFixtures, TraceReplay, ::testing::ValuesIn(fixture
                              return name;
                          });
 
+// A folder where no trace file can be made (its path leaves no room for the trace's name):
+// the trace build works as the shipped DLL, silently untraced.
+TEST(TraceBuildUntraced, WhereNoTraceCanBeMadeItWorksAsTheShippedDll) {
+    const std::string scenario = runnable("faults/full_run.json");
+    const std::string copy = testing_support::privateTraceDll("dll");
+    std::string folder = std::filesystem::absolute(std::filesystem::path(copy).parent_path()).string();
+    folder += "\\" + std::string(std::max<std::size_t>(1, 232 - std::min<std::size_t>(folder.size() + 1, 231)), 'x');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    const std::string dll = folder + "\\ExportWZDorvTrace.dll";
+    ASSERT_TRUE(CopyFileA(copy.c_str(), dll.c_str(), FALSE));
+    ASSERT_LT(dll.size(), 260u);
+    const testing_support::Run shipped = testing_support::runScenarioText("shipped", scenario);
+    const testing_support::Run untraced = testing_support::runScenarioText("untraced", scenario, dll);
+    ASSERT_EQ(shipped.exitStatus, 0) << shipped.error;
+    EXPECT_EQ(untraced.exitStatus, 0) << untraced.error;
+    EXPECT_EQ(files(untraced), files(shipped));
+    EXPECT_EQ(transcript(untraced), transcript(shipped));
+    EXPECT_TRUE(testing_support::tracesBeside(dll).empty());
+}
+
 // The trace build carries the shipped DLL's versions; its description says what it is.
 TEST(TraceBuildFile, HasTheShippedVersionsAndSaysItTraces) {
     const auto versions = [](const std::string& name) {
