@@ -410,7 +410,47 @@ bool usable(const WorldResult& w, const std::string& variant, const char* name) 
 
 }  // namespace
 
+#ifdef EXPORTWZDORV_TRACE
+// The trace build's cost: the same export untraced and traced (the trace lands beside the
+// program), per exported line.
+int traceCost(int lines) {
+    const std::string outDir = "bench-out-trace";
+    std::printf("trace cost: %d WZ lines, %d link lines\n", lines, lines / 10);
+    HMODULE host = openHost(monthWorld(lines, 10), outDir);
+    Measured plain, traced;
+    uint64_t bytes = 0;
+    for (int i = 0; i < 3; ++i) {
+        host::trace::setEnabled(false);
+        Measured a = runExport(outDir, report::ExportPolicy{});
+        host::trace::setEnabled(true);
+        const uint64_t before = host::trace::bytesWritten();
+        Measured b = runExport(outDir, report::ExportPolicy{});
+        bytes = host::trace::bytesWritten() - before;
+        if (i == 0 || a.whole < plain.whole) plain = std::move(a);
+        if (i == 0 || b.whole < traced.whole) traced = std::move(b);
+    }
+    closeHost(host, outDir);
+    if (!plain.wrote || !traced.wrote) {
+        std::printf("trace cost: the export did not write its files; no figures\n");
+        return 1;
+    }
+    const double perLine = plain.lines ? 1e6 / plain.lines : 0;
+    std::printf("per exported WZ line (%d lines)      untraced     traced\n", plain.lines);
+    std::printf("  time                           %9.2f us %9.2f us  (%.2fx)\n", plain.whole * perLine,
+                traced.whole * perLine, traced.whole / plain.whole);
+    std::printf("  trace bytes                               %9.0f\n",
+                plain.lines ? static_cast<double>(bytes) / plain.lines : 0.0);
+    std::printf("  host calls                     %9.3f\n", plain.lines ? static_cast<double>(plain.hostCalls) / plain.lines : 0.0);
+    const bool same = plain.files == traced.files;
+    std::printf("files identical traced and untraced: %s\n", same ? "yes" : "NO");
+    return same ? 0 : 1;
+}
+#endif
+
 int main(int argc, char** argv) {
+#ifdef EXPORTWZDORV_TRACE
+    return traceCost(argc > 1 ? std::atoi(argv[1]) : 20000);
+#endif
     if (argc == 4 && std::strcmp(argv[1], "--world") == 0) return runWorld(argv[2], std::atoi(argv[3]));
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     std::printf("export benchmark: the benchmark's world of %d WZ lines (documents of 10, all linked) and twice as many;\n"

@@ -30,8 +30,11 @@ struct HookCall {
     int32_t handOn() const {
         const host::RecordHook previous = host::moduleState.savedRecordHook;
         if (!previous || previous == &OrderNumberHook) return 0;
-        return previous(args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7], args[8],
-                        args[9], args[10]);
+        return HOST_TRACED_THROUGH(0, "previousRecordHook",
+                                   previous(args[0], args[1], args[2], args[3], args[4], args[5], args[6],
+                                            args[7], args[8], args[9], args[10]),
+                                   args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
+                                   args[8], args[9], args[10]);
     }
 };
 
@@ -104,13 +107,16 @@ PLUGIN_ENTRY_CALL int32_t OrderNumberHook(int32_t event, int32_t sub, int32_t a3
                                           int32_t a11) {
     const HookCall call{{event, sub, a3, a4, a5, a6, a7, a8, a9, a10, a11}};
     // Whatever fails inside, the previous hook still gets the call.
-    return host::guarded(int32_t{0}, [&] {
-        try {
-            return handle(call);
-        } catch (...) {
-            return call.handOn();
-        }
-    });
+    return host::guardedEntry(
+        host::EntryPoint::recordHook, reinterpret_cast<const void*>(&OrderNumberHook), int32_t{0},
+        [&] {
+            try {
+                return handle(call);
+            } catch (...) {
+                return call.handOn();
+            }
+        },
+        event, sub, a3, a4, a5, a6, a7, a8, a9, a10, a11);
 }
 
 }  // namespace hooks

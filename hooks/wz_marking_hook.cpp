@@ -35,7 +35,7 @@ int16_t handOn(int32_t code, int32_t kind) {
     if (!link) return 0;
     const host::EventHandler previous = *link;
     if (!previous || previous == &WzMarkingHook) return 0;
-    return previous(code, kind);
+    return HOST_TRACED_THROUGH(0, "previousEventHandler", previous(code, kind), code, kind);
 }
 
 // One pass along an index: the id of the first record with this symbol; false when the browse
@@ -132,7 +132,8 @@ int32_t FindCounterpartyBySymbol(const char* symbol) {
 }
 
 PLUGIN_ENTRY_CALL int16_t WzMarkingHook(int32_t code, int32_t kind) {
-    return host::guarded(int16_t{0}, [&] { return handle(code, kind); });
+    return host::guardedEntry(host::EntryPoint::eventHook, reinterpret_cast<const void*>(&WzMarkingHook), int16_t{0},
+                              [&] { return handle(code, kind); }, code, kind);
 }
 
 }  // namespace hooks

@@ -3,6 +3,11 @@
 // plug-in reaches the host; the entry answers its documented failure value instead.
 #include <utility>
 
+#include "entry_point.h"
+#ifdef EXPORTWZDORV_TRACE
+#include "trace.h"
+#endif
+
 namespace host {
 
 template <class Result, class Body>
@@ -12,6 +17,18 @@ Result guarded(Result failure, Body&& body) noexcept {
     } catch (...) {
         return failure;
     }
+}
+
+// The guard of an entry the host makes: `which`, the entry's own address and its arguments
+// name it in the trace build's record; the shipped build keeps only the guard.
+template <class Result, class Body, class... Args>
+Result guardedEntry(EntryPoint which, const void* address, Result failure, Body&& body, Args... args) noexcept {
+#ifdef EXPORTWZDORV_TRACE
+    return trace::entry<Result>(which, address, [&] { return guarded(failure, std::forward<Body>(body)); }, args...);
+#else
+    static_cast<void>(which), static_cast<void>(address), (static_cast<void>(args), ...);
+    return guarded(failure, std::forward<Body>(body));
+#endif
 }
 
 // For destructors and other clean-up: a host service that raises while something is being

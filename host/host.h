@@ -8,6 +8,9 @@
 #include "host_types.h"
 #include "module_state.h"
 #include "slots.h"
+#ifdef EXPORTWZDORV_TRACE
+#include "trace.h"
+#endif
 
 namespace host {
 
@@ -17,22 +20,39 @@ inline bool isBound(Slot slot) { return address(slot) != nullptr; }
 
 #define HOST_UNPAREN(...) __VA_ARGS__
 
+#ifdef EXPORTWZDORV_TRACE
+// The trace build: every call passes trace::call, which records it with its answer.
+#define HOST_TRACED(ordinal, made, ...) \
+    ::host::trace::call<ordinal>([&] { return made; } __VA_OPT__(, ) __VA_ARGS__)
+// A call into the host through an address it handed over (its callback 30006, the previous
+// record hook and event handler, the event binder's route): `ordinal` 0 where it has none.
+#define HOST_TRACED_THROUGH(ordinal, name, made, ...) \
+    ::host::trace::through<ordinal>(name, [&] { return made; } __VA_OPT__(, ) __VA_ARGS__)
+#else
+#define HOST_TRACED(ordinal, made, ...) made
+#define HOST_TRACED_THROUGH(ordinal, name, made, ...) made
+#endif
+
 #define HOST_WRAPPER_free(ordinal, name, result, params, args)                                  \
     /* host function ordinal */                                                                \
     inline result name params {                                                                \
         using Fn = result(HOST_SERVICE_CALL*) params;                                          \
-        return reinterpret_cast<Fn>(address(Slot::name)) args;                                 \
+        return HOST_TRACED(ordinal, reinterpret_cast<Fn>(address(Slot::name)) args,            \
+                           HOST_UNPAREN args);                                                 \
     }
 #define HOST_WRAPPER_member(ordinal, name, result, params, args)                                \
     inline result name params {                                                                \
         using Fn = result(HOST_MEMBER_CALL*) params;                                           \
-        return reinterpret_cast<Fn>(address(Slot::name)) args;                                 \
+        return HOST_TRACED(ordinal, reinterpret_cast<Fn>(address(Slot::name)) args,            \
+                           HOST_UNPAREN args);                                                 \
     }
 #define HOST_WRAPPER_variadic(ordinal, name, result, params, args)                              \
     template <class... More>                                                                   \
     inline result name(HOST_UNPAREN params, More... more) {                                    \
         using Fn = result(HOST_SERVICE_CALL*)(HOST_UNPAREN params, ...);                       \
-        return reinterpret_cast<Fn>(address(Slot::name))(HOST_UNPAREN args, more...);          \
+        return HOST_TRACED(ordinal,                                                            \
+                           reinterpret_cast<Fn>(address(Slot::name))(HOST_UNPAREN args, more...), \
+                           HOST_UNPAREN args, more...);                                        \
     }
 #define HOST_WRAPPER_inherited(ordinal, name, result, params, args)
 #define HOST_WRAPPER_address(ordinal, name, result, params, args)

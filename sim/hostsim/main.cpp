@@ -1,4 +1,5 @@
 // hostsim run SCENARIO.json --out DIR [--plugin PATH] [--keys -] [--data DATADIR]
+// hostsim replay TRACE.jsonl --out DIR [--plugin PATH]: the plug-in against a trace
 // Runs the plug-in in the simulated host and writes DIR/transcript.jsonl, DIR/state.json and
 // DIR/data/ (or DATADIR, which several hosts may share). Exit status: 0 as scripted, 3 the
 // script and the plug-in disagreed, 2 the scenario cannot be read, 130 interrupted (Ctrl-C),
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <windows.h>
 
 #include "client/run_scenario.h"
 
@@ -32,6 +35,7 @@ BOOL WINAPI interrupted(DWORD) {
 
 int usage() {
     std::fprintf(stderr, "usage: hostsim run SCENARIO.json --out DIR [--plugin PATH] [--keys -] [--data DATADIR]\n"
+                         "       hostsim replay TRACE.jsonl --out DIR [--plugin PATH]\n"
                          "  --keys -  when a step's keys run out, read keys from standard input, one per\n"
                          "            line (a key name, type:#N:TEXT, pick:N, notice:N; sim/README.md);\n"
                          "            draw the dialogs, message boxes, notices and pick lists; a key the open\n"
@@ -44,7 +48,33 @@ int usage() {
 
 }  // namespace
 
+// The replaying host (replay/LODMAR.dll) in place of the simulated one: 0 every call matched,
+// 3 one differs (it ends the process), 2 the trace cannot be read, 1 any other failure.
+int replay(int argc, char** argv) {
+    std::string outDir, pluginPath;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) outDir = argv[++i];
+        else if (arg == "--plugin" && i + 1 < argc) pluginPath = argv[++i];
+        else return usage();
+    }
+    if (outDir.empty()) return usage();
+    const std::string dir = simclient::programDirectory();
+    if (pluginPath.empty()) pluginPath = dir + "ExportWZDorv.dll";
+    HMODULE host = LoadLibraryA((dir + "replay\\LODMAR.dll").c_str());
+    auto run = host ? reinterpret_cast<int (*)(const char*, const char*, const char*)>(
+                          reinterpret_cast<void*>(GetProcAddress(host, "replay_run")))
+                    : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "hostsim: cannot load the replaying host replay\\LODMAR.dll\n");
+        return 1;
+    }
+    CreateDirectoryA(outDir.c_str(), nullptr);
+    return run(argv[2], outDir.c_str(), pluginPath.c_str());
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "replay") return replay(argc, argv);
     if (argc < 3 || std::string(argv[1]) != "run") return usage();
     const std::string scenarioPath = argv[2];
     std::string outDir, pluginPath, dataDir;

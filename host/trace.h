@@ -1,0 +1,132 @@
+#pragma once
+// The trace build's record of everything that crosses the host boundary (compiled only with
+// EXPORTWZDORV_TRACE): every entry the host makes and every host function the plug-in calls,
+// with the bytes each reads or fills, one JSON line per event in a file beside the module.
+// The format is described in sim/README.md ("The trace"). Nothing here calls the host; a
+// trace that cannot be written is dropped and the plug-in goes on untraced.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "entry_point.h"
+#include "host_types.h"
+
+namespace host::trace {
+
+// One argument as the trace writes it.
+struct Value {
+    enum class Kind : uint8_t {
+        number,    // a whole number
+        address,   // a pointer: null, into the module image, or elsewhere
+        text,      // a text the host reads, to its terminator
+        textOut,   // a text the host fills, read after the call
+        bytes,     // `size` bytes the host reads
+        bytesOut,  // `size` bytes the host fills (for 52307: items read times item size)
+        inOut,     // `size` bytes the host reads and fills
+        numberOut, // a 16- or 32-bit number the host fills (`size` bytes)
+        table,     // a table descriptor: the table's number
+        block,     // the cell of 21281: the block's address before and after
+    };
+    Kind kind = Kind::number;
+    int64_t number = 0;
+    const void* pointer = nullptr;
+    std::size_t size = 0;
+};
+
+// What the plug-in knows of each host function's pointer arguments (trace.cpp).
+Value describe(uint16_t ordinal, std::size_t position, const char* p);
+Value describe(uint16_t ordinal, std::size_t position, char* p);
+Value describe(uint16_t ordinal, std::size_t position, const void* p);
+Value describe(uint16_t ordinal, std::size_t position, int32_t* p);
+Value describe(uint16_t ordinal, std::size_t position, int16_t* p);
+Value describe(uint16_t ordinal, std::size_t position, TableDescriptor* p);
+
+template <class T>
+Value describe(uint16_t ordinal, std::size_t position, T value) {
+    if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+        return Value{Value::Kind::number, static_cast<int64_t>(value), nullptr, 0};
+    } else {
+        // Anything else is an address: handlers, blocks, holders, streams.
+        return describe(ordinal, position, reinterpret_cast<const void*>(value));
+    }
+}
+
+// Tracing on (the default) or off, for measuring its cost; off, nothing is recorded.
+void setEnabled(bool on) noexcept;
+// The bytes the trace file holds so far (0 when there is none).
+uint64_t bytesWritten() noexcept;
+
+// A host call under way: begun before the call, ended with its answer after it.
+class Call {
+public:
+    Call(uint16_t ordinal, Value* args, std::size_t count, const char* name = nullptr) noexcept;
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    void end() noexcept;                 // a call without an answer
+    void end(int64_t answer) noexcept;   // a numeric answer
+    void end(const void* answer) noexcept;  // an address: a table, a text, a block, a cell
+
+private:
+    void finish(int answerKind, int64_t number, const void* pointer) noexcept;
+    uint16_t ordinal_;
+    const Value* args_;
+    std::size_t count_;
+    uint32_t seq_;
+    std::string before_;  // the event as far as it is known before the call
+};
+
+// An entry under way: begun at the guard, ended with the answer the host gets.
+class EntryScope {
+public:
+    EntryScope(EntryPoint entry, const void* address, Value* args, std::size_t count) noexcept;
+    EntryScope(const EntryScope&) = delete;
+    EntryScope& operator=(const EntryScope&) = delete;
+    void end(int64_t answer) noexcept;
+
+private:
+    EntryPoint entry_;
+    const Value* args_;
+    std::size_t count_;
+    uint32_t seq_;
+};
+
+// The same for a call through an address the host handed over, under its own name.
+template <uint16_t Ordinal, class Make, class... Args>
+decltype(auto) through(const char* name, Make&& make, Args... args) {
+    Value values[sizeof...(Args) + 1] = {};
+    std::size_t position = 0;
+    ((values[position] = describe(Ordinal, position, args), ++position), ...);
+    Call record(Ordinal, values, sizeof...(Args), name);
+    using Result = decltype(make());
+    if constexpr (std::is_void_v<Result>) {
+        make();
+        record.end();
+    } else {
+        Result answer = make();
+        if constexpr (std::is_pointer_v<Result>) record.end(reinterpret_cast<const void*>(answer));
+        else record.end(static_cast<int64_t>(answer));
+        return answer;
+    }
+}
+
+// The typed wrappers' one hook: records the call, makes it, records its answer.
+template <uint16_t Ordinal, class Make, class... Args>
+decltype(auto) call(Make&& make, Args... args) {
+    return through<Ordinal>(nullptr, std::forward<Make>(make), args...);
+}
+
+// The entry guard's hook.
+template <class Result, class Run, class... Args>
+Result entry(EntryPoint which, const void* address, Run&& run, Args... args) {
+    Value values[sizeof...(Args) + 1] = {};
+    std::size_t position = 0;
+    ((values[position] = describe(0, position, args), ++position), ...);
+    EntryScope scope(which, address, values, sizeof...(Args));
+    Result answer = std::forward<Run>(run)();
+    scope.end(static_cast<int64_t>(answer));
+    return answer;
+}
+
+}  // namespace host::trace

@@ -1,0 +1,850 @@
+// The replaying host: a LODMAR.dll whose every answer comes from a trace of the trace build
+// (the format: sim/README.md, "The trace"). It loads the plug-in, makes the recorded entries
+// with their recorded arguments (an entry made during a host call from inside that call),
+// compares each host call the plug-in makes with the next recorded one, answers it with the
+// recorded result and writes the recorded bytes into the plug-in's buffers. Its file services
+// write under DIR/data as a run's do; addresses are made anew.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lodmar/host_abi.h"
+
+namespace replay {
+
+using Json = nlohmann::json;
+using sim::EventHandler;
+using sim::HostCallback;
+using sim::RecordHook;
+
+namespace {
+
+// One argument as the plug-in passed it.
+struct Arg {
+    bool pointer = false;
+    int64_t number = 0;
+    void* at = nullptr;
+};
+
+template <class T>
+Arg arg(T value) {
+    Arg a;
+    if constexpr (std::is_pointer_v<T>) {
+        a.pointer = true;
+        a.at = const_cast<void*>(reinterpret_cast<const void*>(value));
+    } else {
+        a.number = static_cast<int64_t>(value);
+    }
+    return a;
+}
+
+struct Region {
+    unsigned char* at = nullptr;
+    std::size_t size = 0;
+};
+
+struct Table {
+    unsigned char descriptor[108] = {};
+    std::vector<unsigned char> record;
+};
+
+// A stream of the file services: its last write is held back until the next one or the close,
+// so that a close the trace records as failed leaves the file one write short, as it was.
+struct Stream {
+    FILE* file = nullptr;
+    std::string pending;
+    bool held = false;
+    void put(std::string bytes) {
+        if (held && file) std::fwrite(pending.data(), 1, pending.size(), file);
+        pending = std::move(bytes);
+        held = true;
+    }
+};
+
+struct State {
+    std::vector<Json> events;
+    std::vector<const Json*> calls;                       // in the order they began
+    std::map<int64_t, std::vector<const Json*>> nested;   // entries made inside a call
+    std::vector<const Json*> top;
+    std::map<int64_t, const Json*> answers;
+    bool complete = true;                                 // every entry has its answer
+    std::size_t next = 0;
+    std::string recordedDataDir, dataDir, recordedModule, module;
+    HMODULE plugin = nullptr;
+    std::map<std::string, Region> regions;
+    std::map<int64_t, std::unique_ptr<Table>> tables;
+    std::map<std::string, void*> addresses;              // recorded -> actual
+    std::map<std::string, std::unique_ptr<unsigned char[]>> fresh;
+    struct Buffer {
+        uint64_t recorded;
+        unsigned char* actual;
+        std::size_t size;
+    };
+    std::vector<Buffer> dialogData;  // the data of the dialogs under way
+    void* menuEntry = nullptr;
+    void* eventHandler = nullptr;
+    void* recordHook = nullptr;      // the last hook the plug-in left in table 45
+    int32_t cells[4] = {};
+    EventHandler handlerSlot = nullptr;
+    unsigned char registrationRecord[64] = {};
+    int mismatches = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Bytes of the trace's hex and texts.
+std::string bytesOfHex(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::string bytesOfText(const std::string& utf8) {
+    // The trace's texts are code points 0-255, one per byte.
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else {
+            out += static_cast<char>(((c & 0x1f) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
+            i += 2;
+        }
+    }
+    return out;
+}
+
+std::string shown(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') out += static_cast<char>(c);
+        else {
+            char e[8];
+            std::snprintf(e, sizeof e, "\\x%02x", c);
+            out += e;
+        }
+    }
+    return out;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// A text as compared: the data directory and the module's name replaced by marks.
+std::string comparable(std::string text, bool recorded) {
+    State& s = state();
+    replaceAll(text, recorded ? s.recordedDataDir : s.dataDir, "<data>\\");
+    replaceAll(text, recorded ? s.recordedModule : s.module, "<module>");
+    return text;
+}
+
+// A recorded text as the plug-in here must get it.
+std::string translated(std::string text) {
+    State& s = state();
+    replaceAll(text, s.recordedDataDir, s.dataDir);
+    if (s.recordedModule != s.module) replaceAll(text, s.recordedModule, s.module);
+    return text;
+}
+
+std::string textAt(const void* p) {
+    const char* t = static_cast<const char*>(p);
+    std::size_t n = 0;
+    while (n < 4096 && t[n] != '\0') ++n;
+    return std::string(t, n);
+}
+
+// Ends the replay where it stands: the files written so far stay as they are.
+[[noreturn]] void stop(int status, const std::string& why) {
+    std::fprintf(stderr, "hostsim replay: %s\n", why.c_str());
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    std::abort();
+}
+
+std::string describeActual(uint16_t ordinal, const std::vector<Arg>& args) {
+    std::ostringstream o;
+    o << "{\"ordinal\":" << ordinal << ",\"args\":[";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) o << ',';
+        if (args[i].pointer) {
+            char a[24];
+            std::snprintf(a, sizeof a, "\"%p\"", args[i].at);
+            o << a;
+        } else {
+            o << args[i].number;
+        }
+    }
+    o << "]}";
+    return o.str();
+}
+
+std::string shortened(const Json& j) {
+    std::string text = j.dump();
+    return text.size() > 2000 ? text.substr(0, 2000) + "..." : text;
+}
+
+[[noreturn]] void differs(std::size_t position, const Json& recorded, uint16_t ordinal, const std::vector<Arg>& args,
+                          const std::string& what) {
+    stop(3, "host call " + std::to_string(position) + " differs (" + what + ")\n  recorded: " + shortened(recorded) +
+                "\n  actual:   " + describeActual(ordinal, args));
+}
+
+// The next recorded call never came: the plug-in took another way.
+[[noreturn]] void notMade(const std::string& why) {
+    State& s = state();
+    if (s.next >= s.calls.size()) stop(3, why);
+    stop(3, "host call " + std::to_string(s.next + 1) + " differs: the plug-in did not make it (" + why +
+                ")\n  recorded: " + shortened(*s.calls[s.next]) + "\n  actual:   none");
+}
+
+void applyRegions(const Json& event, const char* field) {
+    if (!event.contains(field)) return;
+    State& s = state();
+    for (const auto& [name, hex] : event[field].items()) {
+        const auto r = s.regions.find(name);
+        if (r == s.regions.end() || !r->second.at) continue;
+        const std::string bytes = bytesOfHex(hex.get<std::string>());
+        std::memcpy(r->second.at, bytes.data(), std::min(bytes.size(), r->second.size));
+    }
+}
+
+// The regions the plug-in wrote, as the host reads them now; empty when they agree.
+std::string regionsDiffer(const Json& event) {
+    if (!event.contains("wrote")) return {};
+    State& s = state();
+    for (const auto& [name, hex] : event["wrote"].items()) {
+        const auto r = s.regions.find(name);
+        if (r == s.regions.end() || !r->second.at) continue;
+        if (name.rfind("control", 0) == 0) continue;  // a window past the field: not the plug-in's to agree on
+        const std::string bytes = bytesOfHex(hex.get<std::string>());
+        const std::size_t n = std::min(bytes.size(), r->second.size);
+        if (std::memcmp(r->second.at, bytes.data(), n) != 0) {
+            std::size_t at = 0;
+            while (at < n && static_cast<unsigned char>(bytes[at]) == r->second.at[at]) ++at;
+            return name + " at byte " + std::to_string(at);
+        }
+    }
+    return {};
+}
+
+void watch(const std::string& name, void* at, std::size_t size) { state().regions[name] = Region{static_cast<unsigned char*>(at), size}; }
+
+unsigned char* freshBlock(const std::string& recorded, std::size_t size = 256) {
+    auto& block = state().fresh[recorded];
+    if (!block) {
+        block = std::make_unique<unsigned char[]>(size);
+        std::memset(block.get(), 0, size);
+    }
+    return block.get();
+}
+
+std::string recordedAddress(const Json& v) {
+    if (v.is_object() && v.contains("address")) return v["address"].get<std::string>();
+    return {};
+}
+
+// Where a host address of the trace is here: an address the plug-in passed earlier, a place
+// in a dialog's data, or a block made anew.
+void* actualOf(const std::string& recorded) {
+    State& s = state();
+    if (recorded.empty()) return nullptr;
+    const uint64_t r = std::stoull(recorded, nullptr, 16);
+    for (const auto& b : s.dialogData)
+        if (r >= b.recorded && r < b.recorded + b.size) return b.actual + (r - b.recorded);
+    if (const auto a = s.addresses.find(recorded); a != s.addresses.end()) return a->second;
+    return freshBlock(recorded);
+}
+
+void makeEntry(const Json& entry);
+// A host call's answer.
+struct Answer {
+    int64_t number = 0;
+    void* pointer = nullptr;
+};
+Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted = nullptr, const char* through = nullptr);
+
+// The event binder's second operation answers the route the dialog service takes, as the
+// trace recorded it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+void* LODMAR_MEMBER_CALL binderRoute(void* self) { return serve(0, {arg(self)}, nullptr, "binderRoute").pointer; }
+
+// What the host had in table 45's hook field and under event hook 537 before the plug-in:
+// calls handed on to them are answered from the trace too.
+int32_t PLUGIN_CALL previousRecordHook(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_t a6,
+                                       int32_t a7, int32_t a8, int32_t a9, int32_t a10, int32_t a11) {
+    return static_cast<int32_t>(
+        serve(0, {arg(a1), arg(a2), arg(a3), arg(a4), arg(a5), arg(a6), arg(a7), arg(a8), arg(a9), arg(a10), arg(a11)},
+              nullptr, "previousRecordHook")
+            .number);
+}
+int16_t PLUGIN_CALL previousEventHandler(int32_t code, int32_t kind) {
+    return static_cast<int16_t>(serve(0, {arg(code), arg(kind)}, nullptr, "previousEventHandler").number);
+}
+#pragma GCC diagnostic pop
+const void* const binderOperations[2] = {nullptr, reinterpret_cast<const void*>(&binderRoute)};
+
+
+// A host call of the plug-in, against the next recorded one.
+Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, const char* through) {
+    State& s = state();
+    if (s.next >= s.calls.size()) {
+        if (!s.complete) stop(0, "the trace ends here (its run was cut short); every call up to it matched");
+        stop(3, "host call " + std::to_string(s.next + 1) + " is past the end of the trace\n  actual:   " +
+                    describeActual(ordinal, args));
+    }
+    const Json& rec = *s.calls[s.next];
+    const std::size_t position = ++s.next;
+    if (rec["ordinal"].get<int>() != ordinal) differs(position, rec, ordinal, args, "another host function");
+    if (through && rec.value("name", "") != through)
+        differs(position, rec, ordinal, args, std::string("a call through ") + through);
+    const Json& recArgs = rec["args"];
+    if (recArgs.size() != args.size()) differs(position, rec, ordinal, args, "another number of arguments");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Json& v = recArgs[i];
+        const Arg& a = args[i];
+        const std::string which = "argument " + std::to_string(i + 1);
+        if (v.is_number()) {
+            if (a.pointer || a.number != v.get<int64_t>()) differs(position, rec, ordinal, args, which);
+            continue;
+        }
+        if (v.is_null()) continue;
+        if (!a.pointer) differs(position, rec, ordinal, args, which + " is no address");
+        if (!a.at) {
+            if (v.contains("text") || v.contains("hex") || v.contains("table"))
+                differs(position, rec, ordinal, args, which + " is null");
+            continue;
+        }
+        if (v.contains("text") &&
+            comparable(textAt(a.at), false) != comparable(bytesOfText(v["text"].get<std::string>()), true))
+            differs(position, rec, ordinal, args, which + " reads \"" + shown(textAt(a.at)) + "\"");
+        if (v.contains("hex")) {
+            const std::string bytes = bytesOfHex(v["hex"].get<std::string>());
+            if (std::memcmp(a.at, bytes.data(), bytes.size()) != 0) differs(position, rec, ordinal, args, which + "'s bytes");
+        }
+        if (v.contains("table")) {
+            const auto t = s.tables.find(v["table"].get<int64_t>());
+            if (t == s.tables.end() || a.at != t->second->descriptor) differs(position, rec, ordinal, args, which + " is another table");
+        }
+        const std::string recorded = recordedAddress(v);
+        if (!recorded.empty()) s.addresses[recorded] = a.at;
+    }
+    if (const std::string r = regionsDiffer(rec); !r.empty())
+        differs(position, rec, ordinal, args, "the host reads other bytes in " + r);
+
+    // The dialogs run their handlers from inside the call.
+    const std::size_t dataAt = ordinal == 52026 ? 2 : ordinal == 24007 ? 3 : 0;
+    const bool dialog = dataAt != 0 && recArgs[dataAt].is_object() && recArgs[dataAt].contains("hex");
+    if (dialog)
+        s.dialogData.push_back({std::stoull(recArgs[dataAt]["address"].get<std::string>(), nullptr, 16),
+                                static_cast<unsigned char*>(args[dataAt].at),
+                                bytesOfHex(recArgs[dataAt]["hex"].get<std::string>()).size()});
+    if (const auto n = s.nested.find(rec["seq"].get<int64_t>()); n != s.nested.end())
+        for (const Json* e : n->second) makeEntry(*e);
+    if (dialog) s.dialogData.pop_back();
+
+    // What the host filled.
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Json& v = recArgs[i];
+        void* at = args[i].at;
+        if (!v.is_object() || !at) continue;
+        if (v.contains("textOut")) {
+            const std::string text = translated(bytesOfText(v["textOut"].get<std::string>()));
+            std::memcpy(at, text.c_str(), text.size() + 1);
+        }
+        if (v.contains("hexOut")) {
+            const std::string bytes = bytesOfHex(v["hexOut"].get<std::string>());
+            std::memcpy(at, bytes.data(), bytes.size());
+        }
+        if (v.contains("numberOut")) {
+            const int64_t n = v["numberOut"].get<int64_t>();
+            if (ordinal == 52023) *static_cast<int16_t*>(at) = static_cast<int16_t>(n);
+            else *static_cast<int32_t*>(at) = static_cast<int32_t>(n);
+        }
+    }
+
+    Answer answer;
+    const Json& result = rec["result"];
+    if (result.is_number()) answer.number = result.get<int64_t>();
+
+    switch (ordinal) {
+    case 52256:  // a table: descriptor and record made here, of the recorded size
+        if (result.is_object()) {
+            auto& t = s.tables[args[0].number];
+            if (!t) {
+                t = std::make_unique<Table>();
+                const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
+                t->record.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
+                std::memcpy(t->descriptor + 6, &size, sizeof size);
+                unsigned char* record = t->record.data();
+                std::memcpy(t->descriptor + 8, &record, sizeof record);
+                const Json& hook = result["recordHook"];
+                if (args[0].number == 45 && hook.is_object() && hook.contains("address")) {
+                    const RecordHook previous = &previousRecordHook;
+                    std::memcpy(t->descriptor + 104, &previous, sizeof previous);
+                }
+            }
+            // The size as the host answered this time (a host may change between calls).
+            const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
+            if (static_cast<std::size_t>(std::max<int16_t>(size, 0)) > t->record.size()) {
+                t->record.resize(static_cast<std::size_t>(size), 0);
+                unsigned char* record = t->record.data();
+                std::memcpy(t->descriptor + 8, &record, sizeof record);
+            }
+            std::memcpy(t->descriptor + 6, &size, sizeof size);
+            answer.pointer = t->descriptor;
+            watch("table" + std::to_string(args[0].number), t->record.data(), t->record.size());
+        }
+        break;
+    case 52016: {
+        answer.pointer = const_cast<char*>(s.dataDir.c_str());
+        break;
+    }
+    case 52260: case 52266: case 37974: case 52265: {
+        const int k = ordinal == 52260 ? 0 : ordinal == 52266 ? 1 : ordinal == 37974 ? 2 : 3;
+        if (!result.is_null()) {
+            answer.pointer = &s.cells[k];
+            watch("cell" + std::to_string(ordinal), &s.cells[k], ordinal == 52265 ? 2 : 4);
+        }
+        break;
+    }
+    case 52033:
+        if (!result.is_null()) {
+            answer.pointer = actualOf(recordedAddress(result));
+            watch("control" + std::to_string(args[0].number), answer.pointer, 41);
+        }
+        break;
+    case 52020:
+        s.eventHandler = args[1].at;
+        if (!result.is_null()) {
+            const Json& previous = result.value("previous", Json());
+            s.handlerSlot = previous.is_object() && previous.contains("address") ? &previousEventHandler : nullptr;
+            answer.pointer = &s.handlerSlot;
+        }
+        break;
+    case 52081:
+        s.menuEntry = args[0].at;
+        break;
+    case 20972:  // the binder in the plug-in's storage, with the operation it asks for its route
+        if (args[0].at) {
+            const void* table = binderOperations;
+            std::memcpy(args[0].at, &table, sizeof table);
+            answer.pointer = args[0].at;
+        }
+        break;
+    case 52534: {  // the file service: the file opened here too, under DIR/data
+        if (result.is_null()) break;
+        auto* stream = new Stream;
+        std::string name = textAt(args[0].at);
+        if (name.find(':') == std::string::npos && name.rfind("\\\\", 0) != 0) name = s.dataDir + name;
+        stream->file = std::fopen(name.c_str(), textAt(args[1].at).c_str());
+        answer.pointer = stream;
+        s.addresses[recordedAddress(result)] = stream;
+        break;
+    }
+    case 22562:  // the holder keeps the file until 22567 takes it
+        std::memcpy(args[0].at, &args[1].at, sizeof(void*));
+        break;
+    case 22567:
+        if (!result.is_null()) std::memcpy(&answer.pointer, args[0].at, sizeof(void*));
+        break;
+    case 52541:
+        if (answer.number >= 0 && args[0].at && formatted) static_cast<Stream*>(args[0].at)->put(formatted);
+        break;
+    case 52308:
+        if (answer.number > 0 && args[0].at && args[3].at)
+            static_cast<Stream*>(args[3].at)
+                ->put(std::string(static_cast<const char*>(args[0].at), static_cast<std::size_t>(answer.number * args[1].number)));
+        break;
+    case 52305:
+        if (auto* stream = static_cast<Stream*>(args[0].at)) {
+            if (answer.number == 0) stream->put({});
+            if (stream->file) std::fclose(stream->file);
+            delete stream;
+        }
+        break;
+    case 52407: {
+        std::string name = textAt(args[0].at);
+        if (name.find(':') == std::string::npos) name = s.dataDir + name;
+        if (FILE* log = std::fopen(name.c_str(), "ab")) {
+            const std::string line = textAt(args[1].at) + "\r\n";
+            std::fwrite(line.data(), 1, line.size(), log);
+            std::fclose(log);
+        }
+        break;
+    }
+    case 21281: {  // the memory service, as it answered
+        void** block = static_cast<void**>(args[0].at);
+        if (answer.number != 0) {
+            if (args[1].number == 0) {
+                std::free(*block);
+                *block = nullptr;
+            } else {
+                *block = std::realloc(*block, static_cast<std::size_t>(args[1].number));
+            }
+        }
+        break;
+    }
+    case 21287:
+        std::free(args[0].at);
+        break;
+    default:
+        if (result.is_object()) {
+            // Another address: one the plug-in passed in this call, or a block made anew.
+            const std::string recorded = recordedAddress(result);
+            answer.pointer = nullptr;
+            for (std::size_t i = 0; i < args.size(); ++i)
+                if (recordedAddress(recArgs[i]) == recorded && !recorded.empty()) answer.pointer = args[i].at;
+            if (!answer.pointer) answer.pointer = actualOf(recorded);
+        }
+        break;
+    }
+    applyRegions(rec, "filled");
+    return answer;
+}
+
+// The plug-in's side, found as the host finds it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+using DialogHandler = int32_t(LODMAR_MEMBER_CALL*)(void* self, int32_t id, int32_t event);
+#pragma GCC diagnostic pop
+
+void* exportOf(int ordinal) {
+    return reinterpret_cast<void*>(GetProcAddress(state().plugin, MAKEINTRESOURCEA(ordinal)));
+}
+
+void* currentRecordHook() {
+    State& s = state();
+    const auto t = s.tables.find(45);
+    if (t != s.tables.end()) {
+        void* hook = nullptr;
+        std::memcpy(&hook, t->second->descriptor + 104, sizeof hook);
+        if (hook) s.recordHook = hook;
+    }
+    return s.recordHook;
+}
+
+int64_t number(const Json& v) { return v.is_number() ? v.get<int64_t>() : 0; }
+
+extern "C" int32_t LODMAR_CALL lodmar_30006(int32_t, int32_t);
+
+void makeEntry(const Json& entry) {
+    State& s = state();
+    applyRegions(entry, "filled");
+    const std::string kind = entry["entry"].get<std::string>();
+    const Json& a = entry["args"];
+    int64_t answer = 0;
+    if (kind == "registration") {
+        using Fn = int32_t(PLUGIN_CALL*)(HostCallback, void*);
+        auto fn = reinterpret_cast<Fn>(exportOf(30001));
+        answer = fn(a[0].is_null() ? nullptr : &lodmar_30006, a[1].is_null() ? nullptr : s.registrationRecord);
+    } else if (kind == "initialisation") {
+        answer = reinterpret_cast<int32_t(PLUGIN_CALL*)(int32_t)>(exportOf(30008))(static_cast<int32_t>(number(a[0])));
+    } else if (kind == "fixed30009") {
+        answer = reinterpret_cast<int32_t(PLUGIN_CALL*)()>(exportOf(30009))();
+    } else if (kind == "fixed30010") {
+        answer = reinterpret_cast<int32_t(PLUGIN_CALL*)(int32_t)>(exportOf(30010))(static_cast<int32_t>(number(a[0])));
+    } else if (kind == "menuCommand") {
+        if (!s.menuEntry) notMade("the trace runs the menu command, but no menu entry was added");
+        int32_t(PLUGIN_CALL * command)() = nullptr;
+        std::memcpy(&command, static_cast<unsigned char*>(s.menuEntry) + 12, sizeof command);
+        answer = command();
+    } else if (kind == "recordHook") {
+        auto hook = reinterpret_cast<RecordHook>(currentRecordHook());
+        if (!hook) notMade("the trace calls the record hook, but none was installed");
+        int32_t v[11] = {};
+        for (std::size_t i = 0; i < 11 && i < a.size(); ++i) v[i] = static_cast<int32_t>(number(a[i]));
+        answer = hook(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]);
+    } else if (kind == "eventHook") {
+        auto handler = reinterpret_cast<EventHandler>(s.eventHandler);
+        if (!handler) notMade("the trace calls the event hook, but no handler was given");
+        answer = handler(static_cast<int32_t>(number(a[0])), static_cast<int32_t>(number(a[1])));
+    } else if (kind == "reportDialog" || kind == "settingsDialog") {
+        void* self = actualOf(recordedAddress(a[0]));
+        void** table = *static_cast<void***>(self);
+        auto handler = reinterpret_cast<DialogHandler>(table[kind == "reportDialog" ? 1 : 3]);
+        answer = handler(self, static_cast<int32_t>(number(a[1])), static_cast<int32_t>(number(a[2])));
+    } else {
+        stop(1, "the trace names an entry this host does not know: " + kind);
+    }
+    currentRecordHook();
+    const auto found = s.answers.find(entry["seq"].get<int64_t>());
+    if (found == s.answers.end()) return;
+    const Json& recorded = *found->second;
+    if (const std::string r = regionsDiffer(recorded); !r.empty())
+        stop(3, "after entry " + std::to_string(entry["seq"].get<int64_t>()) + " (" + kind +
+                    ") the host reads other bytes in " + r);
+    if (recorded.contains("record")) {
+        const std::string bytes = bytesOfHex(recorded["record"].get<std::string>());
+        if (std::memcmp(s.registrationRecord, bytes.data(), bytes.size()) != 0)
+            stop(3, "after entry " + std::to_string(entry["seq"].get<int64_t>()) + " the registration record differs");
+    }
+    if (recorded["answer"].get<int64_t>() != answer)
+        std::fprintf(stderr, "hostsim replay: note: entry %lld (%s) answered %lld, recorded %lld\n",
+                     static_cast<long long>(entry["seq"].get<int64_t>()), kind.c_str(), static_cast<long long>(answer),
+                     static_cast<long long>(recorded["answer"].get<int64_t>()));
+}
+
+// The host writes the features it lacks into the plug-in's feature record at load (the four
+// bytes before "LODMAR" in a writable section): the mask the trace shows.
+void writeFeatureMask(HMODULE module, uint32_t mask) {
+    static constexpr char name[] = "LODMAR";
+    auto* image = reinterpret_cast<unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
+        unsigned char* start = image + section->VirtualAddress;
+        for (DWORD at = 4; at + sizeof name <= section->Misc.VirtualSize; ++at)
+            if (std::memcmp(start + at, name, sizeof name) == 0) {
+                std::memcpy(start + at - 4, &mask, sizeof mask);
+                return;
+            }
+    }
+}
+
+// The entry points the traced host lacked: this module's export entries for them emptied, so
+// that the plug-in's binding misses them as it did.
+void hideExports(const Json& ordinals) {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&hideExports), &self);
+    auto* image = reinterpret_cast<unsigned char*>(self);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    auto* exports = reinterpret_cast<IMAGE_EXPORT_DIRECTORY*>(image + dir.VirtualAddress);
+    auto* functions = reinterpret_cast<DWORD*>(image + exports->AddressOfFunctions);
+    for (const Json& o : ordinals) {
+        const DWORD ordinal = o.get<DWORD>();
+        if (ordinal < exports->Base || ordinal - exports->Base >= exports->NumberOfFunctions) continue;
+        DWORD old = 0;
+        VirtualProtect(&functions[ordinal - exports->Base], sizeof(DWORD), PAGE_READWRITE, &old);
+        functions[ordinal - exports->Base] = 0;
+        VirtualProtect(&functions[ordinal - exports->Base], sizeof(DWORD), old, &old);
+    }
+}
+
+void makeDirectories(const std::string& path) {
+    for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
+// The arguments of a printf-style tail, as the format names them.
+std::vector<Arg> tail(const char* format, va_list args, bool pointers) {
+    std::vector<Arg> out;
+    if (!format) return out;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0123456789.hlLqjzt", *p)) ++p;
+        if (!*p) break;
+        if (pointers || *p == 's' || *p == 'p' || *p == 'n') out.push_back(arg(va_arg(args, void*)));
+        else out.push_back(arg(va_arg(args, int32_t)));
+    }
+    return out;
+}
+
+std::string formattedText(const char* format, va_list args) {
+    if (!format) return {};
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
+
+}  // namespace
+
+}  // namespace replay
+
+using sim::BrowseBlock;
+using sim::EventHandler;
+using sim::TableDescriptor;
+
+#define LODMAR_UNPAREN(...) __VA_ARGS__
+template <class... A>
+std::vector<replay::Arg> replayArgs(A... a) {
+    return {replay::arg(a)...};
+}
+template <class R>
+R replayResult(const replay::Answer& a) {
+    if constexpr (std::is_void_v<R>) {
+        static_cast<void>(a);
+    } else if constexpr (std::is_pointer_v<R>) {
+        return reinterpret_cast<R>(a.pointer);
+    } else {
+        return static_cast<R>(a.number);
+    }
+}
+#define LODMAR_EXPORT_service(ordinal, result, params, args)                               \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params {                                \
+        return replayResult<result>(replay::serve(ordinal, replayArgs args));              \
+    }
+#define LODMAR_EXPORT_member(ordinal, result, params, args)                                \
+    extern "C" LODMAR_MEMBER_CALL result lodmar_##ordinal params {                         \
+        return replayResult<result>(replay::serve(ordinal, replayArgs args));              \
+    }
+// Reached only by the host's own calls, which replay does not make.
+#define LODMAR_EXPORT_dialogOperation(ordinal, result, params, args)                       \
+    extern "C" LODMAR_MEMBER_CALL result lodmar_##ordinal params { return result(); }
+#define LODMAR_EXPORT_eventDispatch(ordinal, result, params, args)                         \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params { return result(); }
+#define LODMAR_EXPORT_unused(ordinal, result, params, args)                                \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params {                                \
+        replayResult<result>(replay::serve(ordinal, replayArgs args));                     \
+    }
+#define LODMAR_EXPORT_variadic(ordinal, result, params, args)                              \
+    extern "C" LODMAR_CALL result lodmar_##ordinal(LODMAR_UNPAREN params, ...);
+#define LODMAR_EXPORT_callback(ordinal, result, params, args)                              \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define LODMAR_ENTRY(kind, ordinal, result, params, args) LODMAR_EXPORT_##kind(ordinal, result, params, args)
+#include "lodmar/entry_points.inc"
+#pragma GCC diagnostic pop
+
+extern "C" {
+
+// 30006: the host's callback, answered from the trace like the rest.
+LODMAR_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
+    return static_cast<int32_t>(replay::serve(30006, replayArgs(a, b), nullptr, "hostCallback").number);
+}
+
+LODMAR_CALL int32_t lodmar_35802(int32_t boxId, const char* title, const char* format, int32_t style,
+                                 int32_t colours, ...) {
+    va_list args;
+    va_start(args, colours);
+    auto all = replayArgs(boxId, title, format, style, colours);
+    for (auto& a : replay::tail(format, args, false)) all.push_back(a);
+    va_end(args);
+    return static_cast<int32_t>(replay::serve(35802, all).number);
+}
+
+LODMAR_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* key, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    auto all = replayArgs(mode, section, key, format);
+    for (auto& a : replay::tail(format, args, mode == 1)) all.push_back(a);
+    va_end(args);
+    return static_cast<int16_t>(replay::serve(52224, all).number);
+}
+
+LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    auto all = replayArgs(stream, format);
+    for (auto& a : replay::tail(format, args, false)) all.push_back(a);
+    const std::string text = replay::formattedText(format, again);
+    va_end(again);
+    va_end(args);
+    return static_cast<int32_t>(replay::serve(52541, all, text.c_str()).number);
+}
+
+// Replays a trace: loads the plug-in (a path), makes the recorded entries and answers its
+// calls. Answers 0 when every call matched; exits the process with 3 at the first that
+// differs, naming it on stderr. 2: the trace cannot be read, 1: the plug-in cannot be loaded.
+__declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, const char* pluginPath) {
+    using namespace replay;
+    State& s = state();
+    std::ifstream in(tracePath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "hostsim replay: cannot read %s\n", tracePath);
+        return 2;
+    }
+    try {
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty()) continue;
+            try {
+                s.events.push_back(Json::parse(line));
+            } catch (const std::exception&) {
+                if (in.peek() == EOF) break;  // the torn last line of a run cut short
+                throw;
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "hostsim replay: %s: %s\n", tracePath, e.what());
+        return 2;
+    }
+    if (s.events.empty() || s.events[0].value("event", "") != "trace") {
+        std::fprintf(stderr, "hostsim replay: %s is no trace\n", tracePath);
+        return 2;
+    }
+    s.recordedModule = s.events[0]["module"].get<std::string>();
+    std::vector<const Json*> calls;
+    std::map<int64_t, int> entryIndex;
+    for (const Json& e : s.events) {
+        const std::string kind = e.value("event", "");
+        if (kind == "call") {
+            calls.push_back(&e);
+            if (e["ordinal"] == 52016 && s.recordedDataDir.empty() && e["result"].is_object())
+                s.recordedDataDir = bytesOfText(e["result"]["text"].get<std::string>());
+        } else if (kind == "entry") {
+            if (e["within"].is_null()) s.top.push_back(&e);
+            else s.nested[e["within"].get<int64_t>()].push_back(&e);
+        } else if (kind == "answer") {
+            s.answers[e["seq"].get<int64_t>()] = &e;
+        }
+    }
+    std::sort(calls.begin(), calls.end(), [](const Json* a, const Json* b) { return (*a)["seq"] < (*b)["seq"]; });
+    s.calls = calls;
+    for (const Json* e : s.top)
+        if (!s.answers.count((*e)["seq"].get<int64_t>())) s.complete = false;
+    for (auto& [seq, list] : s.nested)
+        std::sort(list.begin(), list.end(), [](const Json* a, const Json* b) { return (*a)["seq"] < (*b)["seq"]; });
+
+    char full[MAX_PATH];
+    GetFullPathNameA(outDir, sizeof full, full, nullptr);
+    s.dataDir = std::string(full);
+    if (!s.dataDir.empty() && s.dataDir.back() != '\\') s.dataDir += '\\';
+    s.dataDir += "data\\";
+    makeDirectories(s.dataDir.substr(0, s.dataDir.size() - 1));
+
+    const char* base = std::strrchr(pluginPath, '\\');
+    s.module = base ? base + 1 : pluginPath;
+    Json hidden = s.events[0].value("missingOrdinals", Json::array());
+    if (s.events[0].value("hostCallback", true) == false) hidden.push_back(30006);
+    hideExports(hidden);
+    s.plugin = LoadLibraryA(pluginPath);
+    if (!s.plugin) {
+        std::fprintf(stderr, "hostsim replay: cannot load %s (%lu)\n", pluginPath, GetLastError());
+        return 1;
+    }
+    const Json& mask = s.events[0].value("featureMask", Json());
+    if (mask.is_number()) writeFeatureMask(s.plugin, mask.get<uint32_t>());
+    for (const Json* e : s.top) makeEntry(*e);
+    if (s.next < s.calls.size()) notMade("its entries are over");
+    std::fflush(nullptr);
+    return 0;
+}
+
+}  // extern "C"

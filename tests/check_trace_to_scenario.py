@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""For each run fixture: the trace DLL runs it, tools/trace-to-scenario turns the trace into a
+scenario, and the shipped DLL running that scenario writes the same files and document notes
+(exit 0).
+Arguments: the source tree and the build tree."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+root, build = sys.argv[1], sys.argv[2]
+out = os.path.join(build, "test-out", "trace-to-scenario")
+FIXTURES = ["export/collection_rules.json", "export/invoice_rules.json", "faults/full_run.json",
+            "hooks/order_number_blocked.json", "hooks/order_number_prompt.json",
+            "hooks/order_number_unset_pairs.json", "hooks/wz_marking.json",
+            "hooks/wz_marking_other_counterparty.json"]
+# A world without steps (a unit tests' fixture) runs the report once, as the trace build test runs it.
+REPORT_STEPS = [{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]},
+                {"do": "menu", "command": 31036,
+                 "keys": ["F11", "F2", "pick:1", "F3", "pick:501", "F12", "F4", "pick:1", "F12"]},
+                {"do": "unregister"}]
+
+
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def hostsim(scenario, run_dir, plugin):
+    result = subprocess.run([os.path.join(build, "wine-run"), os.path.join(build, "bin", "hostsim.exe"), "run",
+                             winpath(scenario), "--out", winpath(run_dir), "--plugin", winpath(plugin)],
+                            stdin=subprocess.DEVNULL, capture_output=True)
+    return result.returncode, result.stderr.decode(errors="replace")
+
+
+def files(run_dir):
+    found = {}
+    data = os.path.join(run_dir, "data")
+    for top, _, names in os.walk(data):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, data)] = f.read().replace(os.path.basename(run_dir).encode(), b"RUN")
+    return found
+
+
+failed = 0
+shutil.rmtree(out, ignore_errors=True)
+for fixture in FIXTURES:
+    name = fixture.replace("/", "_").replace(".json", "")
+    case = os.path.join(out, name)
+    os.makedirs(os.path.join(case, "plugin"))
+    scenario = json.loads(subprocess.run([os.path.join(root, "tools", "compose-scenario"),
+                                          os.path.join(root, "tests", "scenarios", fixture)],
+                                         capture_output=True, check=True).stdout)
+    if "steps" not in scenario:
+        scenario.setdefault("host", {"today": "2016-05-17", "time": "09:15:00"})
+        scenario["steps"] = REPORT_STEPS
+    with open(os.path.join(case, "scenario.json"), "w", encoding="utf-8") as f:
+        json.dump(scenario, f, ensure_ascii=False)
+    dll = os.path.join(case, "plugin", "ExportWZDorvTrace.dll")
+    shutil.copy(os.path.join(build, "bin", "ExportWZDorvTrace.dll"), dll)
+    status, errors = hostsim(os.path.join(case, "scenario.json"), os.path.join(case, "traced"), dll)
+    traces = [t for t in os.listdir(os.path.join(case, "plugin")) if t.endswith(".jsonl")]
+    if status != 0 or len(traces) != 1:
+        print(f"FAIL {fixture}: the traced run exited {status} with {len(traces)} traces\n{errors}")
+        failed += 1
+        continue
+    made = subprocess.run([os.path.join(root, "tools", "trace-to-scenario"), os.path.join(case, "plugin", traces[0])],
+                          capture_output=True)
+    if made.returncode != 0:
+        print(f"FAIL {fixture}: trace-to-scenario exited {made.returncode}\n{made.stderr.decode()}")
+        failed += 1
+        continue
+    with open(os.path.join(case, "from-trace.json"), "wb") as f:
+        f.write(made.stdout)
+    status, errors = hostsim(os.path.join(case, "from-trace.json"), os.path.join(case, "rerun"),
+                             os.path.join(build, "bin", "ExportWZDorv.dll"))
+    expected, got = files(os.path.join(case, "traced")), files(os.path.join(case, "rerun"))
+    if status != 0 or expected != got:
+        print(f"FAIL {fixture}: the scenario from the trace exited {status}\n{errors}")
+        for path in sorted(set(expected) | set(got)):
+            if expected.get(path) != got.get(path):
+                print(f"  {path}: traced {expected.get(path)!r:.300}\n  {'':{len(path)}}  rerun  {got.get(path)!r:.300}")
+        failed += 1
+        continue
+    # The notes the order-number prompt wrote, for the documents the trace showed.
+    def notes(run_dir):
+        with open(os.path.join(run_dir, "state.json"), encoding="utf-8") as f:
+            return {d["key"]: d["note"] for d in json.load(f)["documents"]}
+    before, after = notes(os.path.join(case, "traced")), notes(os.path.join(case, "rerun"))
+    if any(before.get(key) != note for key, note in after.items()):
+        print(f"FAIL {fixture}: the notes differ: {before} against {after}")
+        failed += 1
+        continue
+    print(f"ok {fixture}: {len(got)} files and {len(after)} notes the same")
+sys.exit(1 if failed else 0)

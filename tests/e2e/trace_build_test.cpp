@@ -1,0 +1,287 @@
+// The trace build against the shipped DLL on the run fixtures: the same files, transcript and
+// host state, and a trace beside the module that accounts for every host call the host
+// counted, with the entries made during a host call recorded inside it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "client/run_scenario.h"
+#include "support/run_outputs.h"
+#include "support/scenario_run.h"
+#include "support/trace_files.h"
+
+namespace {
+
+using testing_support::Json;
+
+const char* const runFixtures[] = {
+    "export/collection_rules.json",       "export/invoice_rules.json",
+    "faults/full_run.json",               "hooks/order_number_blocked.json",
+    "hooks/order_number_prompt.json",     "hooks/order_number_unset_pairs.json",
+    "hooks/wz_marking.json",              "hooks/wz_marking_other_counterparty.json",
+};
+
+// A fixture without steps is a world for the unit tests: here the user pairs warehouse 1 with
+// payer 501 and runs the report for May 2016.
+std::string runnable(const std::string& fixture) {
+    Json scenario = testing_support::fixture(fixture);
+    if (!scenario.contains("steps")) {
+        if (!scenario.contains("host")) scenario["host"] = {{"today", "2016-05-17"}, {"time", "09:15:00"}};
+        scenario["steps"] = Json::parse(R"([{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]},
+            {"do": "menu", "command": 31036,
+             "keys": ["F11", "F2", "pick:1", "F3", "pick:501", "F12", "F4", "pick:1", "F12"]},
+            {"do": "unregister"}])");
+    }
+    return scenario.dump(1);
+}
+
+// A run's outputs with its own directory's name taken out, so that two runs compare.
+std::string anonymous(std::string text, const testing_support::Run& run) {
+    for (std::size_t at = text.find(run.outDir); at != std::string::npos; at = text.find(run.outDir, at))
+        text.replace(at, run.outDir.size(), "OUT");
+    return text;
+}
+
+// The transcript without what names the loaded file.
+std::string transcript(const testing_support::Run& run) {
+    Json events = run.events;
+    for (Json& e : events) e.erase("plugin");
+    return anonymous(events.dump(1), run);
+}
+
+std::map<std::string, std::string> files(const testing_support::Run& run) {
+    auto all = testing_support::dataFiles(run);
+    for (auto& [name, bytes] : all) bytes = anonymous(bytes, run);
+    return all;
+}
+
+class TraceBuild : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TraceBuild, BehavesAsTheShippedDllAndRecordsEveryHostCall) {
+    const std::string fixture = GetParam();
+    const std::string scenario = runnable(fixture);
+    const testing_support::Run shipped = testing_support::runScenarioText("shipped", scenario);
+    const std::string traceDll = testing_support::privateTraceDll("dll");
+    const testing_support::Run traced = testing_support::runScenarioText("traced", scenario, traceDll);
+
+    ASSERT_EQ(shipped.exitStatus, 0) << shipped.error;
+    EXPECT_EQ(traced.exitStatus, shipped.exitStatus) << traced.error;
+    EXPECT_EQ(files(traced), files(shipped));
+    EXPECT_EQ(transcript(traced), transcript(shipped));
+    EXPECT_EQ(traced.state(), shipped.state());
+
+    const auto traces = testing_support::tracesBeside(traceDll);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(traces[0]).filename().string().rfind("ExportWZDorvTrace", 0), 0u) << traces[0];
+    const auto trace = testing_support::readTrace(traces[0]);
+    EXPECT_EQ(trace.torn, 0);
+    ASSERT_FALSE(trace.events.empty());
+    EXPECT_EQ(trace.events[0]["event"], "trace");
+    EXPECT_EQ(trace.events[0]["module"], "ExportWZDorvTrace.dll");
+
+    // Every host call the host counted is in the trace, as often (the host's callback 30006
+    // among them, reached through the address the host handed over).
+    std::map<std::string, int> counted;
+    std::map<int64_t, Json> calls;
+    std::set<int64_t> entriesOpen;
+    int nested = 0;
+    for (const Json& e : trace.events) {
+        if (e["event"] == "call") {
+            if (e["ordinal"] != 0) ++counted[std::to_string(e["ordinal"].get<int>())];
+            calls[e["seq"].get<int64_t>()] = e;
+            EXPECT_TRUE(e.contains("result")) << e.dump();
+        } else if (e["event"] == "entry") {
+            entriesOpen.insert(e["seq"].get<int64_t>());
+        } else if (e["event"] == "answer") {
+            EXPECT_EQ(entriesOpen.erase(e["seq"].get<int64_t>()), 1u) << e.dump();
+        }
+    }
+    EXPECT_TRUE(entriesOpen.empty());
+    EXPECT_EQ(Json(counted), shipped.state()["hostCalls"]);
+
+    // An entry made during a host call names that call, which ends after it, at its depth.
+    for (const Json& e : trace.events) {
+        if (e["event"] != "entry" || e["within"].is_null()) continue;
+        ++nested;
+        const auto call = calls.find(e["within"].get<int64_t>());
+        ASSERT_NE(call, calls.end()) << e.dump();
+        EXPECT_EQ(call->second["depth"], e["depth"]) << e.dump();
+        EXPECT_LT(call->second["seq"], e["seq"]);  // begun before, written after
+        EXPECT_TRUE(call->second["ordinal"] == 24007 || call->second["ordinal"] == 52026) << call->second.dump();
+    }
+    const bool dialogsRun = shipped.of("dialog").size() > 0 && fixture.rfind("hooks/order", 0) != 0;
+    if (dialogsRun) {
+        EXPECT_GT(nested, 0);
+    }
+}
+
+// A traced run of a fixture and the one trace it left.
+struct TracedRun {
+    testing_support::Run run;
+    std::string trace;
+};
+
+TracedRun traced(const std::string& fixture) {
+    const std::string dll = testing_support::privateTraceDll("dll");
+    TracedRun t{testing_support::runScenarioText("traced", runnable(fixture), dll), ""};
+    const auto traces = testing_support::tracesBeside(dll);
+    if (traces.size() == 1) t.trace = traces[0];
+    return t;
+}
+
+std::string replayDir(const std::string& what) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    name += std::string(".") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + what;
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == ' ' || c == ':') c = '_';
+    std::filesystem::remove_all(name);
+    return name;
+}
+
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+// The trace of a fixture's run replays with the shipped DLL: exit 0, and the files the
+// plug-in wrote (those the scenario placed only where it changed them).
+void expectReplayed(const std::string& fixture) {
+    const TracedRun t = traced(fixture);
+    ASSERT_EQ(t.run.exitStatus, 0) << t.run.error;
+    ASSERT_FALSE(t.trace.empty());
+    testing_support::Run replayed;
+    replayed.outDir = replayDir("replay");
+    std::string errors;
+    const int status = testing_support::runHostsim(
+        "replay " + inQuotes(t.trace) + " --out " + inQuotes(replayed.outDir) + " --plugin " +
+            inQuotes(simclient::programDirectory() + "ExportWZDorv.dll"), errors);
+    EXPECT_EQ(status, 0) << errors;
+    auto expected = files(t.run);
+    const Json placed = testing_support::fixture(fixture).value("files", Json::object());
+    for (const auto& [name, file] : placed.items()) {
+        const auto written = expected.find(name);
+        if (written != expected.end() && written->second == testing_support::bytesOfHex(file["hex"].get<std::string>()))
+            expected.erase(written);
+    }
+    EXPECT_EQ(files(replayed), expected);
+}
+
+TEST_P(TraceBuild, ReplaysWithTheShippedDllToTheSameFiles) { expectReplayed(GetParam()); }
+
+// The host's interface version answered as another one: registration refuses, and the call
+// after that answer is where the replay stops.
+TEST_P(TraceBuild, AChangedAnswerEndsTheReplayAtTheCallThatDiffers) {
+    const TracedRun t = traced(GetParam());
+    ASSERT_FALSE(t.trace.empty());
+    auto events = testing_support::readTrace(t.trace).events;
+    int position = 0, changed = 0;
+    for (Json& e : events) {
+        if (e["event"] != "call") continue;
+        ++position;
+        if (e["ordinal"] == 51594) {
+            e["result"] = 111;
+            changed = position;
+            break;
+        }
+    }
+    ASSERT_GT(changed, 0);
+    const std::string altered = replayDir("altered.jsonl");
+    testing_support::writeTrace(altered, events);
+    std::string errors;
+    const int status = testing_support::runHostsim(
+        "replay " + inQuotes(altered) + " --out " + inQuotes(replayDir("replay")), errors);
+    EXPECT_EQ(status, 3) << errors;
+    EXPECT_NE(errors.find("host call " + std::to_string(changed + 1) + " "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("recorded: {"), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(RunFixtures, TraceBuild, ::testing::ValuesIn(runFixtures),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// Every other fixture with steps replays too (loads refused, hosts changed, lifecycles); a
+// fixture that loads the module twice leaves two traces and is left to the one above.
+std::vector<std::string> fixturesWithSteps() {
+    std::vector<std::string> found;
+    const std::filesystem::path root = SCENARIO_DIR;
+    std::error_code error;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root, error)) {
+        if (e.path().extension() != ".json" || e.path().filename() == "world.json") continue;
+        const std::string name = std::filesystem::relative(e.path(), root).generic_string();
+        const std::string text = testing_support::readFixture(name);
+        if (text.find("\"do\"") == std::string::npos || text.find("\"reload\"") != std::string::npos) continue;
+        if (std::find(std::begin(runFixtures), std::end(runFixtures), name) != std::end(runFixtures)) continue;
+        found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+class TraceReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TraceReplay, MatchesTheShippedDllCallForCall) { expectReplayed(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(OtherFixtures, TraceReplay, ::testing::ValuesIn(fixturesWithSteps()),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// A folder where no trace file can be made (its path leaves no room for the trace's name):
+// the trace build works as the shipped DLL, silently untraced.
+TEST(TraceBuildUntraced, WhereNoTraceCanBeMadeItWorksAsTheShippedDll) {
+    const std::string scenario = runnable("faults/full_run.json");
+    const std::string copy = testing_support::privateTraceDll("dll");
+    std::string folder = std::filesystem::absolute(std::filesystem::path(copy).parent_path()).string();
+    folder += "\\" + std::string(std::max<std::size_t>(1, 232 - std::min<std::size_t>(folder.size() + 1, 231)), 'x');
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    const std::string dll = folder + "\\ExportWZDorvTrace.dll";
+    ASSERT_TRUE(CopyFileA(copy.c_str(), dll.c_str(), FALSE));
+    ASSERT_LT(dll.size(), 260u);
+    const testing_support::Run shipped = testing_support::runScenarioText("shipped", scenario);
+    const testing_support::Run untraced = testing_support::runScenarioText("untraced", scenario, dll);
+    ASSERT_EQ(shipped.exitStatus, 0) << shipped.error;
+    EXPECT_EQ(untraced.exitStatus, 0) << untraced.error;
+    EXPECT_EQ(files(untraced), files(shipped));
+    EXPECT_EQ(transcript(untraced), transcript(shipped));
+    EXPECT_TRUE(testing_support::tracesBeside(dll).empty());
+}
+
+// The trace build carries the shipped DLL's versions; its description says what it is.
+TEST(TraceBuildFile, HasTheShippedVersionsAndSaysItTraces) {
+    const auto versions = [](const std::string& name) {
+        const std::string path = simclient::programDirectory() + name;
+        DWORD handle = 0;
+        std::vector<unsigned char> data(GetFileVersionInfoSizeA(path.c_str(), &handle));
+        EXPECT_FALSE(data.empty()) << path;
+        if (data.empty() || !GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(data.size()), data.data()))
+            return std::vector<std::wstring>{};
+        std::vector<std::wstring> values;
+        for (const wchar_t* key : {L"FileVersion", L"ProductVersion", L"InternalName", L"OriginalFilename", L"FileDescription"}) {
+            void* text = nullptr;
+            UINT length = 0;
+            const std::wstring query = std::wstring(L"\\StringFileInfo\\041504E2\\") + key;
+            values.push_back(VerQueryValueW(data.data(), query.c_str(), &text, &length) && text
+                                 ? static_cast<const wchar_t*>(text) : L"<none>");
+        }
+        return values;
+    };
+    const auto shipped = versions("ExportWZDorv.dll");
+    const auto traced = versions("ExportWZDorvTrace.dll");
+    ASSERT_EQ(traced.size(), 5u);
+    ASSERT_EQ(shipped.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(traced[i], shipped[i]);
+    EXPECT_EQ(traced[4].rfind(shipped[4] + L" (", 0), 0u);
+    EXPECT_NE(traced[4].find(L"wersja \u015bledz\u0105ca"), std::wstring::npos);
+}
+
+}  // namespace
