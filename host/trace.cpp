@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "module_state.h"
@@ -211,8 +212,15 @@ bool open() {
         std::string file = prefix + name + stamp;
         file += suffix;
         file += ".jsonl";
-        state.file = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        // The wide call: the plug-in's own files go through CreateFileA, and a host that
+        // watches those must not take the trace for one of them.
+        // Held to the ANSI calls' limit, as every other path of the plug-in is.
+        if (file.size() >= MAX_PATH) return false;
+        wchar_t wide[MAX_PATH];
+        if (MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, static_cast<int>(std::size(wide))) == 0)
+            return false;
+        state.file = CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
         if (state.file != INVALID_HANDLE_VALUE) break;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     }

@@ -8,7 +8,7 @@ for text in '.jsonl' '"event":"call"'; do
   grep -qF "$text" "$traced" || { echo "FAIL: the trace build lacks $text"; exit 1; }
 done
 imports() { i686-w64-mingw32-objdump -p "$1" | awk '$1 ~ /^[0-9a-f]+$/ && $2 ~ /^[0-9]+$/ && NF == 3 { print $3 }'; }
-for fn in CreateFileA WriteFile; do
+for fn in CreateFileW WriteFile; do
   imports "$shipped" | grep -qx "$fn" && { echo "FAIL: the shipped DLL imports $fn"; exit 1; }
   imports "$traced" | grep -qx "$fn" || { echo "FAIL: the trace build does not import $fn"; exit 1; }
 done

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,12 +151,14 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-// A text as compared: the data directory and the module's name replaced by marks.
+// A text as compared: the data directory and the module's name replaced by marks, and the
+// random part of an export file's temporary name ("~1k7.tmp") too: each run draws its own.
 std::string comparable(std::string text, bool recorded) {
     State& s = state();
     replaceAll(text, recorded ? s.recordedDataDir : s.dataDir, "<data>\\");
     replaceAll(text, recorded ? s.recordedModule : s.module, "<module>");
-    return text;
+    static const std::regex temporaryName(R"((\\~.)[0-9a-z]+\.tmp\b)");
+    return std::regex_replace(text, temporaryName, "$1<random>.tmp");
 }
 
 // A recorded text as the plug-in here must get it.

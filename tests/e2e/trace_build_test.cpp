@@ -74,7 +74,12 @@ TEST_P(TraceBuild, BehavesAsTheShippedDllAndRecordsEveryHostCall) {
     EXPECT_EQ(traced.exitStatus, shipped.exitStatus) << traced.error;
     EXPECT_EQ(files(traced), files(shipped));
     EXPECT_EQ(transcript(traced), transcript(shipped));
-    EXPECT_EQ(traced.state(), shipped.state());
+    // The host as the plug-in left it; the trace build's own C-runtime allocations (the trace's
+    // lines) are its own.
+    Json tracedState = traced.state(), shippedState = shipped.state();
+    tracedState.erase("pluginAllocations");
+    shippedState.erase("pluginAllocations");
+    EXPECT_EQ(tracedState, shippedState);
 
     const auto traces = testing_support::tracesBeside(traceDll);
     ASSERT_EQ(traces.size(), 1u);
@@ -144,6 +149,14 @@ std::string replayDir(const std::string& what) {
     return name;
 }
 
+// What the scenario places in the data directory before its first step (its files, and the
+// options file its named options give): its world run with no steps.
+std::map<std::string, std::string> placedFiles(const std::string& fixture) {
+    Json world = testing_support::fixture(fixture);
+    world["steps"] = Json::array();
+    return files(testing_support::runScenarioText("placed", world.dump()));
+}
+
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 // The trace of a fixture's run replays with the shipped DLL: exit 0, and the files the
@@ -160,11 +173,9 @@ void expectReplayed(const std::string& fixture) {
             inQuotes(simclient::programDirectory() + "ExportWZDorv.dll"), errors);
     EXPECT_EQ(status, 0) << errors;
     auto expected = files(t.run);
-    const Json placed = testing_support::fixture(fixture).value("files", Json::object());
-    for (const auto& [name, file] : placed.items()) {
+    for (const auto& [name, bytes] : placedFiles(fixture)) {
         const auto written = expected.find(name);
-        if (written != expected.end() && written->second == testing_support::bytesOfHex(file["hex"].get<std::string>()))
-            expected.erase(written);
+        if (written != expected.end() && written->second == bytes) expected.erase(written);
     }
     EXPECT_EQ(files(replayed), expected);
 }
