@@ -9,6 +9,11 @@ namespace testing_support {
 
 using Json = nlohmann::ordered_json;
 
+// The events of one kind, in order.
+std::vector<Json> eventsOf(const std::vector<Json>& events, const std::string& kind);
+// A transcript (JSON lines) as its events.
+std::vector<Json> transcriptEvents(const std::string& jsonLines);
+
 struct Run {
     int exitStatus = 1;
     std::string error;
@@ -16,7 +21,7 @@ struct Run {
     std::string outDir;
 
     // The events of one kind, in order.
-    std::vector<Json> of(const std::string& kind) const;
+    std::vector<Json> of(const std::string& kind) const { return eventsOf(events, kind); }
     // The state.json the run wrote.
     Json state() const;
 };
@@ -39,5 +44,13 @@ void* openHostOnly(const std::string& scenarioText);
 void closeHostOnly();
 // The output directory of the host opened by openHostOnly().
 std::string hostOnlyOutDir();
+// That host's control interface (lodmar/control.h): how many of a held resource the plug-in
+// holds ("dialogBases", "memoryBlocks", "fileHolders", "openFiles"), how many times it called
+// host function `ordinal`, keys put at the end of the input queue (0, or 2 for a key the host
+// does not know) and the transcript so far.
+int hostOnlyCount(const char* what);
+long long hostOnlyCallCount(int ordinal);
+int hostOnlyAddKeys(const std::vector<std::string>& keys);
+std::vector<Json> hostOnlyTranscript();
 
 }  // namespace testing_support

@@ -47,14 +47,11 @@ protected:
         report.reset();
         PluginInHost::TearDown();
     }
+    // A file under EXPORT, named in UTF-8.
     std::optional<std::string> exportFile(const std::string& relative) const {
         return dataFile("EXPORT\\" + relative);
     }
-    std::vector<std::string> messageTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& box : messageBoxes()) texts.push_back(box["text"]);
-        return texts;
-    }
+    std::vector<std::string> messageTexts() const { return testing_support::messageTexts(messageBoxes()); }
 
     std::optional<report::CExportWZDorv> report;
     int32_t collected = 0;

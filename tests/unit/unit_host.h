@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -29,7 +28,8 @@ protected:
     int live(const char* what) const;
     // How many times the plug-in has called host function `ordinal` since load().
     long long hostCalls(int ordinal) const;
-    // A file of the host's data directory, byte for byte; nothing when it does not exist.
+    // A file of the host's data directory, byte for byte; nothing when it does not exist. Named
+    // in UTF-8 as testing_support::dataFile names it.
     std::optional<std::string> dataFile(const std::string& name) const;
     // Keys for the dialogs and lists the plug-in opens next.
     void keys(const std::vector<std::string>& keys);
