@@ -28,7 +28,7 @@ std::vector<Json> transcriptEvents(const std::string& jsonLines) {
     return events;
 }
 
-Json Run::state() const {
+Json stateIn(const std::string& outDir) {
     std::ifstream in(outDir + "\\state.json", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -13,6 +13,8 @@ using Json = nlohmann::ordered_json;
 std::vector<Json> eventsOf(const std::vector<Json>& events, const std::string& kind);
 // A transcript (JSON lines) as its events.
 std::vector<Json> transcriptEvents(const std::string& jsonLines);
+// The state.json a host wrote into its output folder when it closed.
+Json stateIn(const std::string& outDir);
 
 struct Run {
     int exitStatus = 1;
@@ -23,7 +25,7 @@ struct Run {
     // The events of one kind, in order.
     std::vector<Json> of(const std::string& kind) const { return eventsOf(events, kind); }
     // The state.json the run wrote.
-    Json state() const;
+    Json state() const { return stateIn(outDir); }
 };
 
 // A scenario given as JSON text; outputs under test-out/<name>. The plug-in is the built

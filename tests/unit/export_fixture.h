@@ -51,7 +51,6 @@ protected:
     std::optional<std::string> exportFile(const std::string& relative) const {
         return dataFile("EXPORT\\" + relative);
     }
-    std::vector<std::string> messageTexts() const { return testing_support::messageTexts(messageBoxes()); }
 
     std::optional<report::CExportWZDorv> report;
     int32_t collected = 0;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <tuple>
 
 #include "export_fixture.h"
@@ -310,8 +309,7 @@ TEST_F(ExportRun, HostMemoryPeakIsTheLargestSumOfLiveBlocks) {
     ASSERT_EQ(host::resizeBlock(&a, 250), 1);  // 250
     ASSERT_EQ(host::resizeBlock(&a, 0), 1);    // 0
     testing_support::closeHostOnly();
-    std::ifstream in(testing_support::hostOnlyOutDir() + "\\state.json", std::ios::binary);
-    const auto state = testing_support::Json::parse(in);
+    const auto state = testing_support::stateIn(testing_support::hostOnlyOutDir());
     EXPECT_EQ(state["memoryPeak"], 300);
     EXPECT_EQ(state["memoryBlocksLive"], 0);
 }

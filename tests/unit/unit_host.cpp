@@ -43,6 +43,8 @@ std::vector<testing_support::Json> PluginInHost::events(const char* kind) const 
 
 std::vector<testing_support::Json> PluginInHost::messageBoxes() const { return events("messageBox"); }
 
+std::vector<std::string> PluginInHost::messageTexts() const { return testing_support::messageTexts(messageBoxes()); }
+
 std::vector<testing_support::Json> PluginInHost::transcript() const { return testing_support::hostOnlyTranscript(); }
 
 }  // namespace unit

@@ -37,6 +37,8 @@ protected:
     std::vector<testing_support::Json> events(const char* kind) const;
     // The messageBox events so far.
     std::vector<testing_support::Json> messageBoxes() const;
+    // Their texts, in order.
+    std::vector<std::string> messageTexts() const;
 
     void* lodmar_ = nullptr;
 };
