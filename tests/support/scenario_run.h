@@ -47,9 +47,9 @@ void closeHostOnly();
 // The output directory of the host opened by openHostOnly().
 std::string hostOnlyOutDir();
 // That host's control interface (lodmar/control.h): how many of a held resource the plug-in
-// holds ("dialogBases", "memoryBlocks", "fileHolders", "openFiles"), how many times it called
-// host function `ordinal`, keys put at the end of the input queue (0, or 2 for a key the host
-// does not know) and the transcript so far.
+// holds (named as hostsim_count takes them), how many times it called host function
+// `ordinal`, keys put at the end of the input queue (0, or 2 for a key the host does not know)
+// and the transcript so far.
 int hostOnlyCount(const char* what);
 long long hostOnlyCallCount(int ordinal);
 int hostOnlyAddKeys(const std::vector<std::string>& keys);

@@ -23,8 +23,8 @@ protected:
     // The transcript LODMAR has written since load().
     std::vector<testing_support::Json> transcript() const;
 
-    // How many of these the plug-in holds in the host now ("dialogBases", "memoryBlocks",
-    // "fileHolders", "openFiles").
+    // How many of these the plug-in holds in the host now, named as hostsim_count takes them
+    // (lodmar/control.h).
     int live(const char* what) const;
     // How many times the plug-in has called host function `ordinal` since load().
     long long hostCalls(int ordinal) const;
