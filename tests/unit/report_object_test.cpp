@@ -29,6 +29,7 @@ std::vector<uint16_t> hostDialogOperations() {
 #define LODMAR_ENTRY(kind, ordinal, result, parameters, arguments) \
     if (std::string_view(#kind) == "dialogOperation") ordinals.push_back(ordinal);
 #include "lodmar/entry_points.inc"
+    std::sort(ordinals.begin(), ordinals.end());
     return ordinals;
 }
 
