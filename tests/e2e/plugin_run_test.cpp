@@ -437,8 +437,25 @@ TEST(OrderNumberHook, HeaderThatForbidsThePromptGetsNone) {
     EXPECT_EQ(run.of("recordHook").at(0)["result"], 0);  // no hook before ours: 0
 }
 
+// The marking fixture with the list filled first: after the fixture's opening call, rows 0 to
+// 100 are marked one by one (the 101st is one too many); the fixture's other calls follow.
+Run ranWithListFilled() {
+    Json scenario = fixture("hooks/wz_marking.json");
+    for (Json& step : scenario["steps"]) {
+        if (step["do"] != "eventHook") continue;
+        Json calls = Json::array({step["calls"][0]});
+        for (int row = 0; row <= 100; ++row) calls.push_back({{"code", "Insert"}, {"kind", 1}, {"row", row}});
+        for (std::size_t i = 1; i < step["calls"].size(); ++i) calls.push_back(step["calls"][i]);
+        step["calls"] = calls;
+    }
+    Run run = testing_support::runScenarioText("list-filled", scenario.dump());
+    EXPECT_EQ(run.exitStatus, 0) << run.error;
+    for (const auto& e : run.of("scriptError")) ADD_FAILURE() << e.dump();
+    return run;
+}
+
 TEST(WzMarkingHook, HundredMarksAtMostAndTheListClosesItsGaps) {
-    const auto run = ran("hooks/wz_marking.json");
+    const auto run = ranWithListFilled();
     const auto calls = run.of("eventHookCall");
     ASSERT_EQ(calls.size(), 1u + 100u + 5u);
     EXPECT_EQ(run.of("dialogCommand").size(), 2u);  // the counterparty is in two pairs

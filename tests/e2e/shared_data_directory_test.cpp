@@ -95,11 +95,7 @@ bool claimed(const std::string& log, const std::string& name, int count) {
 }
 
 int faultsIn(const std::string& transcript) {
-    int faults = 0;
-    std::istringstream lines(transcript);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && Json::parse(line).value("event", "") == "fault") ++faults;
-    return faults;
+    return static_cast<int>(testing_support::eventsOf(testing_support::transcriptEvents(transcript), "fault").size());
 }
 
 // Runs one host on the scenario with the data directory given; answers its exit status.

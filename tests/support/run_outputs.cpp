@@ -31,9 +31,11 @@ std::optional<std::string> readFile(const std::string& path) {
     return bytes.str();
 }
 
-std::optional<std::string> dataFile(const Run& run, const std::string& name) {
-    return readFile(run.outDir + "\\data\\" + windows1250(name));
+std::optional<std::string> dataFile(const std::string& outDir, const std::string& name) {
+    return readFile(outDir + "\\data\\" + windows1250(name));
 }
+
+std::optional<std::string> dataFile(const Run& run, const std::string& name) { return dataFile(run.outDir, name); }
 
 std::vector<std::string> messageTexts(const std::vector<Json>& messageBoxes) {
     std::vector<std::string> texts;

@@ -16,8 +16,10 @@ std::string bytesOfHex(const std::string& hex);
 // A whole file as bytes; nothing when it cannot be opened. The path is the system's (ANSI).
 std::optional<std::string> readFile(const std::string& path);
 
-// A file under the run's data directory, named in UTF-8 with "\" between its parts; the name
-// on disk is its Windows-1250 form, as the plug-in's ANSI calls make it.
+// A file under the data directory of the run whose outputs are in outDir, named in UTF-8 with
+// "\" between its parts; the name on disk is its Windows-1250 form, as the plug-in's ANSI
+// calls make it.
+std::optional<std::string> dataFile(const std::string& outDir, const std::string& name);
 std::optional<std::string> dataFile(const Run& run, const std::string& name);
 
 // The texts of the message boxes, in order.

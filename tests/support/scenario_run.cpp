@@ -13,14 +13,22 @@
 
 namespace testing_support {
 
-std::vector<Json> Run::of(const std::string& kind) const {
+std::vector<Json> eventsOf(const std::vector<Json>& events, const std::string& kind) {
     std::vector<Json> out;
     for (const Json& e : events)
         if (e.value("event", "") == kind) out.push_back(e);
     return out;
 }
 
-Json Run::state() const {
+std::vector<Json> transcriptEvents(const std::string& jsonLines) {
+    std::vector<Json> events;
+    std::istringstream lines(jsonLines);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) events.push_back(Json::parse(line));
+    return events;
+}
+
+Json stateIn(const std::string& outDir) {
     std::ifstream in(outDir + "\\state.json", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -88,9 +96,7 @@ Run runScenarioText(const std::string& name, const std::string& scenarioText, co
                                                dir + "LODMAR.dll");
     run.exitStatus = result.exitStatus;
     run.error = result.error;
-    std::istringstream lines(result.transcript);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) run.events.push_back(Json::parse(line));
+    run.events = transcriptEvents(result.transcript);
     return run;
 }
 
@@ -101,6 +107,16 @@ Run runScenarioFile(const std::string& relativePath, const std::string& pluginPa
 namespace {
 HMODULE hostOnly = nullptr;
 std::string hostOnlyDir;
+
+// A function of LODMAR's control interface, looked up by its name; Fn is its type as
+// lodmar/control.h declares it.
+template <class Fn>
+Fn* control(const char* name) {
+    if (!hostOnly) throw std::runtime_error(std::string("no host open for ") + name);
+    auto* address = reinterpret_cast<void*>(GetProcAddress(hostOnly, name));
+    if (!address) throw std::runtime_error(std::string("LODMAR exports no ") + name);
+    return reinterpret_cast<Fn*>(address);
+}
 }  // namespace
 
 std::string hostOnlyOutDir() { return hostOnlyDir; }
@@ -109,22 +125,32 @@ void* openHostOnly(const std::string& scenarioText) {
     closeHostOnly();
     hostOnly = LoadLibraryA((simclient::programDirectory() + "LODMAR.dll").c_str());
     if (!hostOnly) throw std::runtime_error("cannot load LODMAR.dll");
-    auto open = reinterpret_cast<decltype(&hostsim_open)>(
-        reinterpret_cast<void*>(GetProcAddress(hostOnly, "hostsim_open")));
     char error[512] = {};
     hostOnlyDir = outDirFor("");
-    if (open(scenarioText.c_str(), hostOnlyDir.c_str(), error, sizeof error) != 0)
+    if (control<decltype(hostsim_open)>("hostsim_open")(scenarioText.c_str(), hostOnlyDir.c_str(), error, sizeof error) != 0)
         throw std::runtime_error(std::string("scenario refused: ") + error);
     return hostOnly;
 }
 
 void closeHostOnly() {
     if (!hostOnly) return;
-    auto close = reinterpret_cast<decltype(&hostsim_close)>(
-        reinterpret_cast<void*>(GetProcAddress(hostOnly, "hostsim_close")));
-    close();
+    control<decltype(hostsim_close)>("hostsim_close")();
     FreeLibrary(hostOnly);
     hostOnly = nullptr;
+}
+
+int hostOnlyCount(const char* what) { return control<decltype(hostsim_count)>("hostsim_count")(what); }
+
+long long hostOnlyCallCount(int ordinal) {
+    return control<decltype(hostsim_callCount)>("hostsim_callCount")(ordinal);
+}
+
+int hostOnlyAddKeys(const std::vector<std::string>& keys) {
+    return control<decltype(hostsim_addKeys)>("hostsim_addKeys")(Json(keys).dump().c_str());
+}
+
+std::vector<Json> hostOnlyTranscript() {
+    return transcriptEvents(control<decltype(hostsim_transcript)>("hostsim_transcript")());
 }
 
 }  // namespace testing_support

@@ -9,6 +9,13 @@ namespace testing_support {
 
 using Json = nlohmann::ordered_json;
 
+// The events of one kind, in order.
+std::vector<Json> eventsOf(const std::vector<Json>& events, const std::string& kind);
+// A transcript (JSON lines) as its events.
+std::vector<Json> transcriptEvents(const std::string& jsonLines);
+// The state.json a host wrote into its output folder when it closed.
+Json stateIn(const std::string& outDir);
+
 struct Run {
     int exitStatus = 1;
     std::string error;
@@ -16,9 +23,9 @@ struct Run {
     std::string outDir;
 
     // The events of one kind, in order.
-    std::vector<Json> of(const std::string& kind) const;
+    std::vector<Json> of(const std::string& kind) const { return eventsOf(events, kind); }
     // The state.json the run wrote.
-    Json state() const;
+    Json state() const { return stateIn(outDir); }
 };
 
 // A scenario given as JSON text; outputs under test-out/<name>. The plug-in is the built
@@ -39,5 +46,13 @@ void* openHostOnly(const std::string& scenarioText);
 void closeHostOnly();
 // The output directory of the host opened by openHostOnly().
 std::string hostOnlyOutDir();
+// That host's control interface (lodmar/control.h): how many of a held resource the plug-in
+// holds (named as hostsim_count takes them), how many times it called host function
+// `ordinal`, keys put at the end of the input queue (0, or 2 for a key the host does not know)
+// and the transcript so far.
+int hostOnlyCount(const char* what);
+long long hostOnlyCallCount(int ordinal);
+int hostOnlyAddKeys(const std::vector<std::string>& keys);
+std::vector<Json> hostOnlyTranscript();
 
 }  // namespace testing_support

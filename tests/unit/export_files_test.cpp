@@ -14,7 +14,6 @@
 
 namespace {
 
-using testing_support::windows1250;
 using unit::ExportRun;
 using unit::SlotOverride;
 
@@ -172,7 +171,7 @@ TEST_P(NothingMatched, AsksForNoMemoryAndWritesNoFile) {
     EXPECT_EQ(r.writeDetailFile(), 1);
     EXPECT_EQ(r.writeSummaryFile(), 1);
     EXPECT_FALSE(zeroSizeAsked);
-    EXPECT_FALSE(exportFile(windows1250("MAGAZYN GŁÓWNY\\1501.csv")));
+    EXPECT_FALSE(exportFile("MAGAZYN GŁÓWNY\\1501.csv"));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
 }
 
@@ -212,7 +211,7 @@ TEST_F(ExportRun, DetailFileThatCannotOpenStillLetsTheSummaryBeWritten) {
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1], "Błąd utworzenia pliku w ścieżce.");
-    EXPECT_TRUE(exportFile(windows1250("MAGAZYN GŁÓWNY\\r1605.csv")));
+    EXPECT_TRUE(exportFile("MAGAZYN GŁÓWNY\\r1605.csv"));
 }
 
 struct HostileName {

@@ -47,13 +47,9 @@ protected:
         report.reset();
         PluginInHost::TearDown();
     }
+    // A file under EXPORT, named in UTF-8.
     std::optional<std::string> exportFile(const std::string& relative) const {
         return dataFile("EXPORT\\" + relative);
-    }
-    std::vector<std::string> messageTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& box : messageBoxes()) texts.push_back(box["text"]);
-        return texts;
     }
 
     std::optional<report::CExportWZDorv> report;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <tuple>
 
 #include "export_fixture.h"
@@ -36,7 +35,7 @@ TEST_F(ExportRun, CollectionRulesGiveTheseRows) {
     EXPECT_EQ(matchResult, 0);
     const std::string cut = "WZ/5/16/ABCDEFGHIJKLMNOPQRSTUVWX";  // 32 characters
     const std::string name120(120, 'X');
-    EXPECT_EQ(exportFile(windows1250(warehouseDir) + "1605.csv"),
+    EXPECT_EQ(exportFile(warehouseDir + "1605.csv"),
               fileOf(detailHeader,
                      {"FV/1/16\tWZ/1/16\t" + dorv + "IDX-7\tŚruba M6\t2.5\t12.50\tDorv sp. z o.o.\tDORV\t\t31.25",
                       "FV/1/16\tWZ/2/16\tWarszawa, ul. Krótka 5\tIDX-8\tNakrętka M6\t0.999\t2.68\t"
@@ -44,7 +43,7 @@ TEST_F(ExportRun, CollectionRulesGiveTheseRows) {
                       "FV/1/16\tWZ/3/16\tNierozpoznany kontrahent\tIndex nieznany\tPodkładka\t1\t1.01\t"
                       "Nierozpoznany kontrahent\tNieznany\t\t1.01",
                       "FV/1/16\t" + cut + "\t" + dorv + "IDX-10\t" + name120 + "\t-1.5\t0.83\tDorv sp. z o.o.\tDORV\t\t-1.25"}));
-    EXPECT_EQ(exportFile(windows1250(warehouseDir) + "r1605.csv"),
+    EXPECT_EQ(exportFile(warehouseDir + "r1605.csv"),
               fileOf(summaryHeader, {"IDX-7\tŚruba M6\t2.5\t12.50\t31.25", "IDX-8\tNakrętka M6\t0.999\t2.68\t2.67",
                                      "Index nieznany\tPodkładka\t1\t1.01\t1.01",
                                      "IDX-10\t" + name120 + "\t-1.5\t0.83\t-1.25"}));
@@ -60,7 +59,7 @@ TEST_F(ExportRun, InvoiceRulesGiveTheseRowsAndSummary) {
     EXPECT_EQ(collected, 6);  // the lines of documents no invoice of the period links are not read
     const std::string row = "\t" + dorv;
     const std::string dorvTail = "\tDorv sp. z o.o.\tDORV\t";
-    EXPECT_EQ(exportFile(windows1250(warehouseDir) + "1605.csv"),
+    EXPECT_EQ(exportFile(warehouseDir + "1605.csv"),
               fileOf(detailHeader,
                      {"FV/11/16\tWZ/11/16" + row + "IDX-7\tA\t1\t10.00" + dorvTail + "ZAM/77\t10.00",
                       "FV/11/16\tWZ/12/16" + row + "IDX-7\tA\t2\t10.00" + dorvTail + "ZAM/78\t20.00",
@@ -71,7 +70,7 @@ TEST_F(ExportRun, InvoiceRulesGiveTheseRowsAndSummary) {
                       "FV/12/16\tWZ/13/16" + row + "IDX-7\tA\t1\t10.01" + dorvTail + "ZAM/79\t10.01",
                       "FV/12/16\tWZ/14/16" + row + "IDX-8\tB\t1\t0.50" + dorvTail + std::string(40, 'N') + "\t0.50",
                       "FV/12/16\tWZ/15/16" + row + "IDX-8\tB\t1\t0.70" + dorvTail + "\t0.70"}));
-    EXPECT_EQ(exportFile(windows1250(warehouseDir) + "r1605.csv"),
+    EXPECT_EQ(exportFile(warehouseDir + "r1605.csv"),
               fileOf(summaryHeader, {"IDX-7\tA\t4\t10.00\t40.00", "IDX-8\tB\t1\t10.00\t10.00",
                                      "IDX-7\tA\t1\t10.01\t10.01", "IDX-8\tB\t1\t0.50\t0.50",
                                      "IDX-8\tB\t1\t0.70\t0.70"}));
@@ -96,7 +95,7 @@ TEST_F(ExportRun, OtherCounterpartyOrWarehouseExportsNothing) {
     EXPECT_EQ(detailResult, 1);
     EXPECT_EQ(summaryResult, 1);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
-    EXPECT_FALSE(exportFile(windows1250(warehouseDir) + "1605.csv"));
+    EXPECT_FALSE(exportFile(warehouseDir + "1605.csv"));
     EXPECT_EQ(live("memoryBlocks"), 0);
 }
 
@@ -286,8 +285,8 @@ TEST_F(ExportRun, EveryPolicyWritesTheSameFiles) {
         choose(r);
         r.policy = policy;
         ASSERT_EQ(r.exportPeriod(), 0);
-        files.push_back(exportFile(windows1250(warehouseDir) + "1605.csv").value_or("") + "|" +
-                        exportFile(windows1250(warehouseDir) + "r1605.csv").value_or(""));
+        files.push_back(exportFile(warehouseDir + "1605.csv").value_or("") + "|" +
+                        exportFile(warehouseDir + "r1605.csv").value_or(""));
     }
     for (std::size_t i = 1; i < files.size(); ++i) EXPECT_EQ(files[i], files[0]) << "policy " << i;
     EXPECT_NE(files[0].find("FV/12/16\tWZ/11/16"), std::string::npos);  // WZ/11/16 linked again
@@ -310,8 +309,7 @@ TEST_F(ExportRun, HostMemoryPeakIsTheLargestSumOfLiveBlocks) {
     ASSERT_EQ(host::resizeBlock(&a, 250), 1);  // 250
     ASSERT_EQ(host::resizeBlock(&a, 0), 1);    // 0
     testing_support::closeHostOnly();
-    std::ifstream in(testing_support::hostOnlyOutDir() + "\\state.json", std::ios::binary);
-    const auto state = testing_support::Json::parse(in);
+    const auto state = testing_support::stateIn(testing_support::hostOnlyOutDir());
     EXPECT_EQ(state["memoryPeak"], 300);
     EXPECT_EQ(state["memoryBlocksLive"], 0);
 }

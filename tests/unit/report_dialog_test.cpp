@@ -65,7 +65,6 @@ protected:
         if (file) std::memcpy(&o, file->data(), std::min(file->size(), sizeof o));
         return o;
     }
-    std::vector<std::string> texts() const { return testing_support::messageTexts(messageBoxes()); }
     std::optional<CExportWZDorv> report_;
 };
 
@@ -83,7 +82,7 @@ TEST_F(ReportDialog, AcceptedWithAPairedWarehouseSavesItsCounterparty) {
 TEST_F(ReportDialog, FirstPairWithTheWarehouseDecidesEvenWithoutCounterparty) {
     const std::string stored = optionsHex(2, {2, 2, 0}, {0, 501, 0});
     EXPECT_EQ(runWith(world(stored), {"F12", "Esc"}), 1);
-    EXPECT_EQ(texts(), std::vector<std::string>{noCounterparty});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{noCounterparty});
     EXPECT_EQ(events("dialog").size(), 2u);  // shown again after the message
     // Cancelled in the end: the file still holds the options it had.
     EXPECT_EQ(testing_support::hex(*dataFile("ExportWZDorv.dat")), stored);
@@ -93,7 +92,7 @@ TEST_F(ReportDialog, WarehouseZeroWithUnsetPairsIsRefused) {
     Json w = world();
     w["host"]["warehouseAdjust"] = Json::object();
     EXPECT_EQ(runWith(w, {"F12", "F12", "Esc"}), 1);
-    EXPECT_EQ(texts(), (std::vector<std::string>{noCounterparty, noCounterparty}));
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{noCounterparty, noCounterparty}));
     EXPECT_FALSE(dataFile("ExportWZDorv.dat"));
 }
 
@@ -170,7 +169,7 @@ TEST_F(ReportDialog, SettingsShowAnEmptySymbolEmptyAndDashesOnlyForUnsetOrMissin
     EXPECT_EQ(screen[2], "│  [F2 Mag. ] [MAGAZYN GŁÓWNY] [F3 Kont.] [              ]  │");
     EXPECT_EQ(screen[3], "│  [F4 Mag. ] [Płock         ] [F5 Kont.] [--------      ]  │");
     EXPECT_EQ(screen[4], "│  [F6 Mag. ] [--------      ] [F7 Kont.] [--------      ]  │");
-    EXPECT_EQ(texts(), std::vector<std::string>{"Brak kontrahenta: 999\nw rejestrze kontrahentow!!!"});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Brak kontrahenta: 999\nw rejestrze kontrahentow!!!"});
 }
 
 TEST_F(ReportDialog, SettingsAcceptedAreSavedEvenWhenTheReportIsCancelled) {
@@ -186,7 +185,7 @@ TEST_F(ReportDialog, SettingsAcceptedAreSavedEvenWhenTheReportIsCancelled) {
 
 TEST_F(ReportDialog, StoredCounterpartyMissingFromTheRegisterIsClearedWithAMessage) {
     runWith(world(optionsHex(0, {1, 2, 0}, {501, 999, 0})), {"F11", "Esc", "Esc"});
-    EXPECT_EQ(texts(), std::vector<std::string>{"Brak kontrahenta: 999\nw rejestrze kontrahentow!!!"});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Brak kontrahenta: 999\nw rejestrze kontrahentow!!!"});
     EXPECT_EQ(+report_->options.pairCounterparty[1], 0);
     EXPECT_EQ(+report_->options.pairCounterparty[0], 501);
 }
@@ -207,13 +206,16 @@ TEST_F(ReportDialog, SettingsOpenWithAdjustedWarehousesAndUnsetMarks) {
 }
 
 TEST_F(ReportDialog, SilentModeShowsNoDialogAndSavesNothing) {
-    Json w = world(optionsHex(2, {2, 0, 0}, {501, 0, 0}, 501));
+    const std::string stored = optionsHex(2, {2, 0, 0}, {501, 0, 0}, 501);
+    Json w = world(stored);
     w["host"]["silent"] = true;
     EXPECT_EQ(runWith(w, {}), 0);
     EXPECT_TRUE(events("dialog").empty());
     EXPECT_EQ(+report_->options.runCounterparty, 501);
     EXPECT_STREQ(report_->options.periodFrom, "16.05.01");
     EXPECT_EQ(live("openFiles"), 0);
+    // The file keeps its bytes: a saved record would hold the period set above.
+    EXPECT_EQ(dataFile("ExportWZDorv.dat"), testing_support::bytesOfHex(stored));
 }
 
 void* HOST_SERVICE_CALL noControls(int32_t) { return nullptr; }

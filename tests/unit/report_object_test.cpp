@@ -1,8 +1,13 @@
 // The report object: its base part and table of operations, its tables and its lists.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -18,35 +23,60 @@ using report::CExportWZDorv;
 using unit::PluginInHost;
 using unit::SlotOverride;
 
-// WDialogBase's operations as the class's table must hold them, entry by entry (0 where the
-// class has its own).
-constexpr uint16_t inheritedOrdinal[35] = {
-    0,     0,     20958, 0,     20960, 20961, 20962, 20963, 20964, 20965, 20966, 20957,
-    20948, 20949, 20950, 20951, 20952, 20953, 20954, 20955, 20956, 20947, 20938, 20939,
-    20940, 20941, 20942, 20943, 20944, 20945, 20946, 20937, 24002, 24003, 24004};
+// WDialogBase's inherited operations, as the simulated host lists its entry points.
+std::vector<uint16_t> hostDialogOperations() {
+    std::vector<uint16_t> ordinals;
+#define LODMAR_ENTRY(kind, ordinal, result, parameters, arguments) \
+    if (std::string_view(#kind) == "dialogOperation") ordinals.push_back(ordinal);
+#include "lodmar/entry_points.inc"
+    std::sort(ordinals.begin(), ordinals.end());
+    return ordinals;
+}
+
+// The class's own entries: its destructor and its two dialogs' event operations.
+constexpr int ownEntries[] = {0, 1, 3};
 
 using Operation = int32_t(HOST_MEMBER_CALL*)(void* self, int32_t a, int32_t b);
 
+// Every entry but the class's own is one of the host's dialog-base operations, the host's own
+// function (as LODMAR exports it), and each of them stands in the table once.
 TEST_F(PluginInHost, EveryInheritedEntryReachesItsHostFunctionUnchanged) {
     load();
+    const std::vector<uint16_t> hostOperations = hostDialogOperations();
+    ASSERT_EQ(hostOperations.size(), 35u - std::size(ownEntries));
+    std::map<const void*, uint16_t> ordinalAt;
+    for (uint16_t ordinal : hostOperations) {
+        const void* address = reinterpret_cast<const void*>(
+            GetProcAddress(static_cast<HMODULE>(lodmar_), MAKEINTRESOURCEA(ordinal)));
+        ASSERT_NE(address, nullptr) << ordinal;
+        ordinalAt[address] = ordinal;
+    }
     CExportWZDorv report(1);
+    std::vector<uint16_t> reached;
     for (int k = 0; k < 35; ++k) {
-        if (inheritedOrdinal[k] == 0) continue;
         SCOPED_TRACE("entry " + std::to_string(k));
-        auto op = reinterpret_cast<Operation>(const_cast<void*>(report.base.operations[k]));
-        EXPECT_EQ(op(&report, k, -1000 * k), inheritedOrdinal[k]);  // the host's answer
+        const void* entry = report.base.operations[k];
+        const auto host = ordinalAt.find(entry);
+        const bool own = std::find(std::begin(ownEntries), std::end(ownEntries), k) != std::end(ownEntries);
+        EXPECT_EQ(host == ordinalAt.end(), own);
+        if (host == ordinalAt.end()) continue;
+        auto op = reinterpret_cast<Operation>(const_cast<void*>(entry));
+        EXPECT_EQ(op(&report, k, -1000 * k), host->second);  // the host's answer
         const auto last = transcript().back();
         EXPECT_EQ(last["event"], "baseOperation");
-        EXPECT_EQ(last["ordinal"], inheritedOrdinal[k]);
+        EXPECT_EQ(last["ordinal"], host->second);
         EXPECT_EQ(last["object"], reinterpret_cast<uintptr_t>(&report));
         EXPECT_EQ(last["args"], testing_support::Json({k, -1000 * k}));
+        reached.push_back(host->second);
     }
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(reached, hostOperations);
 }
 
 TEST_F(PluginInHost, OwnEntriesAreNotHostFunctions) {
     load();
     CExportWZDorv report(1);
-    for (int k : {0, 1, 3}) {
+    for (int k : ownEntries) {
         const void* entry = report.base.operations[k];
         EXPECT_NE(entry, nullptr);
         EXPECT_EQ(std::find(std::begin(host::moduleState.slots), std::end(host::moduleState.slots), entry),

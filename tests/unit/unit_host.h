@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -24,12 +23,13 @@ protected:
     // The transcript LODMAR has written since load().
     std::vector<testing_support::Json> transcript() const;
 
-    // How many of these the plug-in holds in the host now ("dialogBases", "memoryBlocks",
-    // "fileHolders", "openFiles").
+    // How many of these the plug-in holds in the host now, named as hostsim_count takes them
+    // (lodmar/control.h).
     int live(const char* what) const;
     // How many times the plug-in has called host function `ordinal` since load().
     long long hostCalls(int ordinal) const;
-    // A file of the host's data directory, byte for byte; nothing when it does not exist.
+    // A file of the host's data directory, byte for byte; nothing when it does not exist. Named
+    // in UTF-8 as testing_support::dataFile names it.
     std::optional<std::string> dataFile(const std::string& name) const;
     // Keys for the dialogs and lists the plug-in opens next.
     void keys(const std::vector<std::string>& keys);
@@ -37,6 +37,8 @@ protected:
     std::vector<testing_support::Json> events(const char* kind) const;
     // The messageBox events so far.
     std::vector<testing_support::Json> messageBoxes() const;
+    // Their texts, in order.
+    std::vector<std::string> messageTexts() const;
 
     void* lodmar_ = nullptr;
 };
