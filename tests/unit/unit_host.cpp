@@ -9,11 +9,12 @@
 #include "host/module_state.h"
 #include "lodmar/control.h"
 #include "plugin/attach.h"
+#include "plugin/load_state.h"
 
 namespace unit {
 
 void resetPluginState() {
-    host::resetModuleState();
+    plugin::resetLoadState();
 }
 
 void PluginInHost::load(const std::string& scenario) {
