@@ -83,7 +83,7 @@ bool startMarking(report::CExportWZDorv& report) {
         host::copyText(symbol, text, 511);
     const int32_t id = FindCounterpartyBySymbol(symbol);
     if (id != 0) {
-        for (int pair = 0; pair < 3; ++pair) {  // by value: the options are a packed record
+        for (const int pair : report::settingsPairs) {  // by value: the options are a packed record
             if (report.options.pairCounterparty[pair] != id) continue;
             host::dialogCommand(pairMatchedCommand[0], pairMatchedCommand[1], pairMatchedCommand[2]);
             ++marks.matchCount;

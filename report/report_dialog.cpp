@@ -152,7 +152,7 @@ int CExportWZDorv::runReportDialog() {
         if (runOwnedDialog(*this, reportDialogNumber, &options, host::Slot::reportDispatch) != dialog_id::ok)
             return 1;
         options.runCounterparty = 0;
-        for (int pair = 0; pair < 3; ++pair) {
+        for (const int pair : settingsPairs) {
             if (options.sourceWarehouse == options.pairWarehouse[pair]) {
                 options.runCounterparty = options.pairCounterparty[pair];
                 break;
