@@ -1,5 +1,6 @@
 // The report run: the menu command builds the report object, holds the host's state bit
-// 0x8000 for the run and gives everything back on every way out.
+// 0x8000 for the run and gives everything back on every way out; then the run itself, its
+// tables, the report dialog, the scans and the files in order.
 #include "export_run.h"
 
 #include <new>
