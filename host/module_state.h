@@ -1,9 +1,10 @@
 #pragma once
-// What lives for the whole load of the module and more than one layer reads, in one
-// aggregate: zero at load, and back to that by resetModuleState(). Each part is written by its
-// owner (attach, binding, registration and initialisation); the state that only one layer's
-// code uses lies with that code (the report dialog's, the marking hook's). One reset in the
-// top layer puts all of it back at once, for the tests' fixtures and the benchmark.
+// What attach, binding, registration and initialisation leave for the whole load, in one
+// aggregate: zero at load, and back to that by resetModuleState(). It lies in the bottom layer
+// because the layers above read it (the lifecycle, the bound slots, the links the hooks hand
+// on through); each part is written by its owner. State that only one layer's code uses lies
+// with that code (the report dialog's, the marking hook's); one reset in the top layer puts
+// all of it back at once, for the tests' fixtures and the benchmark.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
