@@ -30,10 +30,12 @@
 #include <nlohmann/json.hpp>
 
 #include "client/run_scenario.h"
+#include "export/export_run.h"
 #include "host/binding.h"
 #include "host/module_state.h"
 #include "lodmar/control.h"
 #include "plugin/attach.h"
+#include "plugin/load_state.h"
 #include "report/report_object.h"
 
 namespace {
@@ -244,7 +246,7 @@ Measured runExport(const std::string& outDir, report::ExportPolicy policy) {
             r.options.sourceWarehouse = 1;
             std::memcpy(r.options.periodFrom, "16.05.01", 9);
             std::memcpy(r.options.periodTo, "16.05.31", 9);
-            m.wrote = r.exportPeriod() == 0;
+            m.wrote = exporting::exportPeriod(r) == 0;
             m.lines = r.matched.count();
         }
     }
@@ -265,7 +267,7 @@ HMODULE openHost(std::string scenario, const std::string& outDir) {
         std::printf("result failed=\"cannot open the host: %s\"\n", error);
         std::exit(1);
     }
-    host::resetModuleState();
+    plugin::resetLoadState();
     callCount = reinterpret_cast<decltype(&hostsim_callCount)>(reinterpret_cast<void*>(GetProcAddress(lodmar, "hostsim_callCount")));
     if (!callCount) {
         std::printf("result failed=\"the host does not count its calls (no hostsim_callCount)\"\n");

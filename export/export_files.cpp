@@ -1,5 +1,7 @@
 // The two export files: a detailed line per match (a row as a link names it) and a summary line per article and
 // price, tab-separated, Windows-1250, CR LF, under EXPORT\<warehouse>\ in the data directory.
+#include "export_files.h"
+
 #include <algorithm>
 #include <new>
 #include <string>
@@ -15,7 +17,6 @@
 #include "host/windows_services.h"
 #include "money.h"
 #include "quantity.h"
-#include "report/report_object.h"
 
 using namespace host::literals;
 
@@ -57,26 +58,26 @@ bool buildPath(CExportWZDorv& report, const char* filePrefix, ExportPath& path) 
     const std::string dataDirectory = host::dataDirectory();
     host::loadWarehouse(report.options.sourceWarehouse);
     const std::string warehouse(host::w3::name(report.w3Rec));
-    const std::string period = exporting::periodName(report.options.periodFrom);
+    const std::string period = periodName(report.options.periodFrom);
     const std::string tail = std::string(filePrefix);
     const std::string windowsWarehouse = windowsText(warehouse), windowsPeriod = windowsText(period);
-    const std::string extension(exporting::exportExtension);
+    const std::string extension(exportExtension);
 
-    path.mazovia = dataDirectory + "EXPORT\\" + exporting::shownComponent(warehouse, windowsWarehouse) + "\\" +
-                   tail + exporting::shownComponent(period, windowsPeriod) + extension;
-    path.windows = windowsText(dataDirectory) + "EXPORT\\" + exporting::safeComponent(windowsWarehouse) + "\\" +
-                   tail + exporting::safeComponent(windowsPeriod) + extension;
+    path.mazovia = dataDirectory + "EXPORT\\" + shownComponent(warehouse, windowsWarehouse) + "\\" +
+                   tail + shownComponent(period, windowsPeriod) + extension;
+    path.windows = windowsText(dataDirectory) + "EXPORT\\" + safeComponent(windowsWarehouse) + "\\" +
+                   tail + safeComponent(windowsPeriod) + extension;
     path.exportDirectoryEnd = windowsText(dataDirectory).size();
     path.nameStart = path.windows.rfind('\\') + 1;
     const std::size_t temporaryLength =
-        path.nameStart + exporting::temporaryNameLength(path.windows.size() - path.nameStart);
-    return path.mazovia.size() <= exporting::maxPathLength && path.windows.size() <= exporting::maxPathLength &&
-           temporaryLength <= exporting::maxPathLength;
+        path.nameStart + temporaryNameLength(path.windows.size() - path.nameStart);
+    return path.mazovia.size() <= maxPathLength && path.windows.size() <= maxPathLength &&
+           temporaryLength <= maxPathLength;
 }
 
 // Makes the missing directories under the data directory.
 void makeDirectories(const ExportPath& path) {
-    host::FixedText<exporting::maxPathLength> buffer;
+    host::FixedText<maxPathLength> buffer;
     buffer.assign(path.windows.c_str());
     char* text = buffer.data();
     for (std::size_t i = path.exportDirectoryEnd; i < path.nameStart; ++i) {
@@ -101,13 +102,13 @@ public:
     bool claim(const ExportPath& path) {
         constexpr std::string_view letters = "0123456789abcdefghijklmnopqrstuvwxyz";
         const std::size_t nameLength = path.windows.size() - path.nameStart;
-        const std::size_t random = exporting::temporaryNameLength(nameLength) - 6;
+        const std::size_t random = temporaryNameLength(nameLength) - 6;
         path_.assign(path.windows, 0, path.nameStart);
         path_ += '~';
         path_ += path.windows[path.nameStart];
         const std::size_t randomStart = path_.size();
         path_.append(random, '0');
-        path_ += exporting::temporaryExtension;
+        path_ += temporaryExtension;
         for (int attempt = 0; attempt < 64; ++attempt) {
             uint32_t bits = 0;
             for (std::size_t i = 0; i < random; ++i) {
@@ -216,41 +217,34 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
 
 }  // namespace
 
-}  // namespace exporting
-
-namespace report {
-
-// The member steps below use the helpers above.
-using namespace exporting;
-
-int CExportWZDorv::writeDetailFile() {
+int writeDetailFile(CExportWZDorv& report) {
     return writeFile(
-        *this, matched.data(), matched.count(), "",
+        report, report.matched.data(), report.matched.count(), "",
         "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\t"
         "CENA JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\t"
         "WARTOŚĆ NETTO\n"_mz,
-        [this](const report::MatchedLine& m, Line& line) {
-            const report::ExportRow& r = rows[m.row];
-            const report::KeptLink& link = links[m.link];
+        [&report](const report::MatchedLine& m, Line& line) {
+            const report::ExportRow& r = report.rows[m.row];
+            const report::KeptLink& link = report.links[m.link];
             line.format("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", column(link.invoiceNo).c_str(),
                         column(r.wzNo).c_str(), column(r.placeText).c_str(),
                         column(r.articleIndex).c_str(), column(r.articleName).c_str(),
-                        exporting::quantityText(r.quantity).c_str(), exporting::moneyText(r.unitPrice).c_str(),
+                        quantityText(r.quantity).c_str(), moneyText(r.unitPrice).c_str(),
                         column(r.placeName).c_str(), column(r.placeSymbol).c_str(),
-                        column(link.orderNo).c_str(), exporting::moneyText(r.netValue).c_str());
+                        column(link.orderNo).c_str(), moneyText(r.netValue).c_str());
         });
 }
 
-int CExportWZDorv::writeSummaryFile() {
+int writeSummaryFile(CExportWZDorv& report) {
     return writeFile(
-        *this, summary.data(), summary.count(), "r",
+        report, report.summary.data(), report.summary.count(), "r",
         "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\n"_mz,
         [](const report::SummaryLine& l, Line& line) {
             line.format("%s\t%s\t%s\t%s\t%s\n", column(l.articleIndex).c_str(),
-                        column(l.articleName).c_str(), exporting::quantityText(l.quantity).c_str(),
-                        exporting::moneyText(l.unitPrice).c_str(),
-                        exporting::moneyText(l.netValue).c_str());
+                        column(l.articleName).c_str(), quantityText(l.quantity).c_str(),
+                        moneyText(l.unitPrice).c_str(),
+                        moneyText(l.netValue).c_str());
         });
 }
 
-}  // namespace report
+}  // namespace exporting

@@ -1,13 +1,18 @@
 // The report run: the menu command builds the report object, holds the host's state bit
-// 0x8000 for the run and gives everything back on every way out.
+// 0x8000 for the run and gives everything back on every way out; then the run itself, its
+// tables, the report dialog, the scans and the files in order.
+#include "export_run.h"
+
 #include <new>
 
+#include "export_files.h"
 #include "host/entry_guard.h"
 #include "host/host.h"
 #include "host/mazovia.h"
 #include "host/module_state.h"
+#include "invoice_matching.h"
 #include "menu_entry.h"
-#include "report/report_object.h"
+#include "wz_collection.h"
 
 using namespace host::literals;
 
@@ -49,7 +54,7 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
             // Not looked at: a run that stopped has said why (or the user stopped it), and the
             // command answers 0 either way.
             try {
-                report.runExport();
+                runExport(report);
             } catch (const std::bad_alloc&) {
                 // Out of memory outside the scans and the files (a dialog, the options): no
                 // export file was touched.
@@ -89,37 +94,30 @@ bool scanDone(CExportWZDorv& report, Scan scan) {
 
 }  // namespace
 
-}  // namespace exporting
-
-namespace report {
-
-// The member steps below use the helpers above.
-using namespace exporting;
-
-int CExportWZDorv::runExport() {
-    if (openTables() != 0) return 1;
-    if (runReportDialog() != 0) return 1;
-    return exportPeriod() == 1 ? 1 : 0;
+int runExport(CExportWZDorv& report) {
+    if (report.openTables() != 0) return 1;
+    if (report.runReportDialog() != 0) return 1;
+    return exportPeriod(report) == 1 ? 1 : 0;
 }
 
-int CExportWZDorv::exportPeriod() {
+int exportPeriod(CExportWZDorv& report) {
     // The period's links first: the WZ scan then reads the lines only of the documents they
     // name. Walking them is the invoice scan's part, and so is its failure.
-    if (!scanDone(*this, [this] { return collectLinks(); })) {
-        reportScanFailure(*this, "Błąd w trakcie przeglądania faktur!"_mz);
+    if (!scanDone(report, [&report] { return collectLinks(report); })) {
+        reportScanFailure(report, "Błąd w trakcie przeglądania faktur!"_mz);
         return 1;
     }
-    if (!scanDone(*this, [this] { return collectWzRows(); })) {
-        reportScanFailure(*this, "Błąd w trakcie przeglądania WZ!"_mz);
+    if (!scanDone(report, [&report] { return collectWzRows(report); })) {
+        reportScanFailure(report, "Błąd w trakcie przeglądania WZ!"_mz);
         return 1;
     }
-    if (!scanDone(*this, [this] { return matchInvoices(); })) {
-        reportScanFailure(*this, "Błąd w trakcie przeglądania faktur!"_mz);
+    if (!scanDone(report, [&report] { return matchInvoices(report); })) {
+        reportScanFailure(report, "Błąd w trakcie przeglądania faktur!"_mz);
         return 1;
     }
-    const int detail = writeDetailFile();
-    const int summaryFile = writeSummaryFile();
+    const int detail = writeDetailFile(report);
+    const int summaryFile = writeSummaryFile(report);
     return detail == 0 && summaryFile == 0 ? 0 : 2;
 }
 
-}  // namespace report
+}  // namespace exporting

@@ -2,6 +2,8 @@
 // and their WZ-link lines (browse 984 over Ofak), kept before the WZ scan so that it reads only
 // the documents they name; then the matches in the links' order and the summary per article
 // and price.
+#include "invoice_matching.h"
+
 #include <algorithm>
 
 #include "host/browse.h"
@@ -9,16 +11,18 @@
 #include "host/tables.h"
 #include "linked_documents.h"
 #include "order_number.h"
-#include "report/report_object.h"
 #include "reported_document.h"
 #include "summary_index.h"
 
 namespace exporting {
 
+using report::CExportWZDorv;
 using report::ExportRow;
 using report::KeptLink;
 using report::LinkedDocument;
+using report::MatchedLine;
 using report::ReportOptions;
+using report::SummaryLine;
 
 namespace {
 
@@ -56,97 +60,97 @@ int32_t summaryLineByLine(const host::HostList<report::SummaryLine>& summary, co
     return -1;
 }
 
+// Adds the match of row `rowIndex` and link `linkIndex` and adds the row into the summary; 1
+// when memory ran out.
+int addMatch(CExportWZDorv& report, int32_t rowIndex, int32_t linkIndex, SummaryIndex& summaries) {
+    report.matched.next() = MatchedLine{rowIndex, linkIndex};
+    report.matched.added();
+
+    const ExportRow& row = report.rows[rowIndex];
+    const int32_t line = report.policy.nestedMatching
+                             ? summaryLineByLine(report.summary, row)
+                             : summaries.find(row.articleIndex, row.unindexedArticle, row.unitPrice);
+    if (line >= 0) {
+        report.summary[line].netValue += row.netValue;
+        report.summary[line].quantity += row.quantity;
+        return 0;
+    }
+    if (!report.summary.makeRoom()) return 1;
+    const SummaryLine& added = report.summary.next() = summaryLineOf(row);
+    if (!report.policy.nestedMatching)
+        summaries.add(added.articleIndex, added.unindexedArticle, added.unitPrice, report.summary.count());
+    report.summary.added();
+    return 0;
+}
+
 }  // namespace
 
-}  // namespace exporting
-
-namespace report {
-
-// The member steps below use the helpers above.
-using namespace exporting;
-
-int CExportWZDorv::collectLinks() {
-    releaseLists();
+int collectLinks(CExportWZDorv& report) {
+    report.releaseLists();
     // A link without room ends the walk: a run that lost a link must not report its files.
     bool noRoom = false;
     host::Browse invoices, lines;
-    if (invoices.start(tsprTable, allDocumentsBrowse, 0)) {
+    if (invoices.start(report.tsprTable, allDocumentsBrowse, 0)) {
         while (!noRoom && invoices.next()) {
-            if (host::tspr::kind(tsprRec) != host::tspr::invoiceKind) continue;
-            if (host::tspr::counterparty(tsprRec) != options.runCounterparty) continue;
-            if (!inPeriod(options, host::tspr::date(tsprRec))) continue;
-            if (lines.start(ofakTable, invoiceLinesBrowse, host::tspr::key(tsprRec))) {
+            if (host::tspr::kind(report.tsprRec) != host::tspr::invoiceKind) continue;
+            if (host::tspr::counterparty(report.tsprRec) != report.options.runCounterparty) continue;
+            if (!inPeriod(report.options, host::tspr::date(report.tsprRec))) continue;
+            if (lines.start(report.ofakTable, invoiceLinesBrowse, host::tspr::key(report.tsprRec))) {
                 while (lines.next()) {
-                    if (host::ofak::kind(ofakRec) != host::ofak::wzLinkKind) continue;
-                    if (!links.makeRoom()) {
+                    if (host::ofak::kind(report.ofakRec) != host::ofak::wzLinkKind) continue;
+                    if (!report.links.makeRoom()) {
                         noRoom = true;
                         break;
                     }
-                    KeptLink& link = links.next();
+                    KeptLink& link = report.links.next();
                     link = KeptLink{};
-                    link.reported = host::ofak::wzNumber(ofakRec) == exporting::reportedWzNumber;
-                    link.wzKey = host::ofak::wzKey(ofakRec);
-                    link.wzKey2 = host::ofak::wzKey2(ofakRec);
+                    link.reported = host::ofak::wzNumber(report.ofakRec) == reportedWzNumber;
+                    link.wzKey = host::ofak::wzKey(report.ofakRec);
+                    link.wzKey2 = host::ofak::wzKey2(report.ofakRec);
                     // This link line's own order number, empty when its note has none.
-                    exporting::orderNumberFromNote(host::ofak::note(ofakRec), link.orderNo);
+                    orderNumberFromNote(host::ofak::note(report.ofakRec), link.orderNo);
                     // The invoice number's field holds 16 characters: the document number
                     // follows it, and is never read as part of it.
-                    host::copyText(link.invoiceNo, host::tspr::invoiceNumber(tsprRec),
+                    host::copyText(link.invoiceNo, host::tspr::invoiceNumber(report.tsprRec),
                                    static_cast<int32_t>(host::tspr::field::invoiceNumber.width - 1));
-                    links.added();
+                    report.links.added();
                 }
             }
             lines.end();
         }
     }
     invoices.end();
-    if (!noRoom && indexLinkedDocuments(links, documents)) return 0;
-    releaseLists();
+    if (!noRoom && indexLinkedDocuments(report.links, report.documents)) return 0;
+    report.releaseLists();
     return 1;
 }
 
-int CExportWZDorv::matchInvoices() {
-    exporting::SummaryIndex summaries;
+int matchInvoices(CExportWZDorv& report) {
+    SummaryIndex summaries;
     // Room for every match at once: each link matches all rows of its document.
     int64_t matches = 0;
-    for (int32_t i = 0; i < links.count(); ++i) matches += documents[links[i].document].rowCount;
+    for (int32_t i = 0; i < report.links.count(); ++i)
+        matches += report.documents[report.links[i].document].rowCount;
     // Nothing to match: there is no list, and no zero-size block is asked for.
-    bool noRoom = matches > 0 && !matched.resize(matches);
-    for (int32_t i = 0; !noRoom && i < links.count(); ++i) {
-        const KeptLink& link = links[i];
-        if (link.reported) logMessage(exporting::reportedWzMessage);
-        if (policy.nestedMatching) {
-            for (int32_t row = 0; !noRoom && row < rows.count(); ++row)
-                if (rows[row].wzKey == link.wzKey && rows[row].wzKey2 == link.wzKey2) noRoom = addMatch(row, i, summaries) != 0;
+    bool noRoom = matches > 0 && !report.matched.resize(matches);
+    for (int32_t i = 0; !noRoom && i < report.links.count(); ++i) {
+        const KeptLink& link = report.links[i];
+        if (link.reported) report.logMessage(reportedWzMessage);
+        if (report.policy.nestedMatching) {
+            for (int32_t row = 0; !noRoom && row < report.rows.count(); ++row)
+                if (report.rows[row].wzKey == link.wzKey && report.rows[row].wzKey2 == link.wzKey2)
+                    noRoom = addMatch(report, row, i, summaries) != 0;
         } else {
-            for (int32_t row = documents[link.document].firstRow; !noRoom && row >= 0; row = rows[row].nextOfDocument)
-                noRoom = addMatch(row, i, summaries) != 0;
+            for (int32_t row = report.documents[link.document].firstRow; !noRoom && row >= 0;
+                 row = report.rows[row].nextOfDocument)
+                noRoom = addMatch(report, row, i, summaries) != 0;
         }
     }
     // Without a match the files need nothing of the scans.
-    if (!noRoom && matched.empty()) releaseLists();
+    if (!noRoom && report.matched.empty()) report.releaseLists();
     if (!noRoom) return 0;
-    releaseLists();
+    report.releaseLists();
     return 1;
 }
 
-int CExportWZDorv::addMatch(int32_t rowIndex, int32_t linkIndex, exporting::SummaryIndex& summaries) {
-    matched.next() = MatchedLine{rowIndex, linkIndex};
-    matched.added();
-
-    const ExportRow& row = rows[rowIndex];
-    const int32_t line = policy.nestedMatching ? summaryLineByLine(summary, row)
-                                               : summaries.find(row.articleIndex, row.unindexedArticle, row.unitPrice);
-    if (line >= 0) {
-        summary[line].netValue += row.netValue;
-        summary[line].quantity += row.quantity;
-        return 0;
-    }
-    if (!summary.makeRoom()) return 1;
-    const SummaryLine& added = summary.next() = summaryLineOf(row);
-    if (!policy.nestedMatching) summaries.add(added.articleIndex, added.unindexedArticle, added.unitPrice, summary.count());
-    summary.added();
-    return 0;
-}
-
-}  // namespace report
+}  // namespace exporting

@@ -1,6 +1,8 @@
 // The WZ scan: documents of the run's counterparty (browse 803 over Tspr) that a kept link
 // names, their lines from the source warehouse (browse 804 over Tspr_dok), one ExportRow per
 // issued line.
+#include "wz_collection.h"
+
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -9,12 +11,13 @@
 #include "host/host.h"
 #include "host/tables.h"
 #include "linked_documents.h"
-#include "report/report_object.h"
 #include "reported_document.h"
 
 namespace exporting {
 
+using report::CExportWZDorv;
 using report::ExportRow;
+using report::LinkedDocument;
 
 namespace {
 
@@ -27,8 +30,6 @@ template <std::size_t N>
 void copyKept(char (&target)[N], const char (&kept)[N]) {
     std::memcpy(target, kept, N);
 }
-
-}  // namespace
 
 // What the scan asks of the host for its rows, once in a run for each key: the delivery place
 // once per counterparty number (52260, 52352), the article index once per article and
@@ -129,8 +130,6 @@ private:
     std::unordered_map<uint32_t, IndexText> indexes_;
 };
 
-namespace {
-
 constexpr int32_t wzDocumentsBrowse = 803;
 constexpr int32_t documentLinesBrowse = 804;
 
@@ -140,52 +139,12 @@ bool isExported(host::tsprDok::Record line, int16_t sourceWarehouse) {
            warehouse(line) == sourceWarehouse;
 }
 
-}  // namespace
-
-}  // namespace exporting
-
-namespace report {
-
-// The member steps below use the helpers above.
-using namespace exporting;
-
-int CExportWZDorv::collectWzRows() {
-    rows.release();
-    matched.release();
-    summary.release();
-    for (int32_t i = 0; i < documents.count(); ++i) {
-        documents[i].firstRow = documents[i].lastRow = -1;
-        documents[i].rowCount = 0;
-    }
-
-    exporting::WzLookups lookups(k4Rec, k9Rec, policy.lookUpEveryLine);
-    // A row without room ends the scan: a run that lost a row must not report its files.
-    bool noRoom = false;
-    host::Browse wzDocuments, lines;
-    if (wzDocuments.start(tsprTable, wzDocumentsBrowse, 0)) {
-        while (!noRoom && wzDocuments.next()) {
-            if (host::tspr::numberText(tsprRec) == exporting::reportedWzNumber) logMessage(exporting::reportedWzMessage);
-            if (host::tspr::counterparty(tsprRec) != options.runCounterparty) continue;
-            const int32_t linked = findDocument(documents, host::tspr::key(tsprRec), host::tspr::key2(tsprRec));
-            if (linked < 0) continue;  // no invoice of the period links it: its lines are not read
-            if (lines.start(tsprDokTable, documentLinesBrowse, host::tspr::key(tsprRec))) {
-                while (!noRoom && lines.next())
-                    if (isExported(tsprDokRec, options.sourceWarehouse))
-                        noRoom = addExportRow(tsprDokRec, tsprRec, lookups, documents[linked]) != 0;
-            }
-            lines.end();
-        }
-    }
-    wzDocuments.end();
-    if (!noRoom) return 0;
-    releaseLists();
-    return 1;
-}
-
-int CExportWZDorv::addExportRow(host::tsprDok::Record line, host::tspr::Record header,
-                                exporting::WzLookups& lookups, LinkedDocument& document) {
-    if (!rows.makeRoom()) return 1;
-    ExportRow& row = rows.next();
+// Appends a row for the current line and document header to the linked document's rows, its
+// delivery place and article index from the scan's look-ups; 1 when no memory was left.
+int addExportRow(CExportWZDorv& report, host::tsprDok::Record line, host::tspr::Record header, WzLookups& lookups,
+                 LinkedDocument& document) {
+    if (!report.rows.makeRoom()) return 1;
+    ExportRow& row = report.rows.next();
     std::memset(&row, 0, sizeof row);
 
     lookups.fillPlace(row, header);
@@ -210,13 +169,51 @@ int CExportWZDorv::addExportRow(host::tsprDok::Record line, host::tspr::Record h
     host::trimText(row.articleName);
 
     row.nextOfDocument = -1;
-    const int32_t index = rows.count();
-    if (document.lastRow >= 0) rows[document.lastRow].nextOfDocument = index;
+    const int32_t index = report.rows.count();
+    if (document.lastRow >= 0) report.rows[document.lastRow].nextOfDocument = index;
     else document.firstRow = index;
     document.lastRow = index;
     ++document.rowCount;
-    rows.added();
+    report.rows.added();
     return 0;
 }
 
-}  // namespace report
+}  // namespace
+
+int collectWzRows(CExportWZDorv& report) {
+    report.rows.release();
+    report.matched.release();
+    report.summary.release();
+    for (int32_t i = 0; i < report.documents.count(); ++i) {
+        report.documents[i].firstRow = report.documents[i].lastRow = -1;
+        report.documents[i].rowCount = 0;
+    }
+
+    WzLookups lookups(report.k4Rec, report.k9Rec, report.policy.lookUpEveryLine);
+    // A row without room ends the scan: a run that lost a row must not report its files.
+    bool noRoom = false;
+    host::Browse wzDocuments, lines;
+    if (wzDocuments.start(report.tsprTable, wzDocumentsBrowse, 0)) {
+        while (!noRoom && wzDocuments.next()) {
+            if (host::tspr::numberText(report.tsprRec) == reportedWzNumber)
+                report.logMessage(reportedWzMessage);
+            if (host::tspr::counterparty(report.tsprRec) != report.options.runCounterparty) continue;
+            const int32_t linked =
+                findDocument(report.documents, host::tspr::key(report.tsprRec), host::tspr::key2(report.tsprRec));
+            if (linked < 0) continue;  // no invoice of the period links it: its lines are not read
+            if (lines.start(report.tsprDokTable, documentLinesBrowse, host::tspr::key(report.tsprRec))) {
+                while (!noRoom && lines.next())
+                    if (isExported(report.tsprDokRec, report.options.sourceWarehouse))
+                        noRoom = addExportRow(report, report.tsprDokRec, report.tsprRec, lookups,
+                                              report.documents[linked]) != 0;
+            }
+            lines.end();
+        }
+    }
+    wzDocuments.end();
+    if (!noRoom) return 0;
+    report.releaseLists();
+    return 1;
+}
+
+}  // namespace exporting

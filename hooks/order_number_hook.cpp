@@ -38,13 +38,6 @@ struct HookCall {
     }
 };
 
-// A pair without a counterparty (0) is not set and matches no document.
-bool configured(const report::ReportOptions& o, int32_t counterparty) {
-    for (int pair = 0; pair < 3; ++pair)  // by value: the options are a packed record
-        if (o.pairCounterparty[pair] != 0 && o.pairCounterparty[pair] == counterparty) return true;
-    return false;
-}
-
 // The note rewritten as the head "Nr zam.:%s;" in 50 characters, then its old second half.
 void writeNote(host::tspr::Record header, const char* orderNo) {
     char* note = host::tspr::note(header);
@@ -62,18 +55,29 @@ void writeNote(host::tspr::Record header, const char* orderNo) {
     std::memcpy(note, rewritten, sizeof rewritten);
 }
 
-// The report object lives only here, for the settings pairs. Without a pair for the document's
-// counterparty the call is handed on while it lives (true, the answer in `answer`); with one
-// the order number is asked for, and the object is gone before the caller hands the call on.
-bool handedOnWithoutPair(const HookCall& call, host::tspr::Record header, int32_t& answer) {
-    report::CExportWZDorv report(report::interactiveFromHost());
-    report.loadOptions();
-    if (!configured(report.options, host::tspr::counterparty(header))) {
-        answer = call.handOn();
-        return true;
-    }
-    if (host::tspr::noOrderPrompt(header) != 0) return false;
+// The settings pairs for one call: a report object of their own, holding the options file's
+// pairs, that lives as long as this scope.
+class SettingsPairsScope {
+public:
+    SettingsPairsScope() : report_(report::interactiveFromHost()) { report_.loadOptions(); }
+    SettingsPairsScope(const SettingsPairsScope&) = delete;
+    SettingsPairsScope& operator=(const SettingsPairsScope&) = delete;
 
+    // A pair without a counterparty (0) is not set and matches no document.
+    bool configured(int32_t counterparty) const {
+        const report::ReportOptions& o = report_.options;
+        for (const int pair : report::settingsPairs)  // by value: the options are a packed record
+            if (o.pairCounterparty[pair] != 0 && o.pairCounterparty[pair] == counterparty) return true;
+        return false;
+    }
+
+private:
+    report::CExportWZDorv report_;
+};
+
+// The order number asked for, unless the document says not to, and written into its note.
+void askOrderNumber(host::tspr::Record header) {
+    if (host::tspr::noOrderPrompt(header) != 0) return;
     report::OrderNumberText orderNo = {};
     exporting::orderNumberFromNote(host::tspr::noteText(header), orderNo);
     if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo, 0) ==
@@ -81,7 +85,6 @@ bool handedOnWithoutPair(const HookCall& call, host::tspr::Record header, int32_
         orderNo[sizeof orderNo - 1] = '\0';
         writeNote(header, orderNo);
     }
-    return false;
 }
 
 int32_t handle(const HookCall& call) {
@@ -95,8 +98,15 @@ int32_t handle(const HookCall& call) {
         host::messageBox("Uwaga", "Błąd operacji dyskowej-mTspr!\nOperacja niekompletna!"_mz, 1);
         return call.handOn();
     }
-    int32_t answer = 0;
-    if (handedOnWithoutPair(call, host::tspr::Record(tspr->record), answer)) return answer;
+    const host::tspr::Record header(tspr->record);
+    {
+        const SettingsPairsScope pairs;
+        // Without a pair for the document's counterparty the call is handed on while the
+        // pairs' report object lives.
+        if (!pairs.configured(host::tspr::counterparty(header))) return call.handOn();
+        askOrderNumber(header);
+    }
+    // With one, the object is gone before the call is handed on.
     return call.handOn();
 }
 

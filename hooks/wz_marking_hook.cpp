@@ -1,6 +1,7 @@
 #include "wz_marking_hook.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "host/browse.h"
 #include "host/entry_guard.h"
@@ -27,6 +28,15 @@ constexpr int32_t browseById = 6, browseBySymbol = 198;
 // The dialog command that the start event sends once for each settings pair of the
 // dialog's counterparty (52034 with 0x400, 2, 1).
 constexpr int32_t pairMatchedCommand[] = {0x400, 2, 1};
+
+// The marks of the host's WZ marking dialog: for the whole load, one marking dialog at a time.
+struct WzMarks {
+    static constexpr std::size_t most = 100;
+    int16_t matchCount = 0;      // settings pairs of the dialog's counterparty at its start
+    int16_t marked[most] = {};   // marked rows (row number + 1), without gaps; 0 = free
+};
+
+WzMarks wzMarks;
 
 // Read through the link at each call, while our registration stands; never our own handler
 // (registered again after a removal that was never made).
@@ -57,7 +67,7 @@ bool searchAlong(host::TableDescriptor* k4, int32_t index, const char* symbol, i
 // The start event: which settings pairs have the dialog's counterparty. False when table 44
 // cannot be opened: the event is then answered 0 and not handed on.
 bool startMarking(report::CExportWZDorv& report) {
-    host::WzMarks& marks = host::moduleState.wzMarks;
+    WzMarks& marks = wzMarks;
     marks.matchCount = 0;
     // Table 44 is opened and not read: a host that cannot give it ends the start event with
     // the message, before the marked rows are cleared and the options read.
@@ -73,7 +83,7 @@ bool startMarking(report::CExportWZDorv& report) {
         host::copyText(symbol, text, 511);
     const int32_t id = FindCounterpartyBySymbol(symbol);
     if (id != 0) {
-        for (int pair = 0; pair < 3; ++pair) {  // by value: the options are a packed record
+        for (const int pair : report::settingsPairs) {  // by value: the options are a packed record
             if (report.options.pairCounterparty[pair] != id) continue;
             host::dialogCommand(pairMatchedCommand[0], pairMatchedCommand[1], pairMatchedCommand[2]);
             ++marks.matchCount;
@@ -86,7 +96,7 @@ bool startMarking(report::CExportWZDorv& report) {
 bool toggleMark() {
     const auto* row = static_cast<const int16_t*>(host::controlData(rowControl));
     const auto value = static_cast<int16_t>((row ? *row : 0) + 1);
-    int16_t (&marked)[host::WzMarks::most] = host::moduleState.wzMarks.marked;
+    int16_t (&marked)[WzMarks::most] = wzMarks.marked;
     int16_t* end = std::end(marked);
     if (int16_t* at = std::find(std::begin(marked), end, value); at != end) {
         std::copy(at + 1, end, at);
@@ -106,7 +116,7 @@ int16_t handle(int32_t code, int32_t kind) {
     const auto k = static_cast<int16_t>(kind), c = static_cast<int16_t>(code);
     if (k == kindStart) {
         if (!startMarking(report)) return 0;
-    } else if (k == kindKey && c == insertKey && host::moduleState.wzMarks.matchCount != 0) {
+    } else if (k == kindKey && c == insertKey && wzMarks.matchCount != 0) {
         if (!toggleMark()) {
             host::messageBox("Uwaga", "Przekroczono 100 WZ!", 1);
             return refused;
@@ -116,6 +126,8 @@ int16_t handle(int32_t code, int32_t kind) {
 }
 
 }  // namespace
+
+void resetWzMarks() { wzMarks = {}; }
 
 int32_t FindCounterpartyBySymbol(const char* symbol) {
     host::TableDescriptor* k4 = host::openPrepared(host::k4::info);

@@ -1,8 +1,10 @@
 #pragma once
-// Everything that lives for the whole load of the module, in one aggregate: zero at load, and
-// back to that by resetModuleState() (the tests' fixtures and the benchmark use it). It lies
-// in the bottom layer because every layer reads its part; each part is written by its owner
-// (attach, binding, registration and initialisation, the report dialog, the marking hook).
+// What attach, binding, registration and initialisation leave for the whole load, in one
+// aggregate: zero at load, and back to that by resetModuleState(). It lies in the bottom layer
+// because the layers above read it (the lifecycle, the bound slots, the links the hooks hand
+// on through); each part is written by its owner. State that only one layer's code uses lies
+// with that code (the report dialog's, the marking hook's); one reset in the top layer puts
+// all of it back at once, for the tests' fixtures and the benchmark.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -55,13 +57,6 @@ struct RecordSizeChecks {
     int32_t result = notComputed;         // the number of mismatches, once computed
 };
 
-// The marks of the host's WZ marking dialog: module-wide, one marking dialog at a time.
-struct WzMarks {
-    static constexpr std::size_t most = 100;
-    int16_t matchCount = 0;      // settings pairs of the dialog's counterparty at its start
-    int16_t marked[most] = {};   // marked rows (row number + 1), without gaps; 0 = free
-};
-
 struct ModuleState {
     // Attach.
     void* ownModule = nullptr;
@@ -79,10 +74,6 @@ struct ModuleState {
     RecordHook savedRecordHook = nullptr;    // the hook found there before ours
     EventHandler* eventHookLink = nullptr;   // 52020's answer for event hook 537
     bool eventHookRegistered = false;        // 52020 was called, whatever it answered
-    // The report dialog's last answer of its warehouse list.
-    int32_t lastPickedWarehouse = 0;
-    // The marking hook.
-    WzMarks wzMarks;
 };
 
 extern ModuleState moduleState;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "report_options.h"
+
 namespace report {
 
 inline constexpr int32_t reportDialogNumber = 20064;
@@ -21,11 +23,12 @@ inline constexpr int16_t periodTo = 16644;          // 0x4104, report dialog; pa
 inline constexpr int16_t listButton = 15872;        // 0x3E00, F4
 inline constexpr int16_t settingsButton = 16392;    // 0x4008, F11
 inline constexpr int16_t warehouseLabel = 15360;    // 0x3C00, report dialog: "F2 Mag. źródłowy"
-// Settings dialog, pairs 1 to 3.
-inline constexpr int16_t pairWarehouseName[3] = {16642, 16643, 16644};
-inline constexpr int16_t pairCounterpartySymbol[3] = {16645, 16646, 16647};
-inline constexpr int16_t pairWarehouseButton[3] = {15360, 15872, 16384};     // F2, F4, F6
-inline constexpr int16_t pairCounterpartyButton[3] = {15616, 16128, 16640};  // F3, F5, F7
+// Settings dialog, one of each for every settings pair, in the pairs' order.
+using PairIds = int16_t[settingsPairCount];
+inline constexpr PairIds pairWarehouseName = {16642, 16643, 16644};
+inline constexpr PairIds pairCounterpartySymbol = {16645, 16646, 16647};
+inline constexpr PairIds pairWarehouseButton = {15360, 15872, 16384};     // F2, F4, F6
+inline constexpr PairIds pairCounterpartyButton = {15616, 16128, 16640};  // F3, F5, F7
 }  // namespace dialog_id
 
 // The block, as the host's dialog services receive it.

@@ -9,9 +9,9 @@
 #include "host/fixed_text.h"
 #include "host/host.h"
 #include "host/mazovia.h"
-#include "host/module_state.h"
 #include "host/tables.h"
 #include "owned_dialog.h"
+#include "report_dialog.h"
 #include "report_object.h"
 
 using namespace host::literals;
@@ -56,6 +56,10 @@ void refreshWarehouse(CExportWZDorv& report, int32_t mode) {
 
 }  // namespace
 
+ReportDialogState reportDialogState;
+
+void resetReportDialogState() { reportDialogState = {}; }
+
 int CExportWZDorv::setPeriodFromDate(const char* text) {
     const bool typed = text && text[0] != '\0';
     host::FixedText<255> work;
@@ -92,7 +96,7 @@ int CExportWZDorv::setPeriodFromDate(const char* text) {
 
 int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
     if (id == dialog_id::listButton && event == eventChosen) {
-        int32_t& lastPicked = host::moduleState.lastPickedWarehouse;
+        int32_t& lastPicked = reportDialogState.lastPickedWarehouse;
         lastPicked = host::warehouseList(lastPicked, warehouseListNumber, 0);
         if (lastPicked >= 0)
             if (void* field = controlData<void>(dialog_id::warehouseNumber))
@@ -148,7 +152,7 @@ int CExportWZDorv::runReportDialog() {
         if (runOwnedDialog(*this, reportDialogNumber, &options, host::Slot::reportDispatch) != dialog_id::ok)
             return 1;
         options.runCounterparty = 0;
-        for (int pair = 0; pair < 3; ++pair) {
+        for (const int pair : settingsPairs) {
             if (options.sourceWarehouse == options.pairWarehouse[pair]) {
                 options.runCounterparty = options.pairCounterparty[pair];
                 break;

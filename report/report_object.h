@@ -3,7 +3,8 @@
 // document hooks as holders of the options. It derives from the host's dialog class
 // WDialogBase: the base part (table pointer and 4 bytes of the host's) comes first, built by
 // host function 20902 and destroyed by 20903, and the host calls the object's operations
-// through its table.
+// through its table. The run's scans and files belong to the layer above, and work on the
+// object's tables, work lists, options and policy.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,11 +14,6 @@
 #include "host/table_descriptor.h"
 #include "host/tables.h"
 #include "report_options.h"
-
-namespace exporting {
-class SummaryIndex;
-class WzLookups;
-}  // namespace exporting
 
 namespace report {
 
@@ -55,12 +51,6 @@ public:
     // The options into the options file, read back to prove it. Always 1.
     int saveOptions();
 
-    // The run: tables, dialog, the scans, both files; 1 when a step before the files stopped it.
-    int runExport();
-    // The scans and both files for the chosen payer, warehouse and period: 0 when both files
-    // were written, 1 when a scan ran out of memory (said, nothing written), 2 when a file was
-    // not written (said).
-    int exportPeriod();
     // The report dialog step: 0 to go on, 1 when the user cancelled or a silent run has no
     // counterparty.
     int runReportDialog();
@@ -73,31 +63,6 @@ public:
 
     // The work lists back to the host's memory service; each is empty afterwards.
     void releaseLists();
-
-    // The invoice scan's walk: the WZ-link lines of the run's counterparty's invoices in the
-    // period, in the order the host gives them, into links, and the documents they name. 1,
-    // with every list released, when the host had no memory for them.
-    int collectLinks();
-    // The WZ scan: one row per issued line from the source warehouse of the run's
-    // counterparty's documents that a kept link names; other documents' lines are not read.
-    // 1, with every list released, when the host had no memory for a row.
-    int collectWzRows();
-    // Appends a row for the current line and document header to the linked document's rows,
-    // its delivery place and article index from the scan's look-ups; 1 when no memory was left.
-    int addExportRow(host::tsprDok::Record line, host::tspr::Record header, exporting::WzLookups& lookups,
-                     LinkedDocument& document);
-    // The matches: for each kept link in order, the rows of its document in row order, into
-    // matched and summary. 1, with every list released, when the host had no memory for the
-    // matches or a summary line.
-    int matchInvoices();
-    // Adds the match of row `row` and link `link` and adds the row into the summary; 1 when
-    // memory ran out.
-    int addMatch(int32_t row, int32_t link, exporting::SummaryIndex& summaries);
-    // The detailed and the summary file; 0 when written and found whole on disk, 1 when
-    // nothing to write, no file, or a write that did not reach the disk (the previous file
-    // then stays as it was).
-    int writeDetailFile();
-    int writeSummaryFile();
 
     // The table that the object's base part points at.
     static const void* const* operationTable();

@@ -3,8 +3,14 @@
 // first 37 bytes are also the data of the report dialog's four fields, in item order.
 #include <cstddef>
 #include <cstdint>
+#include <ranges>
 
 namespace report {
+
+// The settings pairs: each gives a warehouse its counterparty.
+inline constexpr int settingsPairCount = 3;
+// The pairs' positions in order, the one way through them: `for (const int pair : settingsPairs)`.
+inline constexpr auto settingsPairs = std::views::iota(0, settingsPairCount);
 
 #pragma pack(push, 1)
 struct ReportOptions {
@@ -13,8 +19,8 @@ struct ReportOptions {
     int16_t sourceWarehouse;
     char sourceWarehouseName[17];  // as the report dialog last showed it
     int32_t runCounterparty;      // the counterparty of sourceWarehouse; 0 = none
-    int16_t pairWarehouse[3];     // settings pairs 1 to 3
-    int32_t pairCounterparty[3];
+    int16_t pairWarehouse[settingsPairCount];  // the settings pairs, in their order
+    int32_t pairCounterparty[settingsPairCount];
 };
 #pragma pack(pop)
 

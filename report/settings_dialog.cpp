@@ -1,5 +1,5 @@
-// The settings dialog 20063: a counterparty for each of three warehouses, edited straight in
-// the report object's options.
+// The settings dialog 20063: a counterparty for the warehouse of each settings pair, edited
+// straight in the report object's options.
 #include "dialog_controls.h"
 #include "dialog_resources.h"
 #include "host/mazovia.h"
@@ -17,7 +17,7 @@ constexpr int32_t adjustInSettings = 8;
 void refreshWarehouses(CExportWZDorv& report) {
     // The options are a packed record: its fields are read and written by value, never
     // through a reference.
-    for (int pair = 0; pair < 3; ++pair) {
+    for (const int pair : settingsPairs) {
         const int16_t number = host::adjustWarehouse(report.options.pairWarehouse[pair], adjustInSettings);
         report.options.pairWarehouse[pair] = number;
         host::loadWarehouse(number);
@@ -27,7 +27,7 @@ void refreshWarehouses(CExportWZDorv& report) {
 }
 
 void refreshCounterparties(CExportWZDorv& report) {
-    for (int pair = 0; pair < 3; ++pair) {
+    for (const int pair : settingsPairs) {
         const int32_t id = report.options.pairCounterparty[pair];
         const int16_t field = dialog_id::pairCounterpartySymbol[pair];
         if (id == 0) {
@@ -51,8 +51,8 @@ void refreshCounterparties(CExportWZDorv& report) {
     refreshDialog();
 }
 
-int pairOf(const int16_t (&ids)[3], int16_t id) {
-    for (int pair = 0; pair < 3; ++pair)
+int pairOf(const dialog_id::PairIds& ids, int16_t id) {
+    for (const int pair : settingsPairs)
         if (ids[pair] == id) return pair;
     return -1;
 }

@@ -1,16 +1,52 @@
 #!/usr/bin/env bash
 # The plug-in's folders are layers, each including only its own and the ones below it:
 #   host <- report <- export <- hooks <- plugin
-# (bench/ and the tests may include any). Prints every include that points up and fails on one.
+# (bench/ and the tests may include any). Each folder has its namespace (export/'s is
+# `exporting`). Outside comments and literals, a source may name (`N::`, `using namespace N`)
+# only its own layer's namespace and those below, and may open (`namespace N`) only its own:
+# a forward declaration of an upper layer's type, or a member defined in another layer's
+# folder, fails as an include that points up does. Prints every such line and fails on one.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 layers=(host report export hooks plugin)
+namespaces=(host report exporting hooks plugin)  # the layers' namespaces, in their order
 
 rank() {
     local i
     for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done
     echo -1
 }
+
+# check_namespaces FOLDER RANK FILE: prints each line of FILE that names an upper layer's
+# namespace or opens another layer's; fails when there is one.
+read -r -d '' namespace_check <<'PERL' || true
+my ($folder, $own, $file, @ns) = @ARGV;
+open my $in, "<", $file or die "$file: $!";
+my $text = do { local $/; <$in> };
+# Comments and literals become blanks, keeping the lines.
+$text =~ s{//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'}{ (my $m = $&) =~ s/[^\n]/ /g; $m }gse;
+my @lines = split /\n/, $text, -1;
+(my $name = $file) =~ s{.*/}{};
+my $found = 0;
+for my $i (0 .. $#lines) {
+    my $line = $lines[$i];
+    for my $rank (0 .. $#ns) {
+        my $n = $ns[$rank];
+        my $why;
+        if ($rank > $own && $line =~ /(?<![\w:])(?:::)?\Q$n\E::/) {
+            $why = "names ${n}::, the namespace of a layer above $folder/";
+        } elsif ($line =~ /\busing\s+namespace\s+(?:::)?\Q$n\E\b/) {
+            $why = "uses namespace $n, of a layer above $folder/" if $rank > $own;
+        } elsif ($rank != $own && $line =~ /\bnamespace\s+(?:::)?\Q$n\E\b/) {
+            $why = "opens namespace $n, of another layer than $folder/";
+        }
+        next unless $why;
+        print "$folder/$name:", $i + 1, ": $why\n";
+        $found = 1;
+    }
+}
+exit $found;
+PERL
 
 status=0
 for folder in "${layers[@]}"; do
@@ -36,7 +72,10 @@ for folder in "${layers[@]}"; do
                 status=1
             fi
         done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
+        case $file in
+            *.h|*.cpp|*.inc) perl -e "$namespace_check" "$folder" "$own" "$file" "${namespaces[@]}" || status=1 ;;
+        esac
     done
 done
-[ "$status" -eq 0 ] && echo "includes point down: ${layers[*]}"
+[ "$status" -eq 0 ] && echo "includes and namespaces point down: ${layers[*]} (${namespaces[*]})"
 exit "$status"

@@ -164,12 +164,12 @@ TEST_P(NothingMatched, AsksForNoMemoryAndWritesNoFile) {
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
     choose(r, {.periodFrom = "15.01.01", .periodTo = "15.01.31"});  // no invoice in this period
-    EXPECT_EQ(r.collectLinks(), 0);
-    EXPECT_EQ(r.collectWzRows(), 0);
+    EXPECT_EQ(exporting::collectLinks(r), 0);
+    EXPECT_EQ(exporting::collectWzRows(r), 0);
     EXPECT_EQ(r.rows.count(), 0);  // no link of the period: no document's lines are read
-    EXPECT_EQ(r.matchInvoices(), 0);
-    EXPECT_EQ(r.writeDetailFile(), 1);
-    EXPECT_EQ(r.writeSummaryFile(), 1);
+    EXPECT_EQ(exporting::matchInvoices(r), 0);
+    EXPECT_EQ(exporting::writeDetailFile(r), 1);
+    EXPECT_EQ(exporting::writeSummaryFile(r), 1);
     EXPECT_FALSE(zeroSizeAsked);
     EXPECT_FALSE(exportFile("MAGAZYN GŁÓWNY\\1501.csv"));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
@@ -192,11 +192,11 @@ TEST_F(ExportRun, PathThatDoesNotFitWritesNothing) {
     report::CExportWZDorv r(1);
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
-    r.collectLinks();
-    r.collectWzRows();
-    r.matchInvoices();
-    EXPECT_EQ(r.writeDetailFile(), 1);
-    EXPECT_EQ(r.writeSummaryFile(), 1);
+    exporting::collectLinks(r);
+    exporting::collectWzRows(r);
+    exporting::matchInvoices(r);
+    EXPECT_EQ(exporting::writeDetailFile(r), 1);
+    EXPECT_EQ(exporting::writeSummaryFile(r), 1);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"WZ/1277/16?", "Błąd utworzenia pliku w ścieżce.",
                                                         "Błąd utworzenia pliku w ścieżce."}));
     EXPECT_EQ(live("openFiles"), 0);
@@ -295,11 +295,11 @@ TEST_F(ExportRun, FailureAnswersOfTheHostDoNotFailWholeWrites) {
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
     r.saveOptions();
-    r.collectLinks();
-    r.collectWzRows();
-    ASSERT_EQ(r.matchInvoices(), 0);
-    EXPECT_EQ(r.writeDetailFile(), 0);
-    EXPECT_EQ(r.writeSummaryFile(), 0);
+    exporting::collectLinks(r);
+    exporting::collectWzRows(r);
+    ASSERT_EQ(exporting::matchInvoices(r), 0);
+    EXPECT_EQ(exporting::writeDetailFile(r), 0);
+    EXPECT_EQ(exporting::writeSummaryFile(r), 0);
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), 3u);  // WZ/1277/16?, then both files as written; the options saved
     EXPECT_NE(texts[1].find("zapisano 7 pozycji."), std::string::npos);
@@ -318,11 +318,11 @@ TEST_F(ExportRun, SuccessAnswersOfTheHostDoNotHideALostWrite) {
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
     r.saveOptions();
-    r.collectLinks();
-    r.collectWzRows();
-    ASSERT_EQ(r.matchInvoices(), 0);
-    EXPECT_EQ(r.writeDetailFile(), 1);
-    EXPECT_EQ(r.writeSummaryFile(), 0);
+    exporting::collectLinks(r);
+    exporting::collectWzRows(r);
+    ASSERT_EQ(exporting::matchInvoices(r), 0);
+    EXPECT_EQ(exporting::writeDetailFile(r), 1);
+    EXPECT_EQ(exporting::writeSummaryFile(r), 0);
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!");

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "export/export_files.h"
+#include "export/invoice_matching.h"
+#include "export/wz_collection.h"
 #include "report/report_object.h"
 #include "support/scenario_run.h"
 #include "unit_host.h"
@@ -26,12 +29,12 @@ protected:
         report.emplace(1);
         ASSERT_EQ(report->openTables(), 0);
         choose(*report, o);
-        linkResult = report->collectLinks();
-        collectResult = report->collectWzRows();
+        linkResult = exporting::collectLinks(*report);
+        collectResult = exporting::collectWzRows(*report);
         collected = report->rows.count();
-        matchResult = report->matchInvoices();
-        detailResult = report->writeDetailFile();
-        summaryResult = report->writeSummaryFile();
+        matchResult = exporting::matchInvoices(*report);
+        detailResult = exporting::writeDetailFile(*report);
+        summaryResult = exporting::writeSummaryFile(*report);
     }
     // The choices the report dialog leaves in the options: payer, warehouse and period.
     static void choose(report::CExportWZDorv& r, RunOptions o = {}) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "export/export_run.h"
 #include "export_fixture.h"
 #include "support/windows_text.h"
 
@@ -119,8 +120,8 @@ TEST_P(RowGrowth, RoomGrowsBy50ThenDoubles) {
     report::CExportWZDorv r(0);
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
-    ASSERT_EQ(r.collectLinks(), 0);
-    r.collectWzRows();
+    ASSERT_EQ(exporting::collectLinks(r), 0);
+    exporting::collectWzRows(r);
     EXPECT_EQ(r.rows.count(), GetParam().lines);
     EXPECT_EQ(r.rows.capacity(), GetParam().capacity);
 }
@@ -148,9 +149,9 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
     report::CExportWZDorv r(0);
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
-    ASSERT_EQ(r.collectLinks(), 0);
+    ASSERT_EQ(exporting::collectLinks(r), 0);
     // The first row finds no room: the scan ends there, before any look-up.
-    EXPECT_EQ(r.collectWzRows(), 1);
+    EXPECT_EQ(exporting::collectWzRows(r), 1);
     EXPECT_EQ(r.rows.count(), 0);
     EXPECT_EQ(hostCalls(52352), 0);
     EXPECT_EQ(hostCalls(52412), 0);
@@ -284,7 +285,7 @@ TEST_F(ExportRun, EveryPolicyWritesTheSameFiles) {
         ASSERT_EQ(r.openTables(), 0);
         choose(r);
         r.policy = policy;
-        ASSERT_EQ(r.exportPeriod(), 0);
+        ASSERT_EQ(exporting::exportPeriod(r), 0);
         files.push_back(exportFile(warehouseDir + "1605.csv").value_or("") + "|" +
                         exportFile(warehouseDir + "r1605.csv").value_or(""));
     }

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "report/dialog_resources.h"
+#include "report/report_dialog.h"
 #include "report/report_object.h"
 #include "unit_host.h"
 
@@ -103,7 +104,7 @@ TEST_F(ReportDialog, CancelledListKeepsTheFieldAndItsAnswerStartsTheNextList) {
     EXPECT_EQ(picks[0]["start"], 0);
     EXPECT_EQ(picks[0]["answer"], -1);
     EXPECT_EQ(picks[1]["start"], -1);
-    EXPECT_EQ(host::moduleState.lastPickedWarehouse, 3);
+    EXPECT_EQ(report::reportDialogState.lastPickedWarehouse, 3);
     EXPECT_EQ(+report_->options.sourceWarehouse, 3);
     EXPECT_STREQ(report_->options.sourceWarehouseName, "--------");  // warehouse 3 has no name
 }

@@ -6,11 +6,12 @@
 #include "host/host.h"
 #include "host/module_state.h"
 #include "plugin/attach.h"
+#include "plugin/load_state.h"
 
 namespace unit {
 
 void resetPluginState() {
-    host::resetModuleState();
+    plugin::resetLoadState();
 }
 
 void PluginInHost::load(const std::string& scenario) {

@@ -1,0 +1,18 @@
+#pragma once
+// The invoice scan's two steps of a report run, on the report object's tables, options and
+// work lists: the period's WZ-link lines first, then the matches and the summary from them.
+#include "report/report_object.h"
+
+namespace exporting {
+
+// The walk: the WZ-link lines of the run's counterparty's invoices in the period, in the order
+// the host gives them, into links, and the documents they name. 1, with every list released,
+// when the host had no memory for them.
+int collectLinks(report::CExportWZDorv& report);
+
+// The matches: for each kept link in order, the rows of its document in row order, into
+// matched and summary. 1, with every list released, when the host had no memory for the
+// matches or a summary line.
+int matchInvoices(report::CExportWZDorv& report);
+
+}  // namespace exporting
