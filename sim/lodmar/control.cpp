@@ -306,10 +306,11 @@ void announce(const Step& step, std::size_t index) {
     if (step.action == "recordHook") {
         const auto& documents = world().scenario.documents;
         const auto d = std::find_if(documents.begin(), documents.end(),
-                                    [&](const Document& doc) { return doc.key == step.document; });
+                                    [&](const Document& doc) { return doc.record.number(fields::document["key"]) == step.document; });
+        const std::string number = d != documents.end() ? d->record.text(fields::document["number"]) : "";
         what += ", document ";
-        what += d != documents.end() && !d->number.empty()
-                    ? mazoviaToUtf8(d->number) + " (key " + std::to_string(step.document) + ")"
+        what += !number.empty()
+                    ? mazoviaToUtf8(number) + " (key " + std::to_string(step.document) + ")"
                     : std::to_string(step.document);
         what += ", event " + std::to_string(step.event) + "/" + std::to_string(step.sub);
     }

@@ -61,9 +61,9 @@ const DialogItem* itemWithHotKey(const DialogDef& def, int32_t code) {
 }
 
 // A pick list's entries in the order it lists them.
-template <class T>
-std::vector<T> sortedBy(std::vector<T> items, int32_t T::*key) {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return a.*key < b.*key; });
+std::vector<RecordValues> sortedBy(std::vector<RecordValues> items, const fields::Field& key) {
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const RecordValues& a, const RecordValues& b) { return a.number(key) < b.number(key); });
     return items;
 }
 
@@ -330,8 +330,10 @@ void Service<52034>::call(int32_t a, int32_t b, int32_t c) {
 int16_t Service<52337>::call(int32_t start, int32_t, int32_t) {
     int16_t answer = -1;
     std::vector<PickEntry> entries;
-    for (const Warehouse& wh : sortedBy(world().scenario.warehouses, &Warehouse::number))
-        entries.push_back({"pick:" + std::to_string(wh.number), mazoviaToUtf8(wh.name), wh.number == start});
+    constexpr const fields::Field& number = fields::warehouse["number"];
+    for (const RecordValues& wh : sortedBy(world().scenario.warehouses, number))
+        entries.push_back({"pick:" + std::to_string(wh.number(number)), mazoviaToUtf8(wh.text(fields::warehouse["name"])),
+                           wh.number(number) == start});
     if (const auto pick = pickKey("warehouse", entries); pick && *pick != "cancel")
         answer = static_cast<int16_t>(std::atoi(pick->c_str()));
     world().transcript.write({{"event", "pickList"}, {"list", "warehouse"}, {"start", start}, {"answer", answer}});
@@ -344,8 +346,10 @@ int32_t Service<51665>::call(int32_t, int32_t, int32_t) {
     World& w = world();
     int32_t answer = -1;
     std::vector<PickEntry> entries;
-    for (const Counterparty& c : sortedBy(w.scenario.counterparties, &Counterparty::id))
-        entries.push_back({"pick:" + std::to_string(c.id), mazoviaToUtf8(c.symbol) + "  " + mazoviaToUtf8(c.name)});
+    constexpr const fields::Field& idField = fields::counterparty["id"];
+    for (const RecordValues& c : sortedBy(w.scenario.counterparties, idField))
+        entries.push_back({"pick:" + std::to_string(c.number(idField)), mazoviaToUtf8(c.text(fields::counterparty["symbol"])) +
+                                                                       "  " + mazoviaToUtf8(c.text(fields::counterparty["name"]))});
     if (const auto pick = pickKey("counterparty", entries); pick && *pick != "cancel") {
         const int32_t id = std::atoi(pick->c_str());
         const auto& list = w.data.counterpartiesById;

@@ -234,16 +234,16 @@ void buildWorld(Scenario scenario, const std::string& outDir, const std::string&
     }
 
     const HostConfig& host = w.scenario.host;
-    for (const fields::TableShape& shape : fields::tables) {
-        int32_t size = shape.recordSize;
+    for (const fields::Layout* shape : fields::tables) {
+        int32_t size = shape->recordSize;
         auto table = std::make_unique<Table>();
-        table->number = shape.number;
-        if (auto it = host.recordSizes.find(shape.number); it != host.recordSizes.end()) {
+        table->number = shape->number;
+        if (auto it = host.recordSizes.find(shape->number); it != host.recordSizes.end()) {
             table->absent = !it->second;  // the host has no such table
             size = it->second.value_or(size);
         }
         resizeRecord(*table, size);  // exactly the size reported: an over-read meets the guard
-        w.tables[shape.number] = std::move(table);
+        w.tables[shape->number] = std::move(table);
     }
     // Reserved, never committed: a call through a freed event-hook slot faults at once.
     w.freedHandler = reinterpret_cast<EventHandler>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
