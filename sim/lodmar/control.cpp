@@ -174,8 +174,8 @@ bool callable(const void* hook, const void* hostOwn, const std::string& step) {
 // The user picks the menu entry with this command: the host calls the entry's command.
 void runMenu(const Step& step) {
     World& w = world();
-    auto it = std::find_if(w.menu.begin(), w.menu.end(), [&](const auto& m) { return m.command == step.command; });
-    if (it == w.menu.end()) {
+    auto it = std::find_if(w.state.menu.begin(), w.state.menu.end(), [&](const auto& m) { return m.command == step.command; });
+    if (it == w.state.menu.end()) {
         w.transcript.write({{"event", "menuMissing"}, {"command", step.command}});
         return;
     }
@@ -192,28 +192,28 @@ json argsOf(const std::optional<std::vector<int32_t>>& args) {
 // event, the sub-code and nine further arguments; the buffer is stored back afterwards.
 void runRecordHook(const Step& step) {
     World& w = world();
-    auto doc = std::find_if(w.data.documents.begin(), w.data.documents.end(),
+    auto doc = std::find_if(w.store.data.documents.begin(), w.store.data.documents.end(),
                             [&](const Record& r) { return documentKey(r) == step.document; });
     Table* tspr = findTable(44);
     Table* lines = findTable(45);
-    if (doc == w.data.documents.end() || !tspr || !lines) {
+    if (doc == w.store.data.documents.end() || !tspr || !lines) {
         scriptError("recordHook: no document " + std::to_string(step.document) + " in table 44");
         return;
     }
     RecordHook hook;
     std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
-    if (step.stale) hook = w.installedRecordHook;
+    if (step.stale) hook = w.state.installedRecordHook;
     if (!hook) {
         json missing = {{"event", "recordHookMissing"}, {"document", step.document}};
         if (step.stale) missing["stale"] = true;
         w.transcript.write(missing);
         return;
     }
-    if (!callable(reinterpret_cast<const void*>(hook), reinterpret_cast<const void*>(w.hostRecordHook), "recordHook"))
+    if (!callable(reinterpret_cast<const void*>(hook), reinterpret_cast<const void*>(w.state.hostRecordHook), "recordHook"))
         return;
     placeRecord(*tspr, *doc);
-    w.previousRecordCall.reset();
-    w.previousHeld = nullptr;
+    w.state.previousRecordCall.reset();
+    w.state.previousHeld = nullptr;
     const auto& a = step.args;
     const int32_t result = hook(step.event, step.sub, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
     std::memcpy(doc->data(), tspr->record.data(), std::min(doc->size(), tspr->record.size()));
@@ -222,9 +222,9 @@ void runRecordHook(const Step& step) {
     json event = {{"event", "recordHook"}, {"document", step.document}, {"hookEvent", step.event},
                   {"sub", step.sub}, {"args", args}, {"result", result},
                   {"note", mazoviaToUtf8(documentNote(*doc))},
-                  {"previousCalled", w.previousRecordCall.has_value()},
-                  {"previousArgs", argsOf(w.previousRecordCall)},
-                  {"previousHeld", w.previousHeld}};
+                  {"previousCalled", w.state.previousRecordCall.has_value()},
+                  {"previousArgs", argsOf(w.state.previousRecordCall)},
+                  {"previousHeld", w.state.previousHeld}};
     if (step.stale) event["stale"] = true;
     w.transcript.write(event);
 }
@@ -235,11 +235,11 @@ void runEventHook(const Step& step) {
     World& w = world();
     EventHandler handler = nullptr;
     if (step.stale) {
-        if (auto installed = w.installedEventHandlers.find(step.number); installed != w.installedEventHandlers.end())
+        if (auto installed = w.state.installedEventHandlers.find(step.number); installed != w.state.installedEventHandlers.end())
             handler = installed->second;
-    } else if (auto it = std::find_if(w.eventHooks.rbegin(), w.eventHooks.rend(),
+    } else if (auto it = std::find_if(w.state.eventHooks.rbegin(), w.state.eventHooks.rend(),
                                       [&](const auto& h) { return h.number == step.number; });
-               it != w.eventHooks.rend()) {
+               it != w.state.eventHooks.rend()) {
         handler = it->handler;
     }
     if (!handler) {
@@ -251,7 +251,7 @@ void runEventHook(const Step& step) {
     if (!callable(reinterpret_cast<const void*>(handler), reinterpret_cast<const void*>(&previousEventHandler),
                   "eventHook"))
         return;
-    auto& controls = w.hookControls;
+    auto& controls = w.dialogs.hookControls;
     controls = {};
     controls.open = true;
     for (const auto& [id, value] : step.controls) {
@@ -266,12 +266,12 @@ void runEventHook(const Step& step) {
     }
     for (const EventCall& call : step.calls) {
         if (call.row) controls.row = static_cast<int16_t>(*call.row);
-        w.previousEventCall.reset();
-        w.previousHeld = nullptr;
+        w.state.previousEventCall.reset();
+        w.state.previousHeld = nullptr;
         const int16_t result = handler(call.code, call.kind);
         json event = {{"event", "eventHookCall"}, {"code", call.code}, {"kind", call.kind},
-                      {"result", result}, {"previousCalled", w.previousEventCall.has_value()},
-                      {"previousArgs", argsOf(w.previousEventCall)}, {"previousHeld", w.previousHeld}};
+                      {"result", result}, {"previousCalled", w.state.previousEventCall.has_value()},
+                      {"previousArgs", argsOf(w.state.previousEventCall)}, {"previousHeld", w.state.previousHeld}};
         if (step.stale) event["stale"] = true;
         w.transcript.write(event);
     }
@@ -288,14 +288,14 @@ void accountStep(const Step& step) {
     for (const auto& [what, n] : held.items())
         if (n.get<int>() > 0) fault(std::to_string(n.get<int>()) + " " + what + " still held", when);
     w.afterSteps.push_back({{"step", step.action}, {"held", held}});
-    for (const auto& [number, table] : w.tables)
+    for (const auto& [number, table] : w.store.tables)
         if (const std::string damage = damageOf(*table); !damage.empty()) fault(damage, when);
     // The record hook as the plug-in put it in, for a later stale call.
     if (Table* lines = findTable(45)) {
         RecordHook hook;
         std::memcpy(&hook, lines->descriptor + descriptorRecordHook, sizeof hook);
-        if (hook && hook != w.hostRecordHook && inPlugin(reinterpret_cast<const void*>(hook)))
-            w.installedRecordHook = hook;
+        if (hook && hook != w.state.hostRecordHook && inPlugin(reinterpret_cast<const void*>(hook)))
+            w.state.installedRecordHook = hook;
     }
 }
 
@@ -356,20 +356,20 @@ void runStep(const Step& step, std::size_t index) {
 json stateOf() {
     World& w = world();
     json documents = json::array();
-    for (const Record& d : w.data.documents)
+    for (const Record& d : w.store.data.documents)
         documents.push_back({{"key", documentKey(d)}, {"note", mazoviaToUtf8(documentNote(d))}});
     json settings = json::object();
-    for (const auto& [section, keys] : w.settings)
+    for (const auto& [section, keys] : w.state.settings)
         for (const auto& [key, value] : keys) settings[section][key] = value;
     bool hookInstalled = false;
     if (Table* t = findTable(45)) {
         RecordHook hook;
         std::memcpy(&hook, t->descriptor + descriptorRecordHook, sizeof hook);
-        hookInstalled = hook != nullptr && hook != w.hostRecordHook;
+        hookInstalled = hook != nullptr && hook != w.state.hostRecordHook;
     }
     json menu = json::array(), hooks = json::array();
-    for (const auto& m : w.menu) menu.push_back({{"command", m.command}, {"caption", mazoviaToUtf8(m.caption)}});
-    for (const auto& h : w.eventHooks) hooks.push_back(h.number);
+    for (const auto& m : w.state.menu) menu.push_back({{"command", m.command}, {"caption", mazoviaToUtf8(m.caption)}});
+    for (const auto& h : w.state.eventHooks) hooks.push_back(h.number);
     json calls = json::object();
     for (std::size_t ordinal = 0; ordinal < w.hostCalls.size(); ++ordinal)
         if (w.hostCalls[ordinal]) calls[std::to_string(ordinal)] = w.hostCalls[ordinal];
@@ -377,14 +377,14 @@ json stateOf() {
             {"menu", menu},
             {"eventHooks", hooks},
             {"recordHookInstalled", hookInstalled},
-            {"stateWord", w.stateWord},
-            {"memoryBlocksLive", w.memoryBlocks.size()},
-            {"memoryPeak", w.memoryPeak},
-            {"directoriesMade", w.directoriesMade},
+            {"stateWord", w.state.stateWord},
+            {"memoryBlocksLive", w.memory.blocks.size()},
+            {"memoryPeak", w.memory.peak},
+            {"directoriesMade", w.files.directoriesMade},
             {"afterSteps", w.afterSteps},
-            {"resizeCalls", w.resizeCalls},
-            {"writeCalls", w.writeCalls},
-            {"pluginAllocations", w.pluginAllocations},
+            {"resizeCalls", w.memory.resizeCalls},
+            {"writeCalls", w.files.writeCalls},
+            {"pluginAllocations", w.memory.pluginAllocations},
             {"documents", documents},
             {"hostCalls", calls}};
 }
@@ -451,7 +451,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
 void hostsim_run(void) {
     World& w = world();
     if (!w.plugin) return;  // nothing to drive
-    w.countingAllocations = true;
+    w.memory.countingAllocations = true;
     for (std::size_t i = 0; i < w.scenario.steps.size(); ++i) {
         const Step& step = w.scenario.steps[i];
         try {
@@ -514,7 +514,8 @@ long long hostsim_callCount(int ordinal) {
 
 int hostsim_count(const char* what) {
     try {
-        return countLive(what ? what : "");
+        const auto held = heldNamed(what ? what : "");
+        return held ? countLive(*held) : -1;
     } catch (...) {
         return -1;
     }

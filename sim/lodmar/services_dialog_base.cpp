@@ -18,24 +18,24 @@ const void* baseOperations[35] = {};
 // 20902: construct the base part on the object (thiscall).
 void Service<20902>::call(void* self) {
     World& w = world();
-    const uint32_t serial = w.nextDialogSerial++;
+    const uint32_t serial = w.dialogs.nextSerial++;
     const void* table = baseOperations;
     std::memcpy(self, &table, sizeof table);
     std::memcpy(static_cast<char*>(self) + 4, &serial, sizeof serial);
-    w.dialogBases[self] = serial;
+    w.dialogs.bases[self] = serial;
 }
 
 // 20903: destroy the base part; only an object the base built.
 void Service<20903>::call(void* self) {
     World& w = world();
-    auto it = w.dialogBases.find(self);
+    auto it = w.dialogs.bases.find(self);
     uint32_t serial = 0;
     std::memcpy(&serial, static_cast<char*>(self) + 4, sizeof serial);
-    if (it == w.dialogBases.end() || it->second != serial) {
+    if (it == w.dialogs.bases.end() || it->second != serial) {
         fault("20903 given an object that 20902 did not build", "destroy");
         return;
     }
-    w.dialogBases.erase(it);
+    w.dialogs.bases.erase(it);
 }
 
 // The inherited operations record the object and the arguments; the answer is the ordinal.

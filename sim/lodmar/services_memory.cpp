@@ -10,14 +10,14 @@ namespace sim {
 namespace {
 
 void blockGone(World& w, std::map<void*, std::size_t>::iterator block) {
-    w.memoryLive -= block->second;
-    w.memoryBlocks.erase(block);
+    w.memory.live -= block->second;
+    w.memory.blocks.erase(block);
 }
 
 void blockHeld(World& w, void* block, std::size_t bytes) {
-    w.memoryBlocks[block] = bytes;
-    w.memoryLive += bytes;
-    w.memoryPeak = std::max(w.memoryPeak, w.memoryLive);
+    w.memory.blocks[block] = bytes;
+    w.memory.live += bytes;
+    w.memory.peak = std::max(w.memory.peak, w.memory.live);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ void blockHeld(World& w, void* block, std::size_t bytes) {
 // block unchanged) at the calls and above the size the scenario's faults name.
 int32_t Service<21281>::call(void** block, int32_t bytes) {
     World& w = world();
-    const int32_t call = ++w.resizeCalls;
+    const int32_t call = ++w.memory.resizeCalls;
     const Faults& faults = w.scenario.faults;
     const bool failHere =
         std::find(faults.resizeFailAt.begin(), faults.resizeFailAt.end(), call) != faults.resizeFailAt.end() ||
@@ -36,8 +36,8 @@ int32_t Service<21281>::call(void** block, int32_t bytes) {
         return 0;
     }
     void* old = *block;
-    const auto held = old ? w.memoryBlocks.find(old) : w.memoryBlocks.end();
-    if (old && held == w.memoryBlocks.end()) {
+    const auto held = old ? w.memory.blocks.find(old) : w.memory.blocks.end();
+    if (old && held == w.memory.blocks.end()) {
         fault("21281 given a block the host never gave", "resize");
         return 0;
     }
@@ -61,8 +61,8 @@ int32_t Service<21281>::call(void** block, int32_t bytes) {
 void Service<21287>::call(void* block) {
     World& w = world();
     if (!block) return;
-    const auto held = w.memoryBlocks.find(block);
-    if (held == w.memoryBlocks.end()) {
+    const auto held = w.memory.blocks.find(block);
+    if (held == w.memory.blocks.end()) {
         fault("21287 given a block the host never gave", "free");
         return;
     }
@@ -71,6 +71,6 @@ void Service<21287>::call(void* block) {
 }
 
 // 37974: address of the silent-mode flag.
-int32_t* Service<37974>::call() { return &world().silentFlag; }
+int32_t* Service<37974>::call() { return &world().state.silentFlag; }
 
 }  // namespace sim
