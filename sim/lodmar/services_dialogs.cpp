@@ -45,7 +45,7 @@ using Dispatch = int32_t(LODMAR_CALL*)(void* owner, int32_t id, int32_t event);
 
 
 const BinderLayout* liveBinder(const void* binder) {
-    if (!binder || !world().dialogs.binders.count(const_cast<void*>(binder))) return nullptr;
+    if (!binder || !dialogs().binders.count(const_cast<void*>(binder))) return nullptr;
     return static_cast<const BinderLayout*>(binder);
 }
 
@@ -270,13 +270,13 @@ std::optional<std::string> pickKey(const char* list, const std::vector<PickEntry
 void* Service<20972>::call(void* binder, void* owner, const void* dispatch) {
     const BinderLayout layout{binderTable, owner, const_cast<void*>(dispatch), binderMark};
     std::memcpy(binder, &layout, sizeof layout);
-    world().dialogs.binders.insert(binder);
+    dialogs().binders.insert(binder);
     return binder;
 }
 
 // 20973: destroy the binder.
 void Service<20973>::call(void* binder) {
-    if (!world().dialogs.binders.erase(binder)) {
+    if (!dialogs().binders.erase(binder)) {
         fault("20973 given storage that holds no event binder", "destroy binder");
         return;
     }
@@ -307,15 +307,15 @@ int16_t Service<52026>::call(const void* resources, int32_t number, void* data, 
 
 // 52033: the data of a control of the innermost running dialog; null when it has none.
 void* Service<52033>::call(int32_t id) {
-    World& w = world();
-    if (w.dialogs.running.empty()) {
+    DialogService& ds = dialogs();
+    if (ds.running.empty()) {
         // The host's own dialog that event hook 537 serves.
-        if (!w.dialogs.hookControls.open) return nullptr;
-        if (id == 0x4105) return w.dialogs.hookControls.symbol;
-        if (id == 0x4001) return &w.dialogs.hookControls.row;
+        if (!ds.hookControls.open) return nullptr;
+        if (id == 0x4105) return ds.hookControls.symbol;
+        if (id == 0x4001) return &ds.hookControls.row;
         return nullptr;
     }
-    RunningDialog& d = *w.dialogs.running.back();
+    RunningDialog& d = *ds.running.back();
     for (std::size_t i = 0; i < d.def->items.size(); ++i)
         if (d.def->items[i].isField() && d.def->items[i].id == static_cast<int16_t>(id)) return d.fieldData[i];
     return nullptr;

@@ -49,7 +49,7 @@ void Service<52082>::call(int32_t command) {
 }
 
 // 32300 and 32408: the host's state word.
-uint16_t Service<32300>::call() { return world().state.stateWord; }
+uint16_t Service<32300>::call() { return hostState().stateWord; }
 
 void Service<32408>::call(int32_t mask, int32_t set) {
     World& w = world();
@@ -106,9 +106,9 @@ void Service<52023>::call(int32_t number, int16_t* answer, int32_t, const char* 
 }
 
 int16_t settingsRead(const char* section, const char* key, const char* format, va_list args) {
-    World& w = world();
-    const auto s = w.state.settings.find(mazoviaToUtf8(section ? section : ""));
-    if (s == w.state.settings.end()) return 1;
+    HostState& host = hostState();
+    const auto s = host.settings.find(mazoviaToUtf8(section ? section : ""));
+    if (s == host.settings.end()) return 1;
     const auto k = s->second.find(mazoviaToUtf8(key ? key : ""));
     if (k == s->second.end()) return 1;
     const std::string value = utf8ToMazovia(k->second).value_or(k->second);
@@ -116,7 +116,7 @@ int16_t settingsRead(const char* section, const char* key, const char* format, v
 }
 
 int16_t settingsWrite(const char* section, const char* key, const std::string& value) {
-    world().state.settings[mazoviaToUtf8(section ? section : "")][mazoviaToUtf8(key ? key : "")] = mazoviaToUtf8(value);
+    hostState().settings[mazoviaToUtf8(section ? section : "")][mazoviaToUtf8(key ? key : "")] = mazoviaToUtf8(value);
     return 0;
 }
 
