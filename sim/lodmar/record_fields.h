@@ -68,7 +68,8 @@ constexpr bool sound(const Layout& layout) {
     return true;
 }
 
-// The rows stand in the order the scenario reader takes them.
+// The rows stand in the order the scenario reader checks them (a document's "type", no field
+// of the record, before "kind").
 namespace rows {
 inline constexpr Field document[] = {
     {"key", 1465, Kind::int32},          {"key2", 1461, Kind::int32},       {"kind", 1429, Kind::int16},

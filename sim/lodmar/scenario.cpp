@@ -143,8 +143,9 @@ void readDate(Fields& f, const char* key, std::string& out) {
 // A host record's fields by its table (record_fields.h): a number as a whole number the
 // host's int can hold (stored as its field's type), an amount, a text within its field's
 // room, a date as an ISO date.
-RecordValues recordOf(Fields& f, RecordValues values) {
-    for (const fields::Field& field : values.layout().fields) {
+RecordValues recordOf(Fields& f, RecordValues values, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    const auto rows = values.layout().fields;
+    for (const fields::Field& field : rows.subspan(from, std::min(to, rows.size()) - from)) {
         RecordValues::Value& value = values[field];
         switch (field.kind) {
         case fields::Kind::byte:
@@ -364,9 +365,14 @@ std::string bytesOfHex(const std::string& hex, const std::string& path) {
 Document documentOf(const json& j, const std::string& path) {
     Fields f(j, path);
     Document d;
+    // A document's fields are checked in the table's order with its "type" before "kind", whose
+    // default the type gives.
+    constexpr const fields::Field& kind = fields::document["kind"];
+    const std::size_t kindRow = fields::document.indexOf(kind);
+    d.record = recordOf(f, std::move(d.record), 0, kindRow);
     if (const json* v = f.take("type")) d.type = stringOf(*v, f.at("type"));
-    d.record[fields::document["kind"]] = d.type == "FV" ? 5 : d.type == "WZ" ? 2 : 0;
-    d.record = recordOf(f, std::move(d.record));
+    d.record[kind] = d.type == "FV" ? 5 : d.type == "WZ" ? 2 : 0;
+    d.record = recordOf(f, std::move(d.record), kindRow);
     readList(f, "lines", d.lines, [](const json& item, const std::string& p) { return recordOf(item, p, fields::line); });
     readList(f, "links", d.links, [](const json& item, const std::string& p) { return recordOf(item, p, fields::link); });
     f.finish();
