@@ -94,7 +94,7 @@ struct HostChange {
 };
 
 // The steps a scenario can take, by their "do" names: one table for the reader and the
-// dispatcher (control.cpp).
+// dispatcher (steps.cpp).
 enum class StepKind {
     registration, fixedAnswers, initialise, menu, recordHook, eventHook, diagnostics,
     unregister, unload, reload, changeHost
