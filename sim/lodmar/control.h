@@ -21,8 +21,8 @@ __attribute__((__cdecl__)) void hostsim_pluginLoaded(void* module, const char* p
 __attribute__((__cdecl__)) void hostsim_run(void);
 // Writes state.json, frees the plug-in if still loaded; answers the exit status (0, 3 or 1).
 __attribute__((__cdecl__)) int hostsim_close(void);
-// How many of these the plug-in holds now: "dialogBases", "memoryBlocks", "fileHolders",
-// "openFiles"; -1 for another name.
+// How many of a held resource the plug-in holds now, by its name in heldNames (world.h);
+// -1 for a name that is none of them.
 __attribute__((__cdecl__)) int hostsim_count(const char* what);
 // How many times the plug-in has called host function `ordinal` in this run (as state.json's
 // "hostCalls" counts); 0 for all host functions together.

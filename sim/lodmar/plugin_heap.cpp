@@ -25,8 +25,8 @@ ReallocFn systemRealloc = nullptr;
 // Counts one request; true when the scenario makes this one fail.
 bool allocationFails(const char* function, std::size_t bytes) {
     World& w = world();
-    if (!w.countingAllocations) return false;
-    const int32_t request = ++w.pluginAllocations;
+    if (!w.memory.countingAllocations) return false;
+    const int32_t request = ++w.memory.pluginAllocations;
     const auto& failing = w.scenario.faults.allocFailAt;
     if (std::find(failing.begin(), failing.end(), request) == failing.end()) return false;
     injectedFault(std::string(function) + " of " + std::to_string(bytes) + " bytes answers null",

@@ -1,120 +1,132 @@
 #pragma once
-// The host's tables and where a scenario's fields stand in their records: one catalogue for
-// the scenario reader (a field's name in the scenario, a text's room) and the record builder
-// (records.cpp: offsets, widths, record sizes).
+// The host's tables and their records, one table of fields per record: each field's name in
+// the scenario, its offset, its kind and, for a text, its room. The scenario reader
+// (scenario.cpp) reads a record's fields from this table and the record builder (records.cpp)
+// places them by it; nothing else in the simulator spells a field's place. A new field is one
+// row here (and its row in the plug-in's host/tables.h).
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace sim::fields {
 
-// A text of at most `room` characters and its terminator.
-struct Text {
-    const char* name;
-    std::size_t offset, room;
-    constexpr std::size_t width() const { return room + 1; }
+enum class Kind {
+    byte,    // uint8
+    int16,
+    int32,
+    amount,  // double
+    text,    // at most `room` characters and a terminator
+    date,    // the host's date text "YY.MM.DD" and its terminator
 };
 
-// A number stored as T.
-template <class T>
-struct Number {
-    const char* name;
+struct Field {
+    const char* name;  // in the scenario
     std::size_t offset;
-    using Type = T;
-    static constexpr std::size_t width() { return sizeof(T); }
+    Kind kind;
+    std::size_t room = 0;  // a text's characters
+
+    constexpr std::size_t width() const {
+        switch (kind) {
+        case Kind::byte: return 1;
+        case Kind::int16: return 2;
+        case Kind::int32: return 4;
+        case Kind::amount: return 8;
+        case Kind::text: return room + 1;
+        case Kind::date: return 9;
+        }
+        return 0;
+    }
 };
 
-// The host's own date text "YY.MM.DD" and its terminator.
-struct DateText {
-    const char* name;
-    std::size_t offset;
-    static constexpr std::size_t width() { return 9; }
-};
-
-struct TableShape {
+// One host table: its number, its record size in this host and its record's fields.
+struct Layout {
     int32_t number;
     int32_t recordSize;
+    std::span<const Field> fields;
+
+    // The field of this name; a name the record has not does not compile.
+    consteval const Field& operator[](std::string_view name) const {
+        for (const Field& f : fields)
+            if (std::string_view(f.name) == name) return f;
+        throw "no such field";
+    }
+    // The field's place in `fields`.
+    constexpr std::size_t indexOf(const Field& field) const { return static_cast<std::size_t>(&field - fields.data()); }
 };
 
-template <class... Field>
-constexpr bool inside(const TableShape& table, const Field&... field) {
-    return ((field.offset + field.width() <= static_cast<std::size_t>(table.recordSize)) && ...);
+// Every field inside its record, none overlapping another: the one check of the tables.
+constexpr bool sound(const Layout& layout) {
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+        const Field& a = layout.fields[i];
+        if (a.offset + a.width() > static_cast<std::size_t>(layout.recordSize)) return false;
+        for (std::size_t j = i + 1; j < layout.fields.size(); ++j) {
+            const Field& b = layout.fields[j];
+            if (a.offset < b.offset + b.width() && b.offset < a.offset + a.width()) return false;
+        }
+    }
+    return true;
 }
 
-// Documents (table 44).
-namespace document {
-inline constexpr TableShape table{44, 1469};
-inline constexpr Text invoiceNumber{"invoiceNumber", 2, 16}, number{"number", 19, 60}, note{"note", 436, 100};
-inline constexpr Number<uint8_t> flags{"flags", 219};
-inline constexpr DateText date{"date", 230};
-inline constexpr Number<int16_t> noOrderPrompt{"noOrderPrompt", 403}, kind{"kind", 1429};
-inline constexpr Number<int32_t> recipient{"recipient", 1449}, counterparty{"counterparty", 1453},
-    key2{"key2", 1461}, key{"key", 1465};
-static_assert(inside(table, invoiceNumber, number, note, flags, date, noOrderPrompt, kind, recipient,
-                     counterparty, key2, key));
-}  // namespace document
+// The rows stand in the order the scenario reader checks them (a document's "type", no field
+// of the record, before "kind").
+namespace rows {
+inline constexpr Field document[] = {
+    {"key", 1465, Kind::int32},          {"key2", 1461, Kind::int32},       {"kind", 1429, Kind::int16},
+    {"number", 19, Kind::text, 60},      {"invoiceNumber", 2, Kind::text, 16}, {"date", 230, Kind::date},
+    {"counterparty", 1453, Kind::int32}, {"recipient", 1449, Kind::int32},  {"flags", 219, Kind::byte},
+    {"noOrderPrompt", 403, Kind::int16}, {"note", 436, Kind::text, 100},
+};
+inline constexpr Field line[] = {
+    {"article", 511, Kind::int16},      {"name", 2, Kind::text, 137},      {"quantity", 140, Kind::int32},
+    {"warehouse", 509, Kind::int16},    {"flags", 200, Kind::byte},        {"price150", 150, Kind::amount},
+    {"value158", 158, Kind::amount},    {"value176", 176, Kind::amount},   {"price192", 192, Kind::amount},
+};
+inline constexpr Field link[] = {
+    {"kind", 376, Kind::int16},  {"note", 2, Kind::text, 300}, {"wzNumber", 312, Kind::text, 60},
+    {"wzKey", 528, Kind::int32}, {"wzKey2", 532, Kind::int32},
+};
+inline constexpr Field counterparty[] = {
+    {"id", 1532, Kind::int32}, {"symbol", 2, Kind::text, 16}, {"name", 19, Kind::text, 100},
+    {"place", 120, Kind::text, 200},
+};
+inline constexpr Field stock[] = {
+    {"article", 0, Kind::int32}, {"warehouse", 4, Kind::int16}, {"index", 140, Kind::text, 60},
+};
+inline constexpr Field warehouse[] = {
+    {"number", 0, Kind::int16}, {"name", 4, Kind::text, 100},
+};
+// The plug-in's options file: pair i's warehouse and payer stand at "warehouse" and
+// "counterparty" plus i times their width.
+inline constexpr Field options[] = {
+    {"periodFrom", 0, Kind::date},           {"periodTo", 9, Kind::date},
+    {"sourceWarehouse", 18, Kind::int16},    {"sourceWarehouseName", 20, Kind::text, 16},
+    {"runCounterparty", 37, Kind::int32},    {"warehouse", 41, Kind::int16},
+    {"counterparty", 47, Kind::int32},
+};
+}  // namespace rows
 
-// Document lines (table 45).
-namespace line {
-inline constexpr TableShape table{45, 515};
-inline constexpr Text name{"name", 2, 137};
-inline constexpr Number<int32_t> quantity{"quantity", 140};
-inline constexpr Number<double> price150{"price150", 150}, value158{"value158", 158}, value176{"value176", 176},
-    price192{"price192", 192};
-inline constexpr Number<uint8_t> flags{"flags", 200};
-inline constexpr Number<int16_t> warehouse{"warehouse", 509}, article{"article", 511};
-static_assert(inside(table, name, quantity, price150, value158, value176, price192, flags, warehouse, article));
-}  // namespace line
-
-// A document's links to other documents (table 201).
-namespace link {
-inline constexpr TableShape table{201, 536};
-inline constexpr Text note{"note", 2, 300}, wzNumber{"wzNumber", 312, 60};
-inline constexpr Number<int16_t> kind{"kind", 376};
-inline constexpr Number<int32_t> wzKey{"wzKey", 528}, wzKey2{"wzKey2", 532};
-static_assert(inside(table, note, wzNumber, kind, wzKey, wzKey2));
-}  // namespace link
-
-// Counterparties (table 35).
-namespace counterparty {
-inline constexpr TableShape table{35, 1536};
-inline constexpr Text symbol{"symbol", 2, 16}, name{"name", 19, 100}, place{"place", 120, 200};
-inline constexpr Number<int32_t> id{"id", 1532};
-static_assert(inside(table, symbol, name, place, id));
-}  // namespace counterparty
-
-// Stock records: an article in a warehouse (table 49).
-namespace stock {
-inline constexpr TableShape table{49, 1024};
-inline constexpr Number<int32_t> article{"article", 0};
-inline constexpr Number<int16_t> warehouse{"warehouse", 4};
-inline constexpr Text index{"index", 140, 60};
-static_assert(inside(table, article, warehouse, index));
-}  // namespace stock
-
-// Warehouses (table 48).
-namespace warehouse {
-inline constexpr TableShape table{48, 216};
-inline constexpr Number<int16_t> number{"number", 0};
-inline constexpr Text name{"name", 4, 100};
-static_assert(inside(table, number, name));
-}  // namespace warehouse
-
-// The plug-in's options file ExportWZDorv.dat, one record of 59 bytes, as a scenario gives it
-// by fields ("options"); pair i's warehouse and payer stand at pairWarehouse and
-// pairCounterparty + i times their width.
-namespace options {
-inline constexpr const char* file = "ExportWZDorv.dat";
-inline constexpr std::size_t size = 59, pairs = 3;
-inline constexpr DateText periodFrom{"periodFrom", 0}, periodTo{"periodTo", 9};
-inline constexpr Number<int16_t> sourceWarehouse{"sourceWarehouse", 18}, pairWarehouse{"warehouse", 41};
-inline constexpr Text sourceWarehouseName{"sourceWarehouseName", 20, 16};
-inline constexpr Number<int32_t> runCounterparty{"runCounterparty", 37}, pairCounterparty{"counterparty", 47};
-static_assert(pairCounterparty.offset + pairs * pairCounterparty.width() == size);
-static_assert(pairWarehouse.offset + pairs * pairWarehouse.width() == pairCounterparty.offset);
-}  // namespace options
+inline constexpr Layout document{44, 1469, rows::document};          // documents
+inline constexpr Layout line{45, 515, rows::line};                   // document lines
+inline constexpr Layout link{201, 536, rows::link};                  // a document's links to other documents
+inline constexpr Layout counterparty{35, 1536, rows::counterparty};  // counterparties
+inline constexpr Layout stock{49, 1024, rows::stock};                // an article in a warehouse
+inline constexpr Layout warehouse{48, 216, rows::warehouse};         // warehouses
 
 // The tables the plug-in reads, with their record sizes in this host.
-inline constexpr TableShape tables[] = {document::table, line::table,         link::table,
-                                        counterparty::table, stock::table, warehouse::table};
+inline constexpr const Layout* tables[] = {&document, &line, &link, &counterparty, &stock, &warehouse};
+
+// The plug-in's options file ExportWZDorv.dat, one record of 59 bytes, as a scenario gives it
+// by fields ("options"), with up to three warehouse and payer pairs.
+namespace options {
+inline constexpr const char* file = "ExportWZDorv.dat";
+inline constexpr std::size_t pairs = 3;
+inline constexpr Layout layout{0, 59, rows::options};
+static_assert(layout["counterparty"].offset + pairs * layout["counterparty"].width() == layout.recordSize);
+static_assert(layout["warehouse"].offset + pairs * layout["warehouse"].width() == layout["counterparty"].offset);
+}  // namespace options
+
+static_assert(sound(document) && sound(line) && sound(link) && sound(counterparty) && sound(stock) &&
+              sound(warehouse) && sound(options::layout));
 
 }  // namespace sim::fields

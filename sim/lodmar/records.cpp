@@ -20,16 +20,20 @@ constexpr unsigned char afterText = 0xB1;
 // where a text leaves the rest of its field to the pattern.
 class RecordBuilder {
 public:
-    explicit RecordBuilder(const fields::TableShape& table)
+    explicit RecordBuilder(const fields::Layout& table)
         : r_(static_cast<std::size_t>(table.recordSize), 0), named_(r_.size(), false) {}
 
-    // A field of the catalogue (record_fields.h), the value stored as the field's type.
-    template <class T, class V>
-    void put(const fields::Number<T>& field, V value) {
-        put(field.offset, static_cast<T>(value));
+    // A field of the table, the value stored as the field's kind.
+    void put(const fields::Field& field, const RecordValues::Value& value) {
+        switch (field.kind) {
+        case fields::Kind::byte: put(field.offset, static_cast<uint8_t>(std::get<int32_t>(value))); break;
+        case fields::Kind::int16: put(field.offset, static_cast<int16_t>(std::get<int32_t>(value))); break;
+        case fields::Kind::int32: put(field.offset, std::get<int32_t>(value)); break;
+        case fields::Kind::amount: put(field.offset, std::get<double>(value)); break;
+        case fields::Kind::text: putText(field.offset, std::get<std::string>(value), field.room); break;
+        case fields::Kind::date: putChars(field.offset, std::get<std::string>(value)); break;  // the host's own text
+        }
     }
-    void put(const fields::Text& field, const std::string& text) { putText(field.offset, text, field.room); }
-    void put(const fields::DateText& field, const std::string& text) { putChars(field.offset, text); }
     Record done() {
         for (std::size_t end : fieldEnds_)
             if (end < r_.size() && !named_[end]) r_[end] = afterText;
@@ -71,124 +75,68 @@ private:
     std::vector<std::size_t> fieldEnds_;
 };
 
-Record documentRecord(const Document& d) {
-    using namespace fields::document;
-    RecordBuilder r(table);
-    r.put(invoiceNumber, d.invoiceNumber);
-    r.put(number, d.number);
-    r.put(flags, d.flags);
-    r.put(date, d.date);  // the host's own date text
-    r.put(noOrderPrompt, d.noOrderPrompt);
-    r.put(note, d.note);
-    r.put(kind, d.kind);
-    r.put(recipient, d.recipient);
-    r.put(counterparty, d.counterparty);
-    r.put(key2, d.key2);
-    r.put(key, d.key);
+// The record of the scenario's values, each field at its place in the table.
+Record recordOf(const RecordValues& values) {
+    RecordBuilder r(values.layout());
+    for (const fields::Field& field : values.layout().fields) r.put(field, values[field]);
     return r.done();
 }
 
-Record lineRecord(const DocumentLine& l) {
-    using namespace fields::line;
-    RecordBuilder r(table);
-    r.put(name, l.name);
-    r.put(quantity, l.quantity);
-    r.put(price150, l.price150);
-    r.put(value158, l.value158);
-    r.put(value176, l.value176);
-    r.put(price192, l.price192);
-    r.put(flags, l.flags);
-    r.put(warehouse, l.warehouse);
-    r.put(article, l.article);
-    return r.done();
-}
-
-Record linkRecord(const DocumentLink& l) {
-    using namespace fields::link;
-    RecordBuilder r(table);
-    r.put(note, l.note);
-    r.put(wzNumber, l.wzNumber);
-    r.put(kind, l.kind);
-    r.put(wzKey, l.wzKey);
-    r.put(wzKey2, l.wzKey2);
-    return r.done();
-}
-
-Record counterpartyRecord(const Counterparty& c) {
-    using namespace fields::counterparty;
-    RecordBuilder r(table);
-    r.put(symbol, c.symbol);
-    r.put(name, c.name);
-    r.put(place, c.place);
-    r.put(id, c.id);
-    return r.done();
-}
-
-Record stockRecord(const StockRecord& s) {
-    using namespace fields::stock;
-    RecordBuilder r(table);
-    r.put(article, s.article);
-    r.put(warehouse, s.warehouse);
-    r.put(index, s.index);
-    return r.done();
-}
-
-Record warehouseRecord(const Warehouse& w) {
-    using namespace fields::warehouse;
-    RecordBuilder r(table);
-    r.put(number, w.number);
-    r.put(name, w.name);
-    return r.done();
+template <class T>
+T numberAt(const Record& record, const fields::Field& field) {
+    T n;
+    std::memcpy(&n, record.data() + field.offset, sizeof n);
+    return n;
 }
 
 }  // namespace
 
-int32_t documentKey(const Record& document) {
-    int32_t key;
-    std::memcpy(&key, document.data() + fields::document::key.offset, sizeof key);
-    return key;
-}
+int32_t documentKey(const Record& document) { return numberAt<int32_t>(document, fields::document["key"]); }
 
 int32_t counterpartyId(const Record& counterparty) {
-    int32_t id;
-    std::memcpy(&id, counterparty.data() + fields::counterparty::id.offset, sizeof id);
-    return id;
+    return numberAt<int32_t>(counterparty, fields::counterparty["id"]);
 }
 
 std::string documentNote(const Record& document) {
-    const char* note = reinterpret_cast<const char*>(document.data() + fields::document::note.offset);
-    return std::string(note, strnlen(note, fields::document::note.room));
+    constexpr const fields::Field& note = fields::document["note"];
+    const char* text = reinterpret_cast<const char*>(document.data() + note.offset);
+    return std::string(text, strnlen(text, note.room));
 }
 
 TableData buildTableData(const Scenario& scenario) {
     unterminated = scenario.faults.unterminatedTexts;
     TableData t;
+    constexpr const fields::Field& key = fields::document["key"];
     std::vector<const Document*> documents;
     for (const Document& d : scenario.documents) documents.push_back(&d);
-    std::stable_sort(documents.begin(), documents.end(),
-                     [](const Document* a, const Document* b) { return a->key < b->key; });
+    std::stable_sort(documents.begin(), documents.end(), [&](const Document* a, const Document* b) {
+        return a->record.number(key) < b->record.number(key);
+    });
     for (const Document* d : documents) {
-        t.documents.push_back(documentRecord(*d));
+        t.documents.push_back(recordOf(d->record));
         t.documentTypes.push_back(d->type);
-        auto& lines = t.lines[d->key];
-        for (const DocumentLine& l : d->lines) lines.push_back(lineRecord(l));
-        auto& links = t.links[d->key];
-        for (const DocumentLink& l : d->links) links.push_back(linkRecord(l));
+        auto& lines = t.lines[d->record.number(key)];
+        for (const RecordValues& l : d->lines) lines.push_back(recordOf(l));
+        auto& links = t.links[d->record.number(key)];
+        for (const RecordValues& l : d->links) links.push_back(recordOf(l));
     }
 
-    std::vector<const Counterparty*> byId, bySymbol;
-    for (const Counterparty& c : scenario.counterparties) {
+    constexpr const fields::Field& id = fields::counterparty["id"];
+    constexpr const fields::Field& symbol = fields::counterparty["symbol"];
+    std::vector<const RecordValues*> byId, bySymbol;
+    for (const RecordValues& c : scenario.counterparties) {
         byId.push_back(&c);
         bySymbol.push_back(&c);
-        t.counterparties[c.id] = counterpartyRecord(c);
+        t.counterparties[c.number(id)] = recordOf(c);
     }
-    std::stable_sort(byId.begin(), byId.end(), [](auto a, auto b) { return a->id < b->id; });
-    std::stable_sort(bySymbol.begin(), bySymbol.end(), [](auto a, auto b) { return a->symbol < b->symbol; });
-    for (auto c : byId) t.counterpartiesById.push_back(counterpartyRecord(*c));
-    for (auto c : bySymbol) t.counterpartiesBySymbol.push_back(counterpartyRecord(*c));
+    std::stable_sort(byId.begin(), byId.end(), [&](auto a, auto b) { return a->number(id) < b->number(id); });
+    std::stable_sort(bySymbol.begin(), bySymbol.end(), [&](auto a, auto b) { return a->text(symbol) < b->text(symbol); });
+    for (auto c : byId) t.counterpartiesById.push_back(recordOf(*c));
+    for (auto c : bySymbol) t.counterpartiesBySymbol.push_back(recordOf(*c));
 
-    for (const StockRecord& s : scenario.stock) t.stock[{s.article, s.warehouse}] = stockRecord(s);
-    for (const Warehouse& w : scenario.warehouses) t.warehouses[w.number] = warehouseRecord(w);
+    for (const RecordValues& s : scenario.stock)
+        t.stock[{s.number(fields::stock["article"]), s.number(fields::stock["warehouse"])}] = recordOf(s);
+    for (const RecordValues& w : scenario.warehouses) t.warehouses[w.number(fields::warehouse["number"])] = recordOf(w);
     return t;
 }
 

@@ -140,30 +140,52 @@ void readDate(Fields& f, const char* key, std::string& out) {
     if (const json* v = f.take(key)) out = hostDateOf(stringOf(*v, f.at(key)), f.at(key));
 }
 
-// A field of a host record, by its entry in the catalogue (record_fields.h).
-template <class T, class Out>
-void read(Fields& f, const fields::Number<T>& field, Out& out) {
-    read(f, field.name, out);
+// A host record's fields by its table (record_fields.h): a number as a whole number the
+// host's int can hold (stored as its field's type), an amount, a text within its field's
+// room, a date as an ISO date.
+RecordValues recordOf(Fields& f, RecordValues values, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    const auto rows = values.layout().fields;
+    for (const fields::Field& field : rows.subspan(from, std::min(to, rows.size()) - from)) {
+        RecordValues::Value& value = values[field];
+        switch (field.kind) {
+        case fields::Kind::byte:
+        case fields::Kind::int16:
+        case fields::Kind::int32: read(f, field.name, std::get<int32_t>(value)); break;
+        case fields::Kind::amount: read(f, field.name, std::get<double>(value)); break;
+        case fields::Kind::text: readText(f, field.name, std::get<std::string>(value), field.room); break;
+        case fields::Kind::date: readDate(f, field.name, std::get<std::string>(value)); break;
+        }
+    }
+    return values;
 }
 
-void readText(Fields& f, const fields::Text& field, std::string& out) { readText(f, field.name, out, field.room); }
-
-void readDate(Fields& f, const fields::DateText& field, std::string& out) { readDate(f, field.name, out); }
-
-template <class T>
-void place(std::string& record, const fields::Number<T>& field, std::size_t index, int64_t value) {
-    const T n = static_cast<T>(value);
-    std::memcpy(record.data() + field.offset + index * field.width(), &n, sizeof n);
+RecordValues recordOf(const json& j, const std::string& path, const fields::Layout& layout) {
+    Fields f(j, path);
+    RecordValues values = recordOf(f, RecordValues(layout));
+    f.finish();
+    return values;
 }
 
-template <class T>
-int64_t numberOf(Fields& f, const fields::Number<T>& field) {
+// The range of a number of the options record: what its field's type holds.
+std::pair<int64_t, int64_t> rangeOf(fields::Kind kind) {
+    switch (kind) {
+    case fields::Kind::byte: return {0, 0xFF};
+    case fields::Kind::int16: return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
+    default: return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    }
+}
+
+// A number of the options record at its field (pair `index` of a repeated one); 0 when left out.
+void placeNumber(std::string& record, Fields& f, const fields::Field& field, std::size_t index = 0) {
     const json* v = f.take(field.name);
-    return v ? integerOf(*v, f.at(field.name), std::numeric_limits<T>::min(), std::numeric_limits<T>::max()) : 0;
+    if (!v) return;
+    const auto [lo, hi] = rangeOf(field.kind);
+    const int64_t n = integerOf(*v, f.at(field.name), lo, hi);
+    std::memcpy(record.data() + field.offset + index * field.width(), &n, field.width());  // little-endian
 }
 
 // A period of the options record: the host's date text, or "" for nine zero bytes.
-void placePeriod(std::string& record, Fields& f, const fields::DateText& field) {
+void placePeriod(std::string& record, Fields& f, const fields::Field& field) {
     const json* v = f.take(field.name);
     if (!v) return;
     const std::string text = stringOf(*v, f.at(field.name));
@@ -173,24 +195,32 @@ void placePeriod(std::string& record, Fields& f, const fields::DateText& field) 
     std::memcpy(record.data() + field.offset, text.c_str(), text.size());
 }
 
-// The options file's 59 bytes from the options record's named fields.
+// The options file's bytes from the options record's named fields; the pairs' fields stand
+// in "pairs".
 std::string optionsRecordOf(const json& j, const std::string& path) {
     namespace o = fields::options;
+    constexpr const fields::Field& pairWarehouse = o::layout["warehouse"];
+    constexpr const fields::Field& pairCounterparty = o::layout["counterparty"];
     Fields f(j, path);
-    std::string record(o::size, '\0');
-    placePeriod(record, f, o::periodFrom);
-    placePeriod(record, f, o::periodTo);
-    place(record, o::sourceWarehouse, 0, numberOf(f, o::sourceWarehouse));
-    std::string name;
-    readText(f, o::sourceWarehouseName.name, name, o::sourceWarehouseName.room);
-    std::memcpy(record.data() + o::sourceWarehouseName.offset, name.data(), name.size());
-    place(record, o::runCounterparty, 0, numberOf(f, o::runCounterparty));
+    std::string record(static_cast<std::size_t>(o::layout.recordSize), '\0');
+    for (const fields::Field& field : o::layout.fields) {
+        if (&field == &pairWarehouse || &field == &pairCounterparty) continue;
+        if (field.kind == fields::Kind::date) {
+            placePeriod(record, f, field);
+        } else if (field.kind == fields::Kind::text) {
+            std::string text;
+            readText(f, field.name, text, field.room);
+            std::memcpy(record.data() + field.offset, text.data(), text.size());
+        } else {
+            placeNumber(record, f, field);
+        }
+    }
     if (const json* pairs = f.take("pairs")) {
         if (!pairs->is_array() || pairs->size() > o::pairs) fail(f.at("pairs"), "must be a list of up to three pairs");
         for (std::size_t i = 0; i < pairs->size(); ++i) {
             Fields pf((*pairs)[i], f.at("pairs") + "[" + std::to_string(i) + "]");
-            place(record, o::pairWarehouse, i, numberOf(pf, o::pairWarehouse));
-            place(record, o::pairCounterparty, i, numberOf(pf, o::pairCounterparty));
+            placeNumber(record, pf, pairWarehouse, i);
+            placeNumber(record, pf, pairCounterparty, i);
             pf.finish();
         }
     }
@@ -211,10 +241,10 @@ int32_t tableNumberOf(const std::string& key, const std::string& path) {
     char* end = nullptr;
     const long n = std::strtol(key.c_str(), &end, 10);
     const bool known = std::any_of(std::begin(fields::tables), std::end(fields::tables),
-                                   [&](const fields::TableShape& t) { return t.number == n; });
+                                   [&](const fields::Layout* t) { return t->number == n; });
     if (key.empty() || *end != '\0' || !known) {
         std::string numbers;
-        for (const fields::TableShape& t : fields::tables) numbers += (numbers.empty() ? "" : ", ") + std::to_string(t.number);
+        for (const fields::Layout* t : fields::tables) numbers += (numbers.empty() ? "" : ", ") + std::to_string(t->number);
         fail(path, "names no table of the host (" + numbers + ")");
     }
     return static_cast<int32_t>(n);
@@ -332,52 +362,19 @@ std::string bytesOfHex(const std::string& hex, const std::string& path) {
     return out;
 }
 
-DocumentLine lineOf(const json& j, const std::string& path) {
-    Fields f(j, path);
-    DocumentLine l;
-    read(f, fields::line::article, l.article);
-    readText(f, fields::line::name, l.name);
-    read(f, fields::line::quantity, l.quantity);
-    read(f, fields::line::warehouse, l.warehouse);
-    read(f, fields::line::flags, l.flags);
-    read(f, fields::line::price150, l.price150);
-    read(f, fields::line::value158, l.value158);
-    read(f, fields::line::value176, l.value176);
-    read(f, fields::line::price192, l.price192);
-    f.finish();
-    return l;
-}
-
-DocumentLink linkOf(const json& j, const std::string& path) {
-    Fields f(j, path);
-    DocumentLink l;
-    read(f, fields::link::kind, l.kind);
-    readText(f, fields::link::note, l.note);
-    readText(f, fields::link::wzNumber, l.wzNumber);
-    read(f, fields::link::wzKey, l.wzKey);
-    read(f, fields::link::wzKey2, l.wzKey2);
-    f.finish();
-    return l;
-}
-
 Document documentOf(const json& j, const std::string& path) {
     Fields f(j, path);
     Document d;
-    read(f, fields::document::key, d.key);
-    read(f, fields::document::key2, d.key2);
+    // A document's fields are checked in the table's order with its "type" before "kind", whose
+    // default the type gives.
+    constexpr const fields::Field& kind = fields::document["kind"];
+    const std::size_t kindRow = fields::document.indexOf(kind);
+    d.record = recordOf(f, std::move(d.record), 0, kindRow);
     if (const json* v = f.take("type")) d.type = stringOf(*v, f.at("type"));
-    d.kind = d.type == "FV" ? 5 : d.type == "WZ" ? 2 : 0;
-    read(f, fields::document::kind, d.kind);
-    readText(f, fields::document::number, d.number);
-    readText(f, fields::document::invoiceNumber, d.invoiceNumber);
-    readDate(f, fields::document::date, d.date);
-    read(f, fields::document::counterparty, d.counterparty);
-    read(f, fields::document::recipient, d.recipient);
-    read(f, fields::document::flags, d.flags);
-    read(f, fields::document::noOrderPrompt, d.noOrderPrompt);
-    readText(f, fields::document::note, d.note);
-    readList(f, "lines", d.lines, lineOf);
-    readList(f, "links", d.links, linkOf);
+    d.record[kind] = d.type == "FV" ? 5 : d.type == "WZ" ? 2 : 0;
+    d.record = recordOf(f, std::move(d.record), kindRow);
+    readList(f, "lines", d.lines, [](const json& item, const std::string& p) { return recordOf(item, p, fields::line); });
+    readList(f, "links", d.links, [](const json& item, const std::string& p) { return recordOf(item, p, fields::link); });
     f.finish();
     return d;
 }
@@ -407,6 +404,14 @@ const KeyEntry* keyEntry(const std::string& name) {
 }
 
 }  // namespace
+
+RecordValues::RecordValues(const fields::Layout& layout) : layout_(&layout) {
+    for (const fields::Field& field : layout.fields) {
+        if (field.kind == fields::Kind::text || field.kind == fields::Kind::date) values_.emplace_back(std::string());
+        else if (field.kind == fields::Kind::amount) values_.emplace_back(0.0);
+        else values_.emplace_back(int32_t{0});
+    }
+}
 
 int32_t keyCode(const std::string& name) {
     const KeyEntry* k = keyEntry(name);
@@ -573,33 +578,12 @@ Scenario parseScenario(const std::string& jsonText) {
             fail(f.at("options"), std::string("cannot stand together with files.\"") + fields::options::file + "\"");
         s.files[fields::options::file] = optionsRecordOf(*v, f.at("options"));
     }
-    readList(f, "warehouses", s.warehouses, [](const json& item, const std::string& p) {
-        Fields wf(item, p);
-        Warehouse w;
-        read(wf, fields::warehouse::number, w.number);
-        readText(wf, fields::warehouse::name, w.name);
-        wf.finish();
-        return w;
-    });
-    readList(f, "counterparties", s.counterparties, [](const json& item, const std::string& p) {
-        Fields cf(item, p);
-        Counterparty c;
-        read(cf, fields::counterparty::id, c.id);
-        readText(cf, fields::counterparty::symbol, c.symbol);
-        readText(cf, fields::counterparty::name, c.name);
-        readText(cf, fields::counterparty::place, c.place);
-        cf.finish();
-        return c;
-    });
-    readList(f, "stock", s.stock, [](const json& item, const std::string& p) {
-        Fields sf(item, p);
-        StockRecord r;
-        read(sf, fields::stock::article, r.article);
-        read(sf, fields::stock::warehouse, r.warehouse);
-        readText(sf, fields::stock::index, r.index);
-        sf.finish();
-        return r;
-    });
+    const auto records = [](const fields::Layout& layout) {
+        return [&layout](const json& item, const std::string& p) { return recordOf(item, p, layout); };
+    };
+    readList(f, "warehouses", s.warehouses, records(fields::warehouse));
+    readList(f, "counterparties", s.counterparties, records(fields::counterparty));
+    readList(f, "stock", s.stock, records(fields::stock));
     readList(f, "documents", s.documents, documentOf);
     if (const json* v = f.take("faults")) {
         Fields ff(*v, f.at("faults"));

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "record_fields.h"
+
 namespace sim {
 
 struct ScenarioError {
@@ -39,54 +41,29 @@ struct HostConfig {
     std::optional<PreviousHook> previousEventHandler;
 };
 
-struct Warehouse {
-    int32_t number = 0;
-    std::string name;
-};
+// One host record as the scenario gives it: a value for each field of its table
+// (record_fields.h), in the table's order; a field the scenario leaves out is 0 or "".
+class RecordValues {
+public:
+    using Value = std::variant<int32_t, double, std::string>;  // a number, an amount, a text
 
-struct Counterparty {
-    int32_t id = 0;
-    std::string symbol, name, place;
-};
+    explicit RecordValues(const fields::Layout& layout);
+    const fields::Layout& layout() const { return *layout_; }
+    Value& operator[](const fields::Field& field) { return values_[layout_->indexOf(field)]; }
+    const Value& operator[](const fields::Field& field) const { return values_[layout_->indexOf(field)]; }
+    int32_t number(const fields::Field& field) const { return std::get<int32_t>((*this)[field]); }
+    const std::string& text(const fields::Field& field) const { return std::get<std::string>((*this)[field]); }
 
-struct StockRecord {
-    int32_t article = 0;
-    int32_t warehouse = 0;
-    std::string index;
-};
-
-struct DocumentLine {
-    int32_t article = 0;
-    std::string name;
-    int32_t quantity = 0;
-    int32_t warehouse = 0;
-    int32_t flags = 0;
-    double price150 = 0, value158 = 0, value176 = 0, price192 = 0;
-};
-
-struct DocumentLink {
-    int32_t kind = 0;
-    std::string note;
-    std::string wzNumber;
-    int32_t wzKey = 0;
-    int32_t wzKey2 = 0;
+private:
+    const fields::Layout* layout_;
+    std::vector<Value> values_;
 };
 
 struct Document {
-    int32_t key = 0;
-    int32_t key2 = 0;
-    std::string type;
-    int32_t kind = 0;
-    std::string number;
-    std::string invoiceNumber;
-    std::string date;  // host date text
-    int32_t counterparty = 0;
-    int32_t recipient = 0;
-    int32_t flags = 0;
-    int32_t noOrderPrompt = 0;
-    std::string note;
-    std::vector<DocumentLine> lines;
-    std::vector<DocumentLink> links;
+    std::string type;  // the scenario's "type": "WZ", "FV" or another
+    RecordValues record{fields::document};
+    std::vector<RecordValues> lines;  // table 45
+    std::vector<RecordValues> links;  // table 201
 };
 
 struct Faults {
@@ -117,7 +94,7 @@ struct HostChange {
 };
 
 // The steps a scenario can take, by their "do" names: one table for the reader and the
-// dispatcher (control.cpp).
+// dispatcher (steps.cpp).
 enum class StepKind {
     registration, fixedAnswers, initialise, menu, recordHook, eventHook, diagnostics,
     unregister, unload, reload, changeHost
@@ -157,10 +134,10 @@ struct Scenario {
     HostConfig host;
     std::map<std::string, std::map<std::string, std::string>> settings;
     std::map<std::string, std::string> files;  // path under the data directory ("/" separated) -> bytes
-    std::vector<Warehouse> warehouses;
-    std::vector<Counterparty> counterparties;
-    std::vector<StockRecord> stock;
-    std::vector<Document> documents;
+    std::vector<RecordValues> warehouses;      // table 48
+    std::vector<RecordValues> counterparties;  // table 35
+    std::vector<RecordValues> stock;           // table 49
+    std::vector<Document> documents;           // table 44
     Faults faults;
     std::vector<Step> steps;
 };

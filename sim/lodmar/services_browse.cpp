@@ -28,7 +28,7 @@ uint32_t flagOf(BrowseBlock* block) {
 }
 
 Browse* browseOf(BrowseBlock* block, const char* when) {
-    auto& browses = world().browses;
+    auto& browses = store().browses;
     auto it = browses.find(block);
     if (it == browses.end() || flagOf(block) != blockMark) {
         fault("browse block that no browse started", when);
@@ -39,8 +39,8 @@ Browse* browseOf(BrowseBlock* block, const char* when) {
 
 // The table each browse reads, and the records it yields for a key value.
 bool recordsOf(int32_t browse, int32_t key, Browse& b) {
-    World& w = world();
-    const TableData& d = w.data;
+    TableStore& stored = store();
+    const TableData& d = stored.data;
     auto add = [&](const std::vector<Record>& records) {
         for (const Record& r : records) b.records.push_back(&r);
     };
@@ -83,7 +83,7 @@ void Service<51425>::call(int32_t browse, int32_t, void* keyBuffer, int32_t valu
 // 52278: start a browse in the caller's block; nonzero when started.
 int32_t Service<52278>::call(BrowseBlock* block, TableDescriptor* table, int32_t browse,
                              void* keyBuffer, int32_t, int32_t) {
-    World& w = world();
+    TableStore& stored = store();
     const uint32_t flag = flagOf(block);
     if (flag != 0 && flag != blockMark) {
         fault("browse block not zeroed before its first use", "browse start");
@@ -100,7 +100,6 @@ int32_t Service<52278>::call(BrowseBlock* block, TableDescriptor* table, int32_t
         value = key.value;
     }
     auto fresh = std::make_unique<Browse>();
-    fresh->number = browse;
     if (!recordsOf(browse, value, *fresh)) {
         fault("no browse " + std::to_string(browse) + " in this host", "browse start");
         return 0;
@@ -110,7 +109,7 @@ int32_t Service<52278>::call(BrowseBlock* block, TableDescriptor* table, int32_t
         return 0;
     }
     fresh->ended = false;
-    w.browses[block] = std::move(fresh);
+    stored.browses[block] = std::move(fresh);
     std::memcpy(block->bytes + blockFlag, &blockMark, sizeof blockMark);
     return 1;
 }
@@ -126,13 +125,13 @@ int32_t Service<52279>::call(BrowseBlock* block) {
 // 52281: end a browse; the block may start another one.
 void Service<52281>::call(BrowseBlock* block) {
     // Ending a browse that did not start is allowed: the walk was simply empty.
-    auto& browses = world().browses;
+    auto& browses = store().browses;
     if (auto it = browses.find(block); it != browses.end()) it->second->ended = true;
 }
 
 // 50538: destroy a browse block.
 void Service<50538>::call(BrowseBlock* block) {
-    world().browses.erase(block);
+    store().browses.erase(block);
     std::memset(block->bytes + blockFlag, 0, 4);
 }
 

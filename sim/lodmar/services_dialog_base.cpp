@@ -17,25 +17,25 @@ const void* baseOperations[35] = {};
 
 // 20902: construct the base part on the object (thiscall).
 void Service<20902>::call(void* self) {
-    World& w = world();
-    const uint32_t serial = w.nextDialogSerial++;
+    DialogService& ds = dialogs();
+    const uint32_t serial = ds.nextSerial++;
     const void* table = baseOperations;
     std::memcpy(self, &table, sizeof table);
     std::memcpy(static_cast<char*>(self) + 4, &serial, sizeof serial);
-    w.dialogBases[self] = serial;
+    ds.bases[self] = serial;
 }
 
 // 20903: destroy the base part; only an object the base built.
 void Service<20903>::call(void* self) {
-    World& w = world();
-    auto it = w.dialogBases.find(self);
+    DialogService& ds = dialogs();
+    auto it = ds.bases.find(self);
     uint32_t serial = 0;
     std::memcpy(&serial, static_cast<char*>(self) + 4, sizeof serial);
-    if (it == w.dialogBases.end() || it->second != serial) {
+    if (it == ds.bases.end() || it->second != serial) {
         fault("20903 given an object that 20902 did not build", "destroy");
         return;
     }
-    w.dialogBases.erase(it);
+    ds.bases.erase(it);
 }
 
 // The inherited operations record the object and the arguments; the answer is the ordinal.

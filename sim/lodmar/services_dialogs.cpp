@@ -45,7 +45,7 @@ using Dispatch = int32_t(LODMAR_CALL*)(void* owner, int32_t id, int32_t event);
 
 
 const BinderLayout* liveBinder(const void* binder) {
-    if (!binder || !world().binders.count(const_cast<void*>(binder))) return nullptr;
+    if (!binder || !dialogs().binders.count(const_cast<void*>(binder))) return nullptr;
     return static_cast<const BinderLayout*>(binder);
 }
 
@@ -61,9 +61,9 @@ const DialogItem* itemWithHotKey(const DialogDef& def, int32_t code) {
 }
 
 // A pick list's entries in the order it lists them.
-template <class T>
-std::vector<T> sortedBy(std::vector<T> items, int32_t T::*key) {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return a.*key < b.*key; });
+std::vector<RecordValues> sortedBy(std::vector<RecordValues> items, const fields::Field& key) {
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const RecordValues& a, const RecordValues& b) { return a.number(key) < b.number(key); });
     return items;
 }
 
@@ -188,7 +188,7 @@ int16_t runDialog(const unsigned char* resources, int32_t number, void* data, vo
         }
         offset += item.dataSize();
     }
-    w.dialogs.push_back(&d);
+    w.dialogs.running.push_back(&d);
 
     send(d, static_cast<int16_t>(number), eventOpen);
     w.transcript.write({{"event", "dialog"}, {"number", number}, {"title", mazoviaToUtf8(def->title)},
@@ -232,7 +232,7 @@ int16_t runDialog(const unsigned char* resources, int32_t number, void* data, vo
         send(d, static_cast<int16_t>(id), static_cast<int16_t>(code));
     }
     w.transcript.write({{"event", "dialogEnd"}, {"number", number}, {"answer", answer}, {"screen", drawDialog(d)}});
-    w.dialogs.pop_back();
+    w.dialogs.running.pop_back();
     return answer;
 }
 
@@ -270,13 +270,13 @@ std::optional<std::string> pickKey(const char* list, const std::vector<PickEntry
 void* Service<20972>::call(void* binder, void* owner, const void* dispatch) {
     const BinderLayout layout{binderTable, owner, const_cast<void*>(dispatch), binderMark};
     std::memcpy(binder, &layout, sizeof layout);
-    world().binders.insert(binder);
+    dialogs().binders.insert(binder);
     return binder;
 }
 
 // 20973: destroy the binder.
 void Service<20973>::call(void* binder) {
-    if (!world().binders.erase(binder)) {
+    if (!dialogs().binders.erase(binder)) {
         fault("20973 given storage that holds no event binder", "destroy binder");
         return;
     }
@@ -307,15 +307,15 @@ int16_t Service<52026>::call(const void* resources, int32_t number, void* data, 
 
 // 52033: the data of a control of the innermost running dialog; null when it has none.
 void* Service<52033>::call(int32_t id) {
-    World& w = world();
-    if (w.dialogs.empty()) {
+    DialogService& ds = dialogs();
+    if (ds.running.empty()) {
         // The host's own dialog that event hook 537 serves.
-        if (!w.hookControls.open) return nullptr;
-        if (id == 0x4105) return w.hookControls.symbol;
-        if (id == 0x4001) return &w.hookControls.row;
+        if (!ds.hookControls.open) return nullptr;
+        if (id == 0x4105) return ds.hookControls.symbol;
+        if (id == 0x4001) return &ds.hookControls.row;
         return nullptr;
     }
-    RunningDialog& d = *w.dialogs.back();
+    RunningDialog& d = *ds.running.back();
     for (std::size_t i = 0; i < d.def->items.size(); ++i)
         if (d.def->items[i].isField() && d.def->items[i].id == static_cast<int16_t>(id)) return d.fieldData[i];
     return nullptr;
@@ -330,8 +330,10 @@ void Service<52034>::call(int32_t a, int32_t b, int32_t c) {
 int16_t Service<52337>::call(int32_t start, int32_t, int32_t) {
     int16_t answer = -1;
     std::vector<PickEntry> entries;
-    for (const Warehouse& wh : sortedBy(world().scenario.warehouses, &Warehouse::number))
-        entries.push_back({"pick:" + std::to_string(wh.number), mazoviaToUtf8(wh.name), wh.number == start});
+    constexpr const fields::Field& number = fields::warehouse["number"];
+    for (const RecordValues& wh : sortedBy(world().scenario.warehouses, number))
+        entries.push_back({"pick:" + std::to_string(wh.number(number)), mazoviaToUtf8(wh.text(fields::warehouse["name"])),
+                           wh.number(number) == start});
     if (const auto pick = pickKey("warehouse", entries); pick && *pick != "cancel")
         answer = static_cast<int16_t>(std::atoi(pick->c_str()));
     world().transcript.write({{"event", "pickList"}, {"list", "warehouse"}, {"start", start}, {"answer", answer}});
@@ -344,11 +346,13 @@ int32_t Service<51665>::call(int32_t, int32_t, int32_t) {
     World& w = world();
     int32_t answer = -1;
     std::vector<PickEntry> entries;
-    for (const Counterparty& c : sortedBy(w.scenario.counterparties, &Counterparty::id))
-        entries.push_back({"pick:" + std::to_string(c.id), mazoviaToUtf8(c.symbol) + "  " + mazoviaToUtf8(c.name)});
+    constexpr const fields::Field& idField = fields::counterparty["id"];
+    for (const RecordValues& c : sortedBy(w.scenario.counterparties, idField))
+        entries.push_back({"pick:" + std::to_string(c.number(idField)), mazoviaToUtf8(c.text(fields::counterparty["symbol"])) +
+                                                                       "  " + mazoviaToUtf8(c.text(fields::counterparty["name"]))});
     if (const auto pick = pickKey("counterparty", entries); pick && *pick != "cancel") {
         const int32_t id = std::atoi(pick->c_str());
-        const auto& list = w.data.counterpartiesById;
+        const auto& list = w.store.data.counterpartiesById;
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (counterpartyId(list[i]) != id) continue;
             if (Table* t = findTable(35)) placeRecord(*t, list[i]);

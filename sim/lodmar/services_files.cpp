@@ -71,7 +71,7 @@ bool closeFails(const std::string& name) {
 // disk full. Otherwise, when a close may lose the last write, the stream's length is noted.
 bool writeFails(Stream* s) {
     World& w = world();
-    const int32_t call = ++w.writeCalls;
+    const int32_t call = ++w.files.writeCalls;
     const auto& failing = w.scenario.faults.writeFailAt;
     if (std::find(failing.begin(), failing.end(), call) != failing.end()) {
         injectedFault("write to " + windows1250ToUtf8(lastComponent(s->name)) + " finds the disk full", "write call " + std::to_string(call));
@@ -150,7 +150,7 @@ int __cdecl watchedMakeDirectory(const char* path) {
     } else {
         const bool underData = _strnicmp(path, w.dataDir.c_str(), w.dataDir.size()) == 0;
         const std::string made = windows1250ToUtf8(underData ? path + w.dataDir.size() : path);
-        auto& list = w.directoriesMade;
+        auto& list = w.files.directoriesMade;
         if (std::find(list.begin(), list.end(), made) == list.end()) list.push_back(made);
     }
     return systemMakeDirectory ? systemMakeDirectory(path) : -1;
@@ -170,7 +170,7 @@ HANDLE WINAPI watchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURI
 }
 
 bool isStream(void* stream) {
-    return world().streams.count(static_cast<Stream*>(stream)) != 0;
+    return files().streams.count(static_cast<Stream*>(stream)) != 0;
 }
 
 }  // namespace
@@ -200,8 +200,8 @@ void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t,
     }
     if (m != "rb" && !mayWrite(pathOf(name))) fault("write outside EXPORT: " + windows1250ToUtf8(name), "open");
     if (std::FILE* file = std::fopen(pathOf(name).c_str(), m.c_str())) {
-        auto* stream = new Stream{file, name, m};
-        world().streams.insert(stream);
+        auto* stream = new Stream{file, name};
+        files().streams.insert(stream);
         handle->stream = stream;
     }
     return handle;
@@ -211,14 +211,14 @@ void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t,
 void Service<22562>::call(void* holder, void* handle) {
     const HolderLayout layout{holderMark, static_cast<OpenHandle*>(handle)};
     std::memcpy(holder, &layout, sizeof layout);
-    world().fileHolders.insert(holder);
+    files().fileHolders.insert(holder);
 }
 
 // 22567: take the stream out of the holder; the caller owns it now.
 void* Service<22567>::call(void* holder) {
     HolderLayout layout;
     std::memcpy(&layout, holder, sizeof layout);
-    if (layout.mark != holderMark || !world().fileHolders.count(holder)) {
+    if (layout.mark != holderMark || !files().fileHolders.count(holder)) {
         fault("22567 given storage that holds no file holder", "take");
         return nullptr;
     }
@@ -229,17 +229,17 @@ void* Service<22567>::call(void* holder) {
 
 // 22563: destroy the holder; a stream still inside is closed with it.
 void Service<22563>::call(void* holder) {
-    World& w = world();
+    FileService& fs = files();
     HolderLayout layout;
     std::memcpy(&layout, holder, sizeof layout);
-    if (layout.mark != holderMark || !w.fileHolders.erase(holder)) {
+    if (layout.mark != holderMark || !fs.fileHolders.erase(holder)) {
         fault("22563 given storage that holds no file holder", "destroy holder");
         return;
     }
     if (layout.handle) {
         if (Stream* s = layout.handle->stream) {
             std::fclose(s->file);
-            w.streams.erase(s);
+            fs.streams.erase(s);
             delete s;
         }
         delete layout.handle;
@@ -273,7 +273,7 @@ int32_t Service<52308>::call(const void* data, int32_t itemSize, int32_t itemCou
 // 52305: close a stream; answers 0, or -1 when the scenario's faults make the close lose the
 // stream's last write (the file ends one write short).
 int32_t Service<52305>::call(void* stream) {
-    World& w = world();
+    FileService& fs = files();
     if (!isStream(stream)) {
         fault("52305 given no open stream", "close");
         return -1;
@@ -286,7 +286,7 @@ int32_t Service<52305>::call(void* stream) {
         if (s->wrote) _chsize(_fileno(s->file), s->beforeLastWrite);
     }
     const int result = std::fclose(s->file);
-    w.streams.erase(s);
+    fs.streams.erase(s);
     delete s;
     return fails ? -1 : result;
 }

@@ -25,7 +25,7 @@ T readAt(const void* record, std::size_t offset) {
 void Service<52081>::call(const void* entry) {
     World& w = world();
     const auto* caption = readAt<const char*>(entry, 4);
-    World::MenuItem item{readAt<uint16_t>(entry, 8), caption ? caption : "",
+    HostState::MenuItem item{readAt<uint16_t>(entry, 8), caption ? caption : "",
                          readAt<int32_t(PLUGIN_CALL*)()>(entry, 12)};
     w.transcript.write({{"event", "menuAdd"},
                         {"command", item.command},
@@ -33,29 +33,29 @@ void Service<52081>::call(const void* entry) {
                         {"hotKey", std::string(1, readAt<char>(entry, 3))},
                         {"fixed", {readAt<uint16_t>(entry, 0), readAt<uint8_t>(entry, 2),
                                    readAt<uint16_t>(entry, 10), readAt<uint32_t>(entry, 16)}}});
-    w.menu.push_back(item);
+    w.state.menu.push_back(item);
 }
 
 // 52082: remove the menu entry with this command.
 void Service<52082>::call(int32_t command) {
     World& w = world();
-    auto it = std::find_if(w.menu.begin(), w.menu.end(), [&](const auto& m) { return m.command == command; });
+    auto it = std::find_if(w.state.menu.begin(), w.state.menu.end(), [&](const auto& m) { return m.command == command; });
     nlohmann::ordered_json caption = nullptr;
-    if (it != w.menu.end()) {
+    if (it != w.state.menu.end()) {
         caption = mazoviaToUtf8(it->caption);
-        w.menu.erase(it);
+        w.state.menu.erase(it);
     }
     w.transcript.write({{"event", "menuRemove"}, {"command", command}, {"caption", caption}});
 }
 
 // 32300 and 32408: the host's state word.
-uint16_t Service<32300>::call() { return world().stateWord; }
+uint16_t Service<32300>::call() { return hostState().stateWord; }
 
 void Service<32408>::call(int32_t mask, int32_t set) {
     World& w = world();
     const auto bits = static_cast<uint16_t>(mask);
-    w.stateWord = static_cast<uint16_t>(set ? (w.stateWord | bits) : (w.stateWord & ~bits));
-    w.transcript.write({{"event", "stateWord"}, {"value", w.stateWord}});
+    w.state.stateWord = static_cast<uint16_t>(set ? (w.state.stateWord | bits) : (w.state.stateWord & ~bits));
+    w.transcript.write({{"event", "stateWord"}, {"value", w.state.stateWord}});
 }
 
 // 52020: register an event hook; the answer is the slot of the handler registered before
@@ -63,26 +63,26 @@ void Service<32408>::call(int32_t mask, int32_t set) {
 EventHandler* Service<52020>::call(int32_t number, EventHandler handler) {
     World& w = world();
     EventHandler before = nullptr;
-    if (auto it = std::find_if(w.eventHooks.rbegin(), w.eventHooks.rend(), [&](const auto& h) { return h.number == number; });
-        it != w.eventHooks.rend())
+    if (auto it = std::find_if(w.state.eventHooks.rbegin(), w.state.eventHooks.rend(), [&](const auto& h) { return h.number == number; });
+        it != w.state.eventHooks.rend())
         before = it->handler;
     else if (number == 537 && w.scenario.host.previousEventHandler)
         before = &previousEventHandler;
-    w.eventHooks.push_back({number, handler, std::make_unique<EventHandler>(before)});
-    w.installedEventHandlers[number] = handler;
+    w.state.eventHooks.push_back({number, handler, std::make_unique<EventHandler>(before)});
+    w.state.installedEventHandlers[number] = handler;
     w.transcript.write({{"event", "eventHookAdd"}, {"number", number}});
-    return w.eventHooks.back().previous.get();
+    return w.state.eventHooks.back().previous.get();
 }
 
 // 52021: remove the event hook registered last under this number. The slot its registration
 // answered is freed: from now on it holds a handler that faults when called.
 void Service<52021>::call(int32_t number) {
     World& w = world();
-    auto it = std::find_if(w.eventHooks.rbegin(), w.eventHooks.rend(), [&](const auto& h) { return h.number == number; });
-    if (it != w.eventHooks.rend()) {
-        *it->previous = w.freedHandler;
-        w.freedSlots.push_back(std::move(it->previous));
-        w.eventHooks.erase(std::next(it).base());
+    auto it = std::find_if(w.state.eventHooks.rbegin(), w.state.eventHooks.rend(), [&](const auto& h) { return h.number == number; });
+    if (it != w.state.eventHooks.rend()) {
+        *it->previous = w.state.freedHandler;
+        w.state.freedSlots.push_back(std::move(it->previous));
+        w.state.eventHooks.erase(std::next(it).base());
     }
     w.transcript.write({{"event", "eventHookRemove"}, {"number", number}});
 }
@@ -106,9 +106,9 @@ void Service<52023>::call(int32_t number, int16_t* answer, int32_t, const char* 
 }
 
 int16_t settingsRead(const char* section, const char* key, const char* format, va_list args) {
-    World& w = world();
-    const auto s = w.settings.find(mazoviaToUtf8(section ? section : ""));
-    if (s == w.settings.end()) return 1;
+    HostState& host = hostState();
+    const auto s = host.settings.find(mazoviaToUtf8(section ? section : ""));
+    if (s == host.settings.end()) return 1;
     const auto k = s->second.find(mazoviaToUtf8(key ? key : ""));
     if (k == s->second.end()) return 1;
     const std::string value = utf8ToMazovia(k->second).value_or(k->second);
@@ -116,7 +116,7 @@ int16_t settingsRead(const char* section, const char* key, const char* format, v
 }
 
 int16_t settingsWrite(const char* section, const char* key, const std::string& value) {
-    world().settings[mazoviaToUtf8(section ? section : "")][mazoviaToUtf8(key ? key : "")] = mazoviaToUtf8(value);
+    hostState().settings[mazoviaToUtf8(section ? section : "")][mazoviaToUtf8(key ? key : "")] = mazoviaToUtf8(value);
     return 0;
 }
 
@@ -124,15 +124,15 @@ PLUGIN_CALL int32_t previousRecordHook(int32_t a1, int32_t a2, int32_t a3, int32
                                              int32_t a6, int32_t a7, int32_t a8, int32_t a9, int32_t a10,
                                              int32_t a11) {
     World& w = world();
-    w.previousRecordCall = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11};
-    w.previousHeld = heldNow();
+    w.state.previousRecordCall = {a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11};
+    w.state.previousHeld = heldNow();
     return w.scenario.host.previousRecordHook ? w.scenario.host.previousRecordHook->result : 0;
 }
 
 PLUGIN_CALL int16_t previousEventHandler(int32_t code, int32_t kind) {
     World& w = world();
-    w.previousEventCall = {code, kind};
-    w.previousHeld = heldNow();
+    w.state.previousEventCall = {code, kind};
+    w.state.previousHeld = heldNow();
     return static_cast<int16_t>(w.scenario.host.previousEventHandler ? w.scenario.host.previousEventHandler->result : 0);
 }
 

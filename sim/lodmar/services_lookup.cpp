@@ -17,36 +17,36 @@ void place(int32_t table, const Record& record) {
 
 }  // namespace
 
-int32_t* Service<52260>::call() { return &world().counterpartyKey; }
+int32_t* Service<52260>::call() { return &store().counterpartyKey; }
 
 // 52352: find the counterparty whose id is in the key; its record into table 35's buffer.
 int32_t Service<52352>::call(int32_t) {
-    World& w = world();
-    auto it = w.data.counterparties.find(w.counterpartyKey);
-    if (it == w.data.counterparties.end()) return 0;
+    TableStore& stored = store();
+    auto it = stored.data.counterparties.find(stored.counterpartyKey);
+    if (it == stored.data.counterparties.end()) return 0;
     place(35, it->second);
     return 1;
 }
 
-int32_t* Service<52266>::call() { return &world().stockArticleKey; }
-int16_t* Service<52265>::call() { return &world().stockWarehouseKey; }
+int32_t* Service<52266>::call() { return &store().stockArticleKey; }
+int16_t* Service<52265>::call() { return &store().stockWarehouseKey; }
 
 // 52412: find the stock record of the keys' article and warehouse; into table 49's buffer.
 int32_t Service<52412>::call(int32_t, int32_t) {
-    World& w = world();
-    auto it = w.data.stock.find({w.stockArticleKey, w.stockWarehouseKey});
-    if (it == w.data.stock.end()) return 0;
+    TableStore& stored = store();
+    auto it = stored.data.stock.find({stored.stockArticleKey, stored.stockWarehouseKey});
+    if (it == stored.data.stock.end()) return 0;
     place(49, it->second);
     return 1;
 }
 
 // 50904: the warehouse's record into table 48's buffer; a cleared buffer for no warehouse.
 void Service<50904>::call(int32_t number) {
-    World& w = world();
+    TableStore& stored = store();
     Table* t = findTable(48);
     if (!t) return;
-    auto it = w.data.warehouses.find(number);
-    if (it == w.data.warehouses.end()) std::memset(t->record.data(), 0, t->record.size());
+    auto it = stored.data.warehouses.find(number);
+    if (it == stored.data.warehouses.end()) std::memset(t->record.data(), 0, t->record.size());
     else placeRecord(*t, it->second);
 }
 

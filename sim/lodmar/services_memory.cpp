@@ -9,15 +9,15 @@ namespace sim {
 
 namespace {
 
-void blockGone(World& w, std::map<void*, std::size_t>::iterator block) {
-    w.memoryLive -= block->second;
-    w.memoryBlocks.erase(block);
+void blockGone(MemoryService& mem, std::map<void*, std::size_t>::iterator block) {
+    mem.live -= block->second;
+    mem.blocks.erase(block);
 }
 
-void blockHeld(World& w, void* block, std::size_t bytes) {
-    w.memoryBlocks[block] = bytes;
-    w.memoryLive += bytes;
-    w.memoryPeak = std::max(w.memoryPeak, w.memoryLive);
+void blockHeld(MemoryService& mem, void* block, std::size_t bytes) {
+    mem.blocks[block] = bytes;
+    mem.live += bytes;
+    mem.peak = std::max(mem.peak, mem.live);
 }
 
 }  // namespace
@@ -25,9 +25,9 @@ void blockHeld(World& w, void* block, std::size_t bytes) {
 // 21281: resize the block whose pointer is at `block`; 0 bytes frees it. Fails (answer 0,
 // block unchanged) at the calls and above the size the scenario's faults name.
 int32_t Service<21281>::call(void** block, int32_t bytes) {
-    World& w = world();
-    const int32_t call = ++w.resizeCalls;
-    const Faults& faults = w.scenario.faults;
+    MemoryService& mem = memory();
+    const int32_t call = ++mem.resizeCalls;
+    const Faults& faults = world().scenario.faults;
     const bool failHere =
         std::find(faults.resizeFailAt.begin(), faults.resizeFailAt.end(), call) != faults.resizeFailAt.end() ||
         (faults.resizeLimitBytes && bytes > *faults.resizeLimitBytes) || bytes < 0;
@@ -36,41 +36,41 @@ int32_t Service<21281>::call(void** block, int32_t bytes) {
         return 0;
     }
     void* old = *block;
-    const auto held = old ? w.memoryBlocks.find(old) : w.memoryBlocks.end();
-    if (old && held == w.memoryBlocks.end()) {
+    const auto held = old ? mem.blocks.find(old) : mem.blocks.end();
+    if (old && held == mem.blocks.end()) {
         fault("21281 given a block the host never gave", "resize");
         return 0;
     }
     if (bytes == 0) {
         if (old) {
             std::free(old);
-            blockGone(w, held);
+            blockGone(mem, held);
         }
         *block = nullptr;
         return 1;
     }
     void* grown = std::realloc(old, static_cast<std::size_t>(bytes));
     if (!grown) return 0;
-    if (old) blockGone(w, held);
-    blockHeld(w, grown, static_cast<std::size_t>(bytes));
+    if (old) blockGone(mem, held);
+    blockHeld(mem, grown, static_cast<std::size_t>(bytes));
     *block = grown;
     return 1;
 }
 
 // 21287: free a block.
 void Service<21287>::call(void* block) {
-    World& w = world();
+    MemoryService& mem = memory();
     if (!block) return;
-    const auto held = w.memoryBlocks.find(block);
-    if (held == w.memoryBlocks.end()) {
+    const auto held = mem.blocks.find(block);
+    if (held == mem.blocks.end()) {
         fault("21287 given a block the host never gave", "free");
         return;
     }
-    blockGone(w, held);
+    blockGone(mem, held);
     std::free(block);
 }
 
 // 37974: address of the silent-mode flag.
-int32_t* Service<37974>::call() { return &world().silentFlag; }
+int32_t* Service<37974>::call() { return &hostState().silentFlag; }
 
 }  // namespace sim

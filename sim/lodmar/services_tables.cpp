@@ -16,7 +16,7 @@ TableDescriptor* Service<52256>::call(int32_t number) {
 
 // 52465: prepare an opened table for use; this host needs nothing more than a descriptor it gave.
 void Service<52465>::call(TableDescriptor* descriptor, int32_t) {
-    for (auto& [number, table] : world().tables)
+    for (auto& [number, table] : store().tables)
         if (reinterpret_cast<TableDescriptor*>(table->descriptor) == descriptor) return;
     fault("52465 given a descriptor the host never gave", "prepare");
 }

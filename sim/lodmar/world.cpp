@@ -106,8 +106,7 @@ void resizeRecord(Table& table, int32_t size) {
 
 nlohmann::ordered_json heldNow() {
     nlohmann::ordered_json held = nlohmann::ordered_json::object();
-    for (const char* what : {"memoryBlocks", "browseBlocks", "openFiles", "fileHolders", "eventBinders", "dialogBases"})
-        held[what] = countLive(what);
+    for (Held what : heldBetweenSteps) held[nameOf(what)] = countLive(what);
     return held;
 }
 
@@ -120,34 +119,48 @@ bool inPlugin(const void* address) {
     return module == static_cast<HMODULE>(world().plugin);
 }
 
-int countLive(const std::string& what) {
+std::optional<Held> heldNamed(const std::string& name) {
+    for (const HeldName& h : heldNames)
+        if (name == h.name) return h.what;
+    return std::nullopt;
+}
+
+const char* nameOf(Held what) {
+    for (const HeldName& h : heldNames)
+        if (h.what == what) return h.name;
+    return "";
+}
+
+int countLive(Held what) {
     const World& w = world();
-    if (what == "dialogBases") return static_cast<int>(w.dialogBases.size());
-    if (what == "memoryBlocks") return static_cast<int>(w.memoryBlocks.size());
-    if (what == "fileHolders") return static_cast<int>(w.fileHolders.size());
-    if (what == "openFiles") return static_cast<int>(w.streams.size());
-    if (what == "browseBlocks") return static_cast<int>(w.browses.size());
-    if (what == "eventBinders") return static_cast<int>(w.binders.size());
-    if (what == "keysLeft") return static_cast<int>(w.keys.size());
-    if (what == "damagedTables")
-        return static_cast<int>(std::count_if(w.tables.begin(), w.tables.end(),
+    switch (what) {
+    case Held::dialogBases: return static_cast<int>(w.dialogs.bases.size());
+    case Held::memoryBlocks: return static_cast<int>(w.memory.blocks.size());
+    case Held::fileHolders: return static_cast<int>(w.files.fileHolders.size());
+    case Held::openFiles: return static_cast<int>(w.files.streams.size());
+    case Held::browseBlocks: return static_cast<int>(w.store.browses.size());
+    case Held::eventBinders: return static_cast<int>(w.dialogs.binders.size());
+    case Held::keysLeft: return static_cast<int>(w.keys.size());
+    case Held::damagedTables:
+        return static_cast<int>(std::count_if(w.store.tables.begin(), w.store.tables.end(),
                                               [](const auto& t) { return !damageOf(*t.second).empty(); }));
+    }
     return -1;
 }
 
 void releaseWorld() {
     World& w = world();
-    for (Stream* s : w.streams) {
+    for (Stream* s : w.files.streams) {
         if (s->file) std::fclose(s->file);
         delete s;
     }
-    w.streams.clear();
-    for (void* handle : w.lockedFiles) CloseHandle(handle);
-    w.lockedFiles.clear();
-    for (auto& [block, size] : w.memoryBlocks) std::free(block);
-    w.memoryBlocks.clear();
-    if (w.freedHandler) VirtualFree(reinterpret_cast<void*>(w.freedHandler), 0, MEM_RELEASE);
-    w.freedHandler = nullptr;
+    w.files.streams.clear();
+    for (void* handle : w.files.lockedFiles) CloseHandle(handle);
+    w.files.lockedFiles.clear();
+    for (auto& [block, size] : w.memory.blocks) std::free(block);
+    w.memory.blocks.clear();
+    if (w.state.freedHandler) VirtualFree(reinterpret_cast<void*>(w.state.freedHandler), 0, MEM_RELEASE);
+    w.state.freedHandler = nullptr;
     w.transcript.close();
 }
 
@@ -170,8 +183,8 @@ void placeRecord(Table& table, const Record& record) {
 }
 
 Table* findTable(int32_t number) {
-    auto it = world().tables.find(number);
-    return it == world().tables.end() ? nullptr : it->second.get();
+    auto it = world().store.tables.find(number);
+    return it == world().store.tables.end() ? nullptr : it->second.get();
 }
 
 void fault(const std::string& what, const std::string& when) {
@@ -229,34 +242,34 @@ void buildWorld(Scenario scenario, const std::string& outDir, const std::string&
     for (const std::string& name : w.scenario.faults.lockedFiles) {
         HANDLE h = CreateFileW(dataPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) w.lockedFiles.push_back(h);
+        if (h != INVALID_HANDLE_VALUE) w.files.lockedFiles.push_back(h);
         else fault("cannot hold " + name + " open", "start");
     }
 
     const HostConfig& host = w.scenario.host;
-    for (const fields::TableShape& shape : fields::tables) {
-        int32_t size = shape.recordSize;
+    for (const fields::Layout* shape : fields::tables) {
+        int32_t size = shape->recordSize;
         auto table = std::make_unique<Table>();
-        table->number = shape.number;
-        if (auto it = host.recordSizes.find(shape.number); it != host.recordSizes.end()) {
+        table->number = shape->number;
+        if (auto it = host.recordSizes.find(shape->number); it != host.recordSizes.end()) {
             table->absent = !it->second;  // the host has no such table
             size = it->second.value_or(size);
         }
         resizeRecord(*table, size);  // exactly the size reported: an over-read meets the guard
-        w.tables[shape.number] = std::move(table);
+        w.store.tables[shape->number] = std::move(table);
     }
     // Reserved, never committed: a call through a freed event-hook slot faults at once.
-    w.freedHandler = reinterpret_cast<EventHandler>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
+    w.state.freedHandler = reinterpret_cast<EventHandler>(VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS));
 
-    w.data = buildTableData(w.scenario);
+    w.store.data = buildTableData(w.scenario);
     if (host.previousRecordHook)
         if (Table* t = findTable(45)) {
-            w.hostRecordHook = &previousRecordHook;
-            std::memcpy(t->descriptor + descriptorRecordHook, &w.hostRecordHook, sizeof w.hostRecordHook);
+            w.state.hostRecordHook = &previousRecordHook;
+            std::memcpy(t->descriptor + descriptorRecordHook, &w.state.hostRecordHook, sizeof w.state.hostRecordHook);
         }
-    w.stateWord = host.stateWord;
-    w.silentFlag = host.silent ? 1 : 0;
-    w.settings = w.scenario.settings;
+    w.state.stateWord = host.stateWord;
+    w.state.silentFlag = host.silent ? 1 : 0;
+    w.state.settings = w.scenario.settings;
 }
 
 }  // namespace sim

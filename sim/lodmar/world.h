@@ -50,7 +50,6 @@ struct Table {
 struct Stream {
     std::FILE* file = nullptr;
     std::string name;  // as the plug-in gave it, Windows-1250
-    std::string mode;
     bool wrote = false;
     long beforeLastWrite = 0;  // the file's length before its last write (a failing close drops it)
 };
@@ -78,22 +77,61 @@ struct TableData {
 
 // One browse in progress, kept for the caller's 192-byte block.
 struct Browse {
-    int32_t number = 0;
     Table* table = nullptr;
     std::vector<const Record*> records;
     std::size_t next = 0;
     bool ended = true;
 };
 
-struct World {
-    Scenario scenario;
-    std::string outDir;        // as given, a Windows path
-    std::string dataDir;       // full Windows path with a trailing backslash
-    std::string dataDirMazovia;  // the same in the host's code page
-    Transcript transcript;
-
+// The host's tables and what the scenario filled them with (tables, browses, look-ups).
+struct TableStore {
     std::map<int32_t, std::unique_ptr<Table>> tables;
+    TableData data;
+    std::map<void*, std::unique_ptr<Browse>> browses;  // blocks in use, not destroyed
+    int32_t counterpartyKey = 0;                       // 52260
+    int32_t stockArticleKey = 0;                       // 52266
+    int16_t stockWarehouseKey = 0;                     // 52265
+};
+
+// The host's file service and the folders the plug-in made.
+struct FileService {
+    std::set<void*> fileHolders;                 // constructed and not destroyed
+    std::set<Stream*> streams;                   // open and not closed
+    std::vector<std::string> directoriesMade;    // by the plug-in, UTF-8, under the data directory as there
+    int32_t writeCalls = 0;                      // 52541 and 52308 together
+    std::vector<void*> lockedFiles;              // handles that hold faults.lockedFiles open
+};
+
+// The host's memory blocks and the plug-in's own allocations.
+struct MemoryService {
+    std::map<void*, std::size_t> blocks;  // blocks of 21281 the plug-in holds
+    std::size_t live = 0;                 // the sizes of blocks summed
+    std::size_t peak = 0;                 // the largest `live` after a 21281 or 21287
+    int32_t resizeCalls = 0;
+    bool countingAllocations = false;     // from the first step on
+    int32_t pluginAllocations = 0;        // malloc, calloc, realloc of the plug-in
+};
+
+// Dialogs: the plug-in's running, the dialog bases and event binders it built, and the host's
+// own dialog that event hook 537 serves.
+struct DialogService {
+    std::vector<RunningDialog*> running;      // innermost last
+    std::map<void*, uint32_t> bases;          // WDialogBase parts built and not destroyed
+    uint32_t nextSerial = 1;
+    std::set<void*> binders;                  // event binders constructed, not destroyed
+    // The host dialog's controls 0x4105 and 0x4001.
+    struct HostDialogControls {
+        bool open = false;
+        char symbol[512] = {};
+        int16_t row = 0;
+    } hookControls;
+};
+
+// What the plug-in registered with the host and the host's own state it reads and writes:
+// menu, hooks, settings, the state word, the silent flag.
+struct HostState {
     uint16_t stateWord = 0;
+    int32_t silentFlag = 0;  // 37974 answers its address
     std::map<std::string, std::map<std::string, std::string>> settings;
     // Menu entries present, as the plug-in's record gave them.
     struct MenuItem {
@@ -116,61 +154,71 @@ struct World {
     RecordHook installedRecordHook = nullptr;
     std::map<int32_t, EventHandler> installedEventHandlers;
     RecordHook hostRecordHook = nullptr;  // the host's own hook on table 45, if any
-    // The host dialog that event hook 537 serves: its controls 0x4105 and 0x4001.
-    struct HostDialogControls {
-        bool open = false;
-        char symbol[512] = {};
-        int16_t row = 0;
-    } hookControls;
     // What the host's own hooks last received, and what the plug-in held at that moment.
     std::optional<std::vector<int32_t>> previousRecordCall;
     std::optional<std::vector<int32_t>> previousEventCall;
     nlohmann::ordered_json previousHeld;
+};
 
-    void* plugin = nullptr;    // the plug-in module while loaded
+// One run: the scenario, its folders and transcript, the plug-in, the input, and the parts
+// each service owns.
+struct World {
+    Scenario scenario;
+    std::string outDir;          // as given, a Windows path
+    std::string dataDir;         // full Windows path with a trailing backslash
+    std::string dataDirMazovia;  // the same in the host's code page
+    Transcript transcript;
+
+    void* plugin = nullptr;  // the plug-in module while loaded
     std::string pluginPath;
 
     std::deque<std::string> keys;  // the running step's input queue
+    bool handDriven = false;       // keys from a person (interactive.h)
+    bool failedRun = false;        // a failure that is not the script's: exit 1
 
-    int32_t silentFlag = 0;                      // 37974 answers its address
-    std::map<void*, uint32_t> dialogBases;       // WDialogBase parts built and not destroyed
-    uint32_t nextDialogSerial = 1;
-    std::map<void*, std::size_t> memoryBlocks;   // blocks of 21281 the plug-in holds
-    std::size_t memoryLive = 0;                  // the sizes of memoryBlocks summed
-    std::size_t memoryPeak = 0;                  // the largest memoryLive after a 21281 or 21287
-    int32_t resizeCalls = 0;
-    std::set<void*> fileHolders;                 // constructed and not destroyed
-    std::set<Stream*> streams;                   // open and not closed
-    std::vector<std::string> directoriesMade;    // by the plug-in, UTF-8, under the data directory as there
-    int32_t writeCalls = 0;                      // 52541 and 52308 together
-    std::vector<void*> lockedFiles;              // handles that hold faults.lockedFiles open
-    bool countingAllocations = false;            // from the first step on
-    int32_t pluginAllocations = 0;               // malloc, calloc, realloc of the plug-in
-
-    bool failedRun = false;                      // a failure that is not the script's: exit 1
-    std::vector<RunningDialog*> dialogs;         // running, innermost last
-    std::set<void*> binders;                     // event binders constructed, not destroyed
-    bool handDriven = false;                     // keys from a person (interactive.h)
+    TableStore store;
+    FileService files;
+    MemoryService memory;
+    DialogService dialogs;
+    HostState state;
 
     std::vector<nlohmann::ordered_json> afterSteps;  // what the plug-in held after each step
-
-    TableData data;
-    std::map<void*, std::unique_ptr<Browse>> browses;  // blocks in use, not destroyed
-    int32_t counterpartyKey = 0;                 // 52260
-    int32_t stockArticleKey = 0;                 // 52266
-    int16_t stockWarehouseKey = 0;               // 52265
 
     // Calls of each host function by the plug-in in this run, indexed by ordinal (a plain
     // table: counting must not slow the calls it counts); state.json's "hostCalls".
     std::vector<uint64_t> hostCalls = std::vector<uint64_t>(65536);
 };
 
-// Counts that tests and state.json read: "dialogBases", "memoryBlocks", "fileHolders",
-// "openFiles", "browseBlocks", "eventBinders", "keysLeft", "damagedTables" (tables with a
-// byte changed outside their record and record-hook field); -1 for another name.
-int countLive(const std::string& what);
+// What the plug-in may hold of the host, and what tests and state.json count: one name each.
+enum class Held {
+    dialogBases, memoryBlocks, fileHolders, openFiles, browseBlocks, eventBinders,
+    keysLeft,       // keys of the input queue not taken
+    damagedTables,  // tables with a byte changed outside their record and record-hook field
+};
+
+struct HeldName {
+    const char* name;
+    Held what;
+};
+
+inline constexpr HeldName heldNames[] = {
+    {"dialogBases", Held::dialogBases},   {"memoryBlocks", Held::memoryBlocks}, {"fileHolders", Held::fileHolders},
+    {"openFiles", Held::openFiles},       {"browseBlocks", Held::browseBlocks}, {"eventBinders", Held::eventBinders},
+    {"keysLeft", Held::keysLeft},         {"damagedTables", Held::damagedTables},
+};
+
+// The count of its name; nullopt for a name of none.
+std::optional<Held> heldNamed(const std::string& name);
+const char* nameOf(Held what);
+int countLive(Held what);
 
 World& world();
+// The parts of the world, for the services that own them.
+inline TableStore& store() { return world().store; }
+inline FileService& files() { return world().files; }
+inline MemoryService& memory() { return world().memory; }
+inline DialogService& dialogs() { return world().dialogs; }
+inline HostState& hostState() { return world().state; }
 
 // One call of a host function by the plug-in. The host's own calls through addresses the
 // plug-in was given (the dialog base's operations, the event binder's dispatch entries) are
@@ -199,7 +247,10 @@ std::string damageOf(const Table& table);
 // The table's record buffer made `size` bytes (at least 0) and the descriptor told so.
 void resizeRecord(Table& table, int32_t size);
 
-// What the plug-in holds now, by kind, as afterSteps and previousHeld report it.
+// What the plug-in holds now, by kind (these, in this order), as afterSteps and previousHeld
+// report it.
+inline constexpr Held heldBetweenSteps[] = {Held::memoryBlocks, Held::browseBlocks, Held::openFiles,
+                                           Held::fileHolders,  Held::eventBinders, Held::dialogBases};
 nlohmann::ordered_json heldNow();
 
 // Whether an address lies in the plug-in module as loaded now.
