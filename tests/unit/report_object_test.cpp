@@ -73,6 +73,25 @@ TEST_F(PluginInHost, EveryInheritedEntryReachesItsHostFunctionUnchanged) {
     EXPECT_EQ(reached, hostOperations);
 }
 
+// Each inherited entry stands where the host's own base table has it (the simulated host lays
+// its table out in the host's order); the class's own entries replace the base's.
+TEST_F(PluginInHost, InheritedEntriesStandWhereTheHostsBaseTableHasThem) {
+    load();
+    alignas(CExportWZDorv) unsigned char bare[sizeof(report::DialogBasePart)] = {};
+    host::constructDialogBase(bare);
+    const void* const* base = reinterpret_cast<report::DialogBasePart*>(bare)->operations;
+    ASSERT_NE(base, nullptr);
+    CExportWZDorv report(1);
+    for (int k = 0; k < 35; ++k) {
+        const bool own = std::find(std::begin(ownEntries), std::end(ownEntries), k) != std::end(ownEntries);
+        if (own)
+            EXPECT_NE(report.base.operations[k], base[k]) << "entry " << k << " is the base's own";
+        else
+            EXPECT_EQ(report.base.operations[k], base[k]) << "entry " << k;
+    }
+    host::destroyDialogBase(bare);
+}
+
 TEST_F(PluginInHost, OwnEntriesAreNotHostFunctions) {
     load();
     CExportWZDorv report(1);
