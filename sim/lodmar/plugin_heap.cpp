@@ -1,6 +1,6 @@
 // The plug-in's own heap: its imports of malloc, calloc and realloc from its C runtime are led
 // through the host, which counts every request from the first step on and answers null to
-// those the scenario's faults name. Blocks come from the system's functions as before, so the
+// those the scenario's faults name. Blocks still come from the C runtime's own functions, so the
 // plug-in's free and what it links in stay as they are.
 #include <algorithm>
 #include <cstddef>
