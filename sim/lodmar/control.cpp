@@ -96,7 +96,10 @@ void hostsim_run(void) {
 int hostsim_close(void) {
     World& w = world();
     try {
-        if (w.plugin) FreeLibrary(static_cast<HMODULE>(w.plugin));
+        if (w.plugin) {
+            restoreImports(w.plugin);
+            FreeLibrary(static_cast<HMODULE>(w.plugin));
+        }
         w.plugin = nullptr;
         std::ofstream(w.outDir + "\\steps.json", std::ios::binary) << stepsRunSoFar().dump(1) << "\n";
         std::ofstream(w.outDir + "\\state.json", std::ios::binary) << stateOf().dump(2) << "\n";  // the last

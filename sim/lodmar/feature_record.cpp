@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -23,6 +24,14 @@ void writeProtected(DWORD* at, DWORD value) {
 }
 
 std::vector<std::pair<DWORD*, DWORD>> hidden;  // entry and its original address
+
+// The imports led through the host: module, import slot, where it led before.
+struct ImportPatch {
+    void* module;
+    DWORD* slot;
+    DWORD original;
+};
+std::vector<ImportPatch> importPatches;
 
 }  // namespace
 
@@ -78,12 +87,28 @@ void* replaceImport(void* module, const char* dll, const char* function, void* r
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             const auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
             if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
-            void* original = reinterpret_cast<void*>(bound->u1.Function);
-            writeProtected(reinterpret_cast<DWORD*>(&bound->u1.Function), reinterpret_cast<DWORD>(replacement));
-            return original;
+            auto* slot = reinterpret_cast<DWORD*>(&bound->u1.Function);
+            // A slot already led here keeps its first original: never the host's own function.
+            auto patch = std::find_if(importPatches.begin(), importPatches.end(),
+                                      [&](const ImportPatch& p) { return p.slot == slot; });
+            if (patch == importPatches.end())
+                patch = importPatches.insert(importPatches.end(), {module, slot, *slot});
+            writeProtected(slot, reinterpret_cast<DWORD>(replacement));
+            return reinterpret_cast<void*>(patch->original);
         }
     }
     return nullptr;
+}
+
+void restoreImports(void* module) {
+    for (auto it = importPatches.begin(); it != importPatches.end();) {
+        if (it->module != module) {
+            ++it;
+            continue;
+        }
+        writeProtected(it->slot, it->original);
+        it = importPatches.erase(it);
+    }
 }
 
 }  // namespace sim

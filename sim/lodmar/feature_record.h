@@ -15,7 +15,13 @@ void hideOwnExports(const std::vector<uint16_t>& ordinals);
 bool writeFeatureMask(void* module, uint32_t mask);
 
 // Points the module's import of `function` from `dll` (any case) at `replacement`; answers
-// what the import led to, null when the module has no such import.
+// what the import led to before the host first led it anywhere, null when the module has no
+// such import.
 void* replaceImport(void* module, const char* dll, const char* function, void* replacement);
+
+// Points the module's imports the host led through itself back where they led: done before
+// the host lets go of the module, so that a module still mapped afterwards (another holder,
+// the process ending) never calls into a host that is gone.
+void restoreImports(void* module);
 
 }  // namespace sim

@@ -24,6 +24,7 @@ ReallocFn systemRealloc = nullptr;
 
 // Counts one request; true when the scenario makes this one fail.
 bool allocationFails(const char* function, std::size_t bytes) {
+    if (!worldExists()) return false;
     World& w = world();
     if (!w.memory.countingAllocations) return false;
     const int32_t request = ++w.memory.pluginAllocations;

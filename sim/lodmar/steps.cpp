@@ -104,6 +104,7 @@ void runUnload() {
         scriptError("the plug-in is not loaded");
         return;
     }
+    restoreImports(w.plugin);
     const BOOL freed = FreeLibrary(static_cast<HMODULE>(w.plugin));
     w.plugin = nullptr;
     w.transcript.write({{"event", "unload"},
@@ -120,6 +121,7 @@ void runReload() {
         return;
     }
     void* before = w.plugin;
+    restoreImports(w.plugin);
     FreeLibrary(static_cast<HMODULE>(w.plugin));
     w.plugin = nullptr;
     if (GetModuleHandleA(w.pluginPath.c_str())) {

@@ -69,6 +69,7 @@ std::unique_ptr<World> current = std::make_unique<World>();
 }  // namespace
 
 World& world() { return *current; }
+bool worldExists() { return current != nullptr; }
 
 void RecordBuffer::allocate(std::size_t size) {
     storage_.assign(size + 2 * guardSize, guardByte);

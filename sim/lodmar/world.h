@@ -213,6 +213,8 @@ const char* nameOf(Held what);
 int countLive(Held what);
 
 World& world();
+// False once the host's statics are gone (it is being unloaded, or the process ends).
+bool worldExists();
 // The parts of the world, for the services that own them.
 inline TableStore& store() { return world().store; }
 inline FileService& files() { return world().files; }
