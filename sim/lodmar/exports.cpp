@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "formatted_text.h"
 #include "services.h"
 #include "world.h"
 
@@ -34,17 +35,6 @@ Result dispatch(Args... args) {
 
 void hostCall(uint16_t ordinal, nlohmann::ordered_json args) {
     world().transcript.write({{"event", "hostCall"}, {"ordinal", ordinal}, {"args", std::move(args)}});
-}
-
-std::string formatted(const char* format, va_list args) {
-    if (!format) return {};
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
 }
 
 }  // namespace
@@ -105,7 +95,7 @@ LODMAR_CALL int32_t lodmar_35802(int32_t, const char* title, const char* format,
     sim::countHostCall(35802);
     va_list args;
     va_start(args, colours);
-    const std::string text = sim::formatted(format, args);
+    const std::string text = sim::formattedText(format, args);
     va_end(args);
     sim::formattedMessageBox(title, text.c_str());
     return 0;
@@ -120,7 +110,7 @@ LODMAR_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* 
     va_start(args, format);
     int16_t result = 1;
     if (mode == 1 && format) result = sim::settingsRead(section, key, format, args);
-    else if (mode == 2 && format) result = sim::settingsWrite(section, key, sim::formatted(format, args));
+    else if (mode == 2 && format) result = sim::settingsWrite(section, key, sim::formattedText(format, args));
     else sim::hostCall(52224, {mode, sim::hostText(section), sim::hostText(key), sim::hostText(format)});
     va_end(args);
     return result;
@@ -131,7 +121,7 @@ LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
     sim::countHostCall(52541);
     va_list args;
     va_start(args, format);
-    const std::string text = sim::formatted(format, args);
+    const std::string text = sim::formattedText(format, args);
     va_end(args);
     return sim::writeFormattedText(stream, text.c_str());
 }

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lodmar/formatted_text.h"
 #include "lodmar/host_abi.h"
 
 namespace replay {
@@ -671,17 +672,6 @@ std::vector<Arg> tail(const char* format, va_list args, bool pointers) {
     return out;
 }
 
-std::string formattedText(const char* format, va_list args) {
-    if (!format) return {};
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
-    return text;
-}
-
 }  // namespace
 
 }  // namespace replay
@@ -767,7 +757,7 @@ LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
     va_copy(again, args);
     auto all = replayArgs(stream, format);
     for (auto& a : replay::tail(format, args, false)) all.push_back(a);
-    const std::string text = replay::formattedText(format, again);
+    const std::string text = sim::formattedText(format, again);
     va_end(again);
     va_end(args);
     return static_cast<int32_t>(replay::serve(52541, all, text.c_str()).number);
