@@ -146,9 +146,21 @@ void textBytes(std::string& out, const char* p, std::size_t n) {
     out += '"';
 }
 
+// How many bytes from p may be read without a fault: to the end of its committed, readable
+// region (a text the host left unterminated must not take the host down with the trace).
+std::size_t readableFrom(const void* p) {
+    MEMORY_BASIC_INFORMATION region;
+    if (!p || VirtualQuery(p, &region, sizeof region) != sizeof region || region.State != MEM_COMMIT ||
+        (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) != 0)
+        return 0;
+    const auto end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    return end - reinterpret_cast<uintptr_t>(p);
+}
+
 std::size_t textLength(const char* p) {
+    const std::size_t limit = std::min(textLimit, readableFrom(p));
     std::size_t n = 0;
-    while (n < textLimit && p[n] != '\0') ++n;
+    while (n < limit && p[n] != '\0') ++n;
     return n;
 }
 
