@@ -102,19 +102,8 @@ for ending in quit "$(printf '\004')"; do
 done
 
 # Ctrl-C while the run waits for a key: exit 130, said on stderr and in the transcript.
-fifo="$out/keys.fifo"
-rm -f "$fifo"; mkfifo "$fifo"
-sleep 120 >"$fifo" &
-writer=$!
-setsid "$root/tools/hostsim" run "$root/samples/hand.json" --out "$out/interrupted" --keys - \
-  <"$fifo" >/dev/null 2>"$out/interrupted.err" &
-run=$!
-tries=0
-until grep -q 'key>' "$out/interrupted.err" 2>/dev/null; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 1200 ] || { kill "$writer"; fail "the run to interrupt never asked for a key"; }
-  sleep 0.1
-done
+. "$root/tests/waiting_run.sh"
+waiting_run interrupted setsid
 kill -INT "-$run"
 wait "$run"
 status=$?

@@ -37,19 +37,8 @@ flock -xn "$wine_users_lock" true || fail "the prefix still has a user after the
 server_left && fail "the last run out left the Wine server running"
 
 # The Wine server ends while a run waits for a key.
-fifo="$out/keys.fifo"
-mkfifo "$fifo"
-sleep 120 >"$fifo" &
-writer=$!
-"$root/tools/hostsim" run "$root/samples/hand.json" --out "$out/server-ended" --keys - \
-  <"$fifo" >"$out/server-ended.out" 2>"$out/server-ended.err" &
-run=$!
-tries=0
-until grep -q 'key>' "$out/server-ended.err" 2>/dev/null; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 1200 ] || { kill "$writer"; fail "the hand-driven run never asked for a key"; }
-  sleep 0.1
-done
+. "$root/tests/waiting_run.sh"
+waiting_run server-ended
 wineserver -k </dev/null >/dev/null 2>&1
 wait "$run"
 status=$?

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 
 #include "support/event_sequence.h"
 #include "support/run_outputs.h"
@@ -28,6 +29,19 @@ Run ran(const char* fixture) {
     EXPECT_EQ(run.exitStatus, 0) << fixture << ": " << run.error;
     for (const auto& e : run.of("scriptError")) ADD_FAILURE() << e.dump();
     return run;
+}
+
+// How often the run called each of these host functions (state.json's hostCalls), and why.
+struct ExpectedCalls {
+    const char* ordinal;
+    int calls;
+    const char* why;
+};
+
+void expectHostCalls(const Run& run, std::initializer_list<ExpectedCalls> expected) {
+    const Json calls = run.state()["hostCalls"];
+    for (const ExpectedCalls& e : expected)
+        EXPECT_EQ(calls.value(e.ordinal, 0), e.calls) << e.ordinal << ": " << e.why;
 }
 
 const Json bitSet = {{"event", "stateWord"}, {"value", 0x8000}};
@@ -173,12 +187,7 @@ TEST(PluginRun, ReportLooksUpEachDeliveryPlaceOnceAndEachArticleOnce) {
                                            "NAK-M6\tNakrętka M6\t6\t2.68\t16.05\r\n"
                                            "Index nieznany\tPodkładka\t3\t1.01\t3.02\r\n"));
 
-    struct Expected {
-        const char* ordinal;
-        int calls;
-        const char* why;
-    };
-    const Expected expected[] = {
+    expectHostCalls(run, {
         // Documents 1001 to 1003; 1004 is another payer's, 1005 has no line to export.
         {"52260", 3, "counterparty key, once per delivery place"},
         {"52352", 3, "delivery place, once per delivery place"},
@@ -186,9 +195,7 @@ TEST(PluginRun, ReportLooksUpEachDeliveryPlaceOnceAndEachArticleOnce) {
         {"52266", 3, "article key, once per article"},
         {"52265", 3, "warehouse key, once per article"},
         {"52412", 3, "stock record, once per article"},
-    };
-    const Json calls = run.state()["hostCalls"];
-    for (const Expected& e : expected) EXPECT_EQ(calls.value(e.ordinal, 0), e.calls) << e.ordinal << ": " << e.why;
+    });
 }
 
 
@@ -225,12 +232,7 @@ TEST(PluginRun, OnlyLinkedDocumentsAreReadAndMatchesFollowTheLinks) {
                                            "NAK-M6\tNakrętka M6\t6\t2.68\t16.05\r\n"
                                            "ŚR-M6\tŚruba M6\t4\t12.50\t50.00\r\n"));
 
-    struct Expected {
-        const char* ordinal;
-        int calls;
-        const char* why;
-    };
-    const Expected expected[] = {
+    expectHostCalls(run, {
         // 803 and 811 once each, 984 for the two invoices of May, 804 for WZ/303/16 and
         // WZ/301/16 once each: not for WZ/302/16, not twice for WZ/301/16.
         {"52278", 6, "browse starts"},
@@ -239,9 +241,7 @@ TEST(PluginRun, OnlyLinkedDocumentsAreReadAndMatchesFollowTheLinks) {
         {"52279", 21, "browse steps"},
         {"52352", 1, "delivery place, once for the payer"},
         {"52412", 2, "stock record, once per article"},
-    };
-    const Json calls = run.state()["hostCalls"];
-    for (const Expected& e : expected) EXPECT_EQ(calls.value(e.ordinal, 0), e.calls) << e.ordinal << ": " << e.why;
+    });
 }
 
 struct OutOfMemory {
