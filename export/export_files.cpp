@@ -102,7 +102,7 @@ public:
     bool claim(const ExportPath& path) {
         constexpr std::string_view letters = "0123456789abcdefghijklmnopqrstuvwxyz";
         const std::size_t nameLength = path.windows.size() - path.nameStart;
-        const std::size_t random = temporaryNameLength(nameLength) - 6;
+        const std::size_t random = temporaryNameLength(nameLength) - temporaryFixedLength;
         path_.assign(path.windows, 0, path.nameStart);
         path_ += '~';
         path_ += path.windows[path.nameStart];

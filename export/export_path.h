@@ -30,8 +30,10 @@ inline constexpr std::size_t maxPathLength = 259;
 // the path limit holds for both.
 inline constexpr std::string_view exportExtension = ".csv";
 inline constexpr std::string_view temporaryExtension = ".tmp";
+// "~", the final name's first character and the extension; the random letters come between.
+inline constexpr std::size_t temporaryFixedLength = 2 + temporaryExtension.size();
 constexpr std::size_t temporaryNameLength(std::size_t finalNameLength) {
-    return finalNameLength > 6 ? finalNameLength : 7;
+    return finalNameLength > temporaryFixedLength ? finalNameLength : temporaryFixedLength + 1;
 }
 
 }  // namespace exporting

@@ -146,11 +146,9 @@ int matchInvoices(CExportWZDorv& report) {
                 noRoom = addMatch(report, row, i, summaries) != 0;
         }
     }
-    // Without a match the files need nothing of the scans.
-    if (!noRoom && report.matched.empty()) report.releaseLists();
-    if (!noRoom) return 0;
-    report.releaseLists();
-    return 1;
+    // Out of memory, or without a match (the files then need nothing of the scans).
+    if (noRoom || report.matched.empty()) report.releaseLists();
+    return noRoom ? 1 : 0;
 }
 
 }  // namespace exporting

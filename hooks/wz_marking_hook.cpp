@@ -138,7 +138,7 @@ int32_t FindCounterpartyBySymbol(const char* symbol) {
     int32_t id = 0;
     if (!searchAlong(k4, browseById, symbol, id)) return 0;
     if (id != 0) return id;
-    // Whether the second pass ended normally no longer matters: the id found, or 0, is the answer.
+    // The second pass's own success is not looked at: the id it found, or 0, is the answer.
     searchAlong(k4, browseBySymbol, symbol, id);
     return id;
 }

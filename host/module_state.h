@@ -64,6 +64,8 @@ struct ModuleState {
     const char* moduleBaseName = "";       // into modulePath: the name without directories
     void* hostModule = nullptr;            // LODMAR, null when not loaded
     HostCallback hostCallback = nullptr;   // 30006 at attach, then the registration callback
+    // The mask of the module's feature record, which the host may rewrite after load.
+    const volatile uint32_t* missingHostFeatures = nullptr;
     // Binding.
     void* slots[slotCount] = {};           // null where the host has no such entry point
     BindingMisses bindingMisses;

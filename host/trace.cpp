@@ -16,6 +16,7 @@
 #include "module_state.h"
 #include "slots.h"
 #include "table_descriptor.h"
+#include "tables.h"
 
 namespace host::trace {
 
@@ -23,7 +24,13 @@ namespace {
 
 constexpr std::size_t textLimit = 4096;   // a text is read to its terminator, at most this far
 constexpr std::size_t controlRoom = 41;   // a control's data: the widest field (order number)
-constexpr std::size_t regionLimit = 1536; // the widest record (table 35)
+// The widest record the plug-in reads at fixed positions: no table buffer it watches is wider.
+constexpr std::size_t widestRecord() {
+    std::size_t widest = 0;
+    for (const TableInfo& table : checkedTables) widest = std::max(widest, static_cast<std::size_t>(table.recordSize));
+    return widest;
+}
+constexpr std::size_t regionLimit = widestRecord();
 constexpr std::size_t regionCount = 40;
 constexpr std::size_t callDepth = 32;
 
@@ -181,24 +188,16 @@ void address(std::string& out, const void* p) {
     out += '}';
 }
 
-// The feature record as the host left it at load: the four bytes before the host module's
-// name in a writable section of this module, where the host finds them too.
-bool featureMask(uint32_t& mask) {
-    static constexpr char name[] = "LODMAR";
-    const unsigned char* base = moduleBase();
-    if (!base) return false;
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
-        if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
-        const unsigned char* start = base + section->VirtualAddress;
-        for (DWORD at = 4; at + sizeof name <= section->Misc.VirtualSize; ++at)
-            if (std::memcmp(start + at, name, sizeof name) == 0) {
-                std::memcpy(&mask, start + at - 4, sizeof mask);
-                return true;
-            }
-    }
+// One complete line with one write, counted; a write that fails ends the trace.
+bool writeLine(const std::string& line) {
+    DWORD written = 0;
+    state.bytes += line.size();
+    if (WriteFile(state.file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+        written == line.size())
+        return true;
+    state.failed = true;
+    CloseHandle(state.file);
+    state.file = INVALID_HANDLE_VALUE;
     return false;
 }
 
@@ -254,8 +253,7 @@ bool open() {
             number(line, bindingOrder[i]);
         }
     line += "],\"featureMask\":";
-    uint32_t mask = 0;
-    if (featureMask(mask)) number(line, mask);
+    if (moduleState.missingHostFeatures) number(line, *moduleState.missingHostFeatures);
     else line += "null";
     line += ",\"hostModule\":";
     line += moduleState.hostModule ? "true" : "false";
@@ -263,23 +261,14 @@ bool open() {
     line += ",\"hostCallback\":";
     line += moduleState.hostCallback ? "true" : "false";
     line += "}\n";
-    DWORD written = 0;
-    if (!WriteFile(state.file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) state.failed = true;
-    return !state.failed;
+    return writeLine(line);
 }
 
 // One complete line, with one write: the system has it even if the process dies next.
 void write(std::string& line) {
     if (!open()) return;
     line += "}\n";
-    DWORD written = 0;
-    state.bytes += line.size();
-    if (!WriteFile(state.file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-        written != line.size()) {
-        state.failed = true;
-        CloseHandle(state.file);
-        state.file = INVALID_HANDLE_VALUE;
-    }
+    writeLine(line);
 }
 
 Region* region(const char* name) {

@@ -19,6 +19,7 @@ const char* baseNameOf(const char* path) {
 void onProcessAttach(void* ownModule) {
     host::ModuleState& m = host::moduleState;
     m.ownModule = ownModule;
+    m.missingHostFeatures = &featureRecord.missingHostFeatures;
     host::platform::moduleFileName(ownModule, m.modulePath.data(), m.modulePath.bufferSize());
     m.moduleBaseName = baseNameOf(m.modulePath.c_str());
     if (m.hostModule) return;
