@@ -30,11 +30,8 @@ struct HookCall {
     int32_t handOn() const {
         const host::RecordHook previous = host::moduleState.savedRecordHook;
         if (!previous || previous == &OrderNumberHook) return 0;
-        return HOST_TRACED_THROUGH(0, "previousRecordHook",
-                                   previous(args[0], args[1], args[2], args[3], args[4], args[5], args[6],
-                                            args[7], args[8], args[9], args[10]),
-                                   args[0], args[1], args[2], args[3], args[4], args[5], args[6], args[7],
-                                   args[8], args[9], args[10]);
+        return HOST_CALL_THROUGH(0, "previousRecordHook", previous, args[0], args[1], args[2], args[3], args[4],
+                                 args[5], args[6], args[7], args[8], args[9], args[10]);
     }
 };
 

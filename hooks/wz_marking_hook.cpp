@@ -45,7 +45,7 @@ int16_t handOn(int32_t code, int32_t kind) {
     if (!link) return 0;
     const host::EventHandler previous = *link;
     if (!previous || previous == &WzMarkingHook) return 0;
-    return HOST_TRACED_THROUGH(0, "previousEventHandler", previous(code, kind), code, kind);
+    return HOST_CALL_THROUGH(0, "previousEventHandler", previous, code, kind);
 }
 
 // One pass along an index: the id of the first record with this symbol; false when the browse

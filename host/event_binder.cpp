@@ -18,8 +18,8 @@ EventBinderScope::~EventBinderScope() {
 void* EventBinderScope::route() const {
     using Operation = void*(HOST_MEMBER_CALL*)(void* self);
     const auto* table = *static_cast<const void* const* const*>(object_);
-    return HOST_TRACED_THROUGH(0, "binderRoute", reinterpret_cast<Operation>(const_cast<void*>(table[1]))(object_),
-                               object_);
+    const auto operation = reinterpret_cast<Operation>(const_cast<void*>(table[1]));
+    return HOST_CALL_THROUGH(0, "binderRoute", operation, object_);
 }
 #pragma GCC diagnostic pop
 

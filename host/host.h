@@ -24,13 +24,14 @@ inline bool isBound(Slot slot) { return address(slot) != nullptr; }
 // The trace build: every call passes trace::call, which records it with its answer.
 #define HOST_TRACED(ordinal, made, ...) \
     ::host::trace::call<ordinal>([&] { return made; } __VA_OPT__(, ) __VA_ARGS__)
-// A call into the host through an address it handed over (its callback 30006, the previous
-// record hook and event handler, the event binder's route): `ordinal` 0 where it has none.
-#define HOST_TRACED_THROUGH(ordinal, name, made, ...) \
-    ::host::trace::through<ordinal>(name, [&] { return made; } __VA_OPT__(, ) __VA_ARGS__)
+// A call of `fn` with its arguments into the host through an address it handed over (its
+// callback 30006, the previous record hook and event handler, the event binder's route):
+// `ordinal` 0 where it has none.
+#define HOST_CALL_THROUGH(ordinal, name, fn, ...) \
+    ::host::trace::through<ordinal>(name, [&] { return (fn)(__VA_ARGS__); } __VA_OPT__(, ) __VA_ARGS__)
 #else
 #define HOST_TRACED(ordinal, made, ...) made
-#define HOST_TRACED_THROUGH(ordinal, name, made, ...) made
+#define HOST_CALL_THROUGH(ordinal, name, fn, ...) (fn)(__VA_ARGS__)
 #endif
 
 #define HOST_WRAPPER_free(ordinal, name, result, params, args)                                  \

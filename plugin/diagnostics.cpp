@@ -91,7 +91,7 @@ int32_t describeSizeMismatches(DiagnosticText& text) {
 
 void showLoadDiagnostics() {
     const host::ModuleState& m = host::moduleState;
-    if (m.hostCallback) HOST_TRACED_THROUGH(30006, "hostCallback", m.hostCallback(1, -1), int32_t{1}, int32_t{-1});
+    if (m.hostCallback) HOST_CALL_THROUGH(hostCallbackOrdinal, "hostCallback", m.hostCallback, int32_t{1}, int32_t{-1});
     // Without its message box the diagnostics have nothing to show with.
     if (!host::isBound(host::Slot::formattedMessageBox)) return;
 
