@@ -231,7 +231,7 @@ int writeDetailFile(CExportWZDorv& report) {
                         column(r.articleIndex).c_str(), column(r.articleName).c_str(),
                         quantityText(r.quantity).c_str(), moneyText(r.unitPrice).c_str(),
                         column(r.placeName).c_str(), column(r.placeSymbol).c_str(),
-                        column(link.orderNo).c_str(), moneyText(r.netValue).c_str());
+                        column(link.orderNo.c_str()).c_str(), moneyText(r.netValue).c_str());
         });
 }
 

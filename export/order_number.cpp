@@ -8,12 +8,12 @@
 namespace exporting {
 
 void orderNumberFromNote(std::string_view note, report::OrderNumberText& orderNo) {
-    orderNo[0] = '\0';
+    orderNo.clear();
     const std::size_t marker = note.find(orderNumberMarker);
     if (marker == std::string_view::npos) return;
     const std::size_t start = marker + orderNumberMarker.size();
-    host::copyText(orderNo, note.data() + start, static_cast<int32_t>(std::min(report::orderNumberLength, note.size() - start)));
-    if (char* semicolon = std::strchr(orderNo, ';')) *semicolon = '\0';
+    host::copyText(orderNo.data(), note.data() + start, static_cast<int32_t>(std::min(report::orderNumberLength, note.size() - start)));
+    if (char* semicolon = std::strchr(orderNo.data(), ';')) *semicolon = '\0';
 }
 
 }  // namespace exporting

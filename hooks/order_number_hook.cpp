@@ -75,12 +75,12 @@ private:
 // The order number asked for, unless the document says not to, and written into its note.
 void askOrderNumber(host::tspr::Record header) {
     if (host::tspr::noOrderPrompt(header) != 0) return;
-    report::OrderNumberText orderNo = {};
+    report::OrderNumberText orderNo;
     exporting::orderNumberFromNote(host::tspr::noteText(header), orderNo);
-    if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo, 0) ==
+    if (host::runDialog(report::dialogResources(), report::orderNumberDialogNumber, orderNo.data(), 0) ==
         report::dialog_id::ok) {
-        orderNo[sizeof orderNo - 1] = '\0';
-        writeNote(header, orderNo);
+        orderNo.terminate();
+        writeNote(header, orderNo.c_str());
     }
 }
 
