@@ -23,7 +23,7 @@ namespace host::trace {
 namespace {
 
 constexpr std::size_t textLimit = 4096;   // a text is read to its terminator, at most this far
-constexpr std::size_t controlRoom = 41;   // a control's data: the widest field (order number)
+constexpr std::size_t controlRoom = orderNumberDialogData;  // a control's data: the widest field
 // The widest record the plug-in reads at fixed positions: no table buffer it watches is wider.
 constexpr std::size_t widestRecord() {
     std::size_t widest = 0;
@@ -470,7 +470,9 @@ Call::Call(uint16_t ordinal, Value* args, std::size_t count, const char* name) n
         const std::size_t dataAt = ordinal == 52026 ? 2 : ordinal == 24007 ? 3 : 0;
         if (dataAt != 0 && count > dataAt) {
             const int64_t dialog = args[dataAt - 1].number;
-            const std::size_t size = dialog == 20064 ? 59 : dialog == 20033 ? 41 : 0;
+            const std::size_t size = dialog == reportDialog        ? reportDialogData
+                                      : dialog == orderNumberDialog ? orderNumberDialogData
+                                                                    : 0;
             if (size != 0) args[dataAt] = Value{Value::Kind::inOut, 0, args[dataAt].pointer, size};
         }
         seq_ = ++state.seq;
@@ -580,7 +582,7 @@ EntryScope::EntryScope(EntryPoint entry, const void* address, Value* args, std::
     : entry_(entry), args_(args), count_(count), seq_(0) {
     try {
         if (entry == EntryPoint::registration && count >= 2 && args[1].pointer)
-            args[1] = Value{Value::Kind::bytesOut, 0, args[1].pointer, 15};
+            args[1] = Value{Value::Kind::bytesOut, 0, args[1].pointer, registrationNameSize};
         ++state.depth;
         if (!active()) return;
         seq_ = ++state.seq;

@@ -15,6 +15,13 @@
 
 namespace host::trace {
 
+// The plug-in's own data the trace reads by size; each owner holds its size to these.
+inline constexpr int32_t reportDialog = 20064;
+inline constexpr std::size_t reportDialogData = 59;        // the options record
+inline constexpr int32_t orderNumberDialog = 20033;
+inline constexpr std::size_t orderNumberDialogData = 41;   // the order number and its terminator
+inline constexpr std::size_t registrationNameSize = 15;    // the name registration hands over
+
 // One argument as the trace writes it.
 struct Value {
     enum class Kind : uint8_t {

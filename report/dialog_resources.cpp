@@ -5,11 +5,17 @@
 #include <array>
 
 #include "host/mazovia.h"
+#include "host/trace.h"
 #include "order_number_text.h"
 
 using namespace host::literals;
 
 namespace report {
+
+// The trace build reads both dialogs' data by these sizes.
+static_assert(reportDialogNumber == host::trace::reportDialog && sizeof(ReportOptions) == host::trace::reportDialogData);
+static_assert(orderNumberDialogNumber == host::trace::orderNumberDialog &&
+              sizeof(OrderNumberText) == host::trace::orderNumberDialogData);
 
 namespace {
 
