@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lodmar/feature_record.h"
 #include "lodmar/formatted_text.h"
 #include "lodmar/host_abi.h"
 
@@ -101,7 +102,6 @@ struct State {
     int32_t cells[4] = {};
     EventHandler handlerSlot = nullptr;
     unsigned char registrationRecord[64] = {};
-    int mismatches = 0;
 };
 
 State& state() {
@@ -609,47 +609,6 @@ void makeEntry(const Json& entry) {
                      static_cast<long long>(recorded["answer"].get<int64_t>()));
 }
 
-// The host writes the features it lacks into the plug-in's feature record at load (the four
-// bytes before "LODMAR" in a writable section): the mask the trace shows.
-void writeFeatureMask(HMODULE module, uint32_t mask) {
-    static constexpr char name[] = "LODMAR";
-    auto* image = reinterpret_cast<unsigned char*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
-    IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
-        if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
-        unsigned char* start = image + section->VirtualAddress;
-        for (DWORD at = 4; at + sizeof name <= section->Misc.VirtualSize; ++at)
-            if (std::memcmp(start + at, name, sizeof name) == 0) {
-                std::memcpy(start + at - 4, &mask, sizeof mask);
-                return;
-            }
-    }
-}
-
-// The entry points the traced host lacked: this module's export entries for them emptied, so
-// that the plug-in's binding misses them as it did.
-void hideExports(const Json& ordinals) {
-    HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&hideExports), &self);
-    auto* image = reinterpret_cast<unsigned char*>(self);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
-    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    auto* exports = reinterpret_cast<IMAGE_EXPORT_DIRECTORY*>(image + dir.VirtualAddress);
-    auto* functions = reinterpret_cast<DWORD*>(image + exports->AddressOfFunctions);
-    for (const Json& o : ordinals) {
-        const DWORD ordinal = o.get<DWORD>();
-        if (ordinal < exports->Base || ordinal - exports->Base >= exports->NumberOfFunctions) continue;
-        DWORD old = 0;
-        VirtualProtect(&functions[ordinal - exports->Base], sizeof(DWORD), PAGE_READWRITE, &old);
-        functions[ordinal - exports->Base] = 0;
-        VirtualProtect(&functions[ordinal - exports->Base], sizeof(DWORD), old, &old);
-    }
-}
-
 void makeDirectories(const std::string& path) {
     for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
         CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
@@ -826,14 +785,16 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
     s.module = base ? base + 1 : pluginPath;
     Json hidden = s.events[0].value("missingOrdinals", Json::array());
     if (s.events[0].value("hostCallback", true) == false) hidden.push_back(30006);
-    hideExports(hidden);
+    std::vector<uint16_t> hiddenOrdinals;
+    for (const Json& o : hidden) hiddenOrdinals.push_back(o.get<uint16_t>());
+    sim::hideOwnExports(hiddenOrdinals);
     s.plugin = LoadLibraryA(pluginPath);
     if (!s.plugin) {
         std::fprintf(stderr, "hostsim replay: cannot load %s (%lu)\n", pluginPath, GetLastError());
         return 1;
     }
     const Json& mask = s.events[0].value("featureMask", Json());
-    if (mask.is_number()) writeFeatureMask(s.plugin, mask.get<uint32_t>());
+    if (mask.is_number()) sim::writeFeatureMask(s.plugin, mask.get<uint32_t>());
     for (const Json* e : s.top) makeEntry(*e);
     if (s.next < s.calls.size()) notMade("its entries are over");
     std::fflush(nullptr);
