@@ -152,6 +152,12 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
+// The file a name given to a file service means: as the simulated host's file services take
+// it, a name without a directory ("\\", "/" or ":") in the data directory.
+std::string pathOf(const std::string& name) {
+    return name.find_first_of("\\/:") != std::string::npos ? name : state().dataDir + name;
+}
+
 // A text as compared: the data directory and the module's name replaced by marks, and the
 // random part of an export file's temporary name ("~1k7.tmp") too: each run draws its own.
 std::string comparable(std::string text, bool recorded) {
@@ -459,9 +465,7 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
     case 52534: {  // the file service: the file opened here too, under DIR/data
         if (result.is_null()) break;
         auto* stream = new Stream;
-        std::string name = textAt(args[0].at);
-        if (name.find(':') == std::string::npos && name.rfind("\\\\", 0) != 0) name = s.dataDir + name;
-        stream->file = std::fopen(name.c_str(), textAt(args[1].at).c_str());
+        stream->file = std::fopen(pathOf(textAt(args[0].at)).c_str(), textAt(args[1].at).c_str());
         answer.pointer = stream;
         s.addresses[recordedAddress(result)] = stream;
         break;
@@ -488,9 +492,7 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
         }
         break;
     case 52407: {
-        std::string name = textAt(args[0].at);
-        if (name.find(':') == std::string::npos) name = s.dataDir + name;
-        if (FILE* log = std::fopen(name.c_str(), "ab")) {
+        if (FILE* log = std::fopen(pathOf(textAt(args[0].at)).c_str(), "ab")) {
             const std::string line = textAt(args[1].at) + "\r\n";
             std::fwrite(line.data(), 1, line.size(), log);
             std::fclose(log);
