@@ -18,6 +18,17 @@ namespace sim {
 // A table's descriptor; the simulator keeps it as bytes (world.h).
 struct TableDescriptor;
 
+// Descriptor layout the plug-in relies on.
+inline constexpr int descriptorRecordSize = 6;    // int16
+inline constexpr int descriptorRecord = 8;        // pointer to the record buffer
+inline constexpr int descriptorRecordHook = 104;  // the table's record hook
+
+// The plug-in's 20-byte menu entry (52081): the offsets the host reads.
+inline constexpr int menuEntryHotKey = 3;    // char
+inline constexpr int menuEntryCaption = 4;   // pointer to the caption, Mazovia
+inline constexpr int menuEntryCommand = 8;   // uint16
+inline constexpr int menuEntryCall = 12;     // what the command runs: int32_t(PLUGIN_CALL*)()
+
 // The caller's storage for one browse of a table.
 struct alignas(4) BrowseBlock {
     unsigned char bytes[192];

@@ -59,7 +59,7 @@ struct Region {
 };
 
 struct Table {
-    unsigned char descriptor[108] = {};
+    unsigned char descriptor[sim::descriptorRecordHook + sizeof(void*)] = {};
     std::vector<unsigned char> record;
 };
 
@@ -405,13 +405,13 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
                 t = std::make_unique<Table>();
                 const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
                 t->record.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
-                std::memcpy(t->descriptor + 6, &size, sizeof size);
+                std::memcpy(t->descriptor + sim::descriptorRecordSize, &size, sizeof size);
                 unsigned char* record = t->record.data();
-                std::memcpy(t->descriptor + 8, &record, sizeof record);
+                std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
                 const Json& hook = result["recordHook"];
                 if (args[0].number == 45 && hook.is_object() && hook.contains("address")) {
                     const RecordHook previous = &previousRecordHook;
-                    std::memcpy(t->descriptor + 104, &previous, sizeof previous);
+                    std::memcpy(t->descriptor + sim::descriptorRecordHook, &previous, sizeof previous);
                 }
             }
             // The size as the host answered this time (a host may change between calls).
@@ -419,9 +419,9 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
             if (static_cast<std::size_t>(std::max<int16_t>(size, 0)) > t->record.size()) {
                 t->record.resize(static_cast<std::size_t>(size), 0);
                 unsigned char* record = t->record.data();
-                std::memcpy(t->descriptor + 8, &record, sizeof record);
+                std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
             }
-            std::memcpy(t->descriptor + 6, &size, sizeof size);
+            std::memcpy(t->descriptor + sim::descriptorRecordSize, &size, sizeof size);
             answer.pointer = t->descriptor;
             watch("table" + std::to_string(args[0].number), t->record.data(), t->record.size());
         }
@@ -544,7 +544,7 @@ void* currentRecordHook() {
     const auto t = s.tables.find(45);
     if (t != s.tables.end()) {
         void* hook = nullptr;
-        std::memcpy(&hook, t->second->descriptor + 104, sizeof hook);
+        std::memcpy(&hook, t->second->descriptor + sim::descriptorRecordHook, sizeof hook);
         if (hook) s.recordHook = hook;
     }
     return s.recordHook;
@@ -573,7 +573,7 @@ void makeEntry(const Json& entry) {
     } else if (kind == "menuCommand") {
         if (!s.menuEntry) notMade("the trace runs the menu command, but no menu entry was added");
         int32_t(PLUGIN_CALL * command)() = nullptr;
-        std::memcpy(&command, static_cast<unsigned char*>(s.menuEntry) + 12, sizeof command);
+        std::memcpy(&command, static_cast<unsigned char*>(s.menuEntry) + sim::menuEntryCall, sizeof command);
         answer = command();
     } else if (kind == "recordHook") {
         auto hook = reinterpret_cast<RecordHook>(currentRecordHook());
