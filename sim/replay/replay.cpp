@@ -109,11 +109,27 @@ State& state() {
     return s;
 }
 
-// Bytes of the trace's hex and texts.
+// The value of a hexadecimal digit, -1 for any other character.
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The length of the code point (0-255) that starts at `at` in a trace's text, 0 for none.
+std::size_t byteCodePointAt(const std::string& utf8, std::size_t at) {
+    const auto c = static_cast<unsigned char>(utf8[at]);
+    if (c < 0x80) return 1;
+    const bool lead = c == 0xc2 || c == 0xc3;
+    return lead && at + 1 < utf8.size() && (static_cast<unsigned char>(utf8[at + 1]) & 0xc0) == 0x80 ? 2 : 0;
+}
+
+// Bytes of the trace's hex and texts, checked as the trace is read (checkedTraceLine).
 std::string bytesOfHex(const std::string& hex) {
     std::string out;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        out += static_cast<char>(hexDigit(hex[i]) << 4 | hexDigit(hex[i + 1]));
     return out;
 }
 
@@ -121,16 +137,53 @@ std::string bytesOfText(const std::string& utf8) {
     // The trace's texts are code points 0-255, one per byte.
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n = byteCodePointAt(utf8, i);
+        if (n == 0) break;
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else {
-            out += static_cast<char>(((c & 0x1f) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
-            i += 2;
-        }
+        out += static_cast<char>(n == 1 ? c : ((c & 0x1f) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
+        i += n;
     }
     return out;
+}
+
+// What is wrong with a line of the trace that replay decodes: its hex ("hex", "hexOut",
+// "record", the regions of "filled" and "wrote") must be whole bytes in hexadecimal, its
+// texts ("text", "textOut") code points 0-255; empty when nothing is.
+std::string traceLineFault(const Json& value) {
+    if (value.is_array()) {
+        for (const Json& v : value)
+            if (std::string f = traceLineFault(v); !f.empty()) return f;
+        return {};
+    }
+    if (!value.is_object()) return {};
+    const auto hexFault = [](const std::string& key, const Json& v) -> std::string {
+        if (!v.is_string()) return "\"" + key + "\" must be hexadecimal bytes";
+        const auto& hex = v.get_ref<const std::string&>();
+        if (hex.size() % 2 != 0 || std::any_of(hex.begin(), hex.end(), [](char c) { return hexDigit(c) < 0; }))
+            return "\"" + key + "\" must be hexadecimal bytes";
+        return {};
+    };
+    for (const auto& [key, v] : value.items()) {
+        std::string f;
+        if (key == "hex" || key == "hexOut" || key == "record") {
+            f = hexFault(key, v);
+        } else if ((key == "filled" || key == "wrote") && v.is_object()) {
+            for (const auto& [name, region] : v.items())
+                if (f.empty()) f = hexFault(key + "." + name, region);
+        } else if (key == "text" || key == "textOut") {
+            if (!v.is_string()) f = "\"" + key + "\" must be a text";
+            const std::string text = v.is_string() ? v.get<std::string>() : std::string();
+            for (std::size_t i = 0; i < text.size() && f.empty();) {
+                const std::size_t n = byteCodePointAt(text, i);
+                if (n == 0) f = "\"" + key + "\" must hold code points 0-255 only";
+                i += n;
+            }
+        } else {
+            f = traceLineFault(v);
+        }
+        if (!f.empty()) return f;
+    }
+    return {};
 }
 
 std::string shown(const std::string& bytes) {
@@ -736,13 +789,19 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
         return 2;
     }
     try {
+        std::size_t lineNumber = 0;
         for (std::string line; std::getline(in, line);) {
+            ++lineNumber;
             if (line.empty()) continue;
             try {
                 s.events.push_back(Json::parse(line));
             } catch (const std::exception&) {
                 if (in.peek() == EOF) break;  // the torn last line of a run cut short
                 throw;
+            }
+            if (const std::string fault = traceLineFault(s.events.back()); !fault.empty()) {
+                std::fprintf(stderr, "hostsim replay: %s: line %zu: %s\n", tracePath, lineNumber, fault.c_str());
+                return 2;
             }
         }
     } catch (const std::exception& e) {
