@@ -13,6 +13,17 @@
 // What the host calls in a plug-in: its exports, menu commands, hooks and handlers.
 #define PLUGIN_CALL __attribute__((__cdecl__))
 
+// A parenthesised list (an entry's parameters or arguments in entry_points.inc) without its
+// parentheses.
+#define LODMAR_UNPAREN(...) __VA_ARGS__
+// A host's exports made from entry_points.inc: the entries it defines by hand (the variadic
+// services, the host's callback) declared from their lines, so that a definition that differs
+// from its line does not compile.
+#define LODMAR_EXPORT_variadic(ordinal, result, params, args)                              \
+    extern "C" LODMAR_CALL result lodmar_##ordinal(LODMAR_UNPAREN params, ...);
+#define LODMAR_EXPORT_callback(ordinal, result, params, args)                              \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params;
+
 namespace sim {
 
 // A table's descriptor; the simulator keeps it as bytes (world.h).

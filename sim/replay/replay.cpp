@@ -694,7 +694,6 @@ using sim::BrowseBlock;
 using sim::EventHandler;
 using sim::TableDescriptor;
 
-#define LODMAR_UNPAREN(...) __VA_ARGS__
 template <class... A>
 std::vector<replay::Arg> replayArgs(A... a) {
     return {replay::arg(a)...};
@@ -726,10 +725,6 @@ R replayResult(const replay::Answer& a) {
     extern "C" LODMAR_CALL result lodmar_##ordinal params {                                \
         replayResult<result>(replay::serve(ordinal, replayArgs args));                     \
     }
-#define LODMAR_EXPORT_variadic(ordinal, result, params, args)                              \
-    extern "C" LODMAR_CALL result lodmar_##ordinal(LODMAR_UNPAREN params, ...);
-#define LODMAR_EXPORT_callback(ordinal, result, params, args)                              \
-    extern "C" LODMAR_CALL result lodmar_##ordinal params;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
