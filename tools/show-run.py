@@ -12,7 +12,14 @@ quiet = {"load", "unload", "dialogCommand", "stateWord"}
 ending = {20481: "OK (F12)", 20482: "cancelled (Esc)"}
 steps_file = out / "steps.json"
 steps = json.loads(steps_file.read_text(encoding="utf-8")) if steps_file.exists() else []
-step_at = {s["transcriptLine"]: s for s in steps}
+step_at = {}  # transcript line -> the steps that started there, in order
+for s in steps:
+    step_at.setdefault(s["transcriptLine"], []).append(s)
+
+
+def header(s):
+    keys = " ".join(s["keys"]) if s["keys"] else "(none)"
+    print(f"\n-- step {s['step']} of {len(steps)}: {s['do']}; keys: {keys} --")
 
 
 def shown(text):
@@ -21,10 +28,8 @@ def shown(text):
 
 
 for number, line in enumerate((out / "transcript.jsonl").read_text(encoding="utf-8").splitlines()):
-    if number in step_at:
-        s = step_at.pop(number)
-        keys = " ".join(s["keys"]) if s["keys"] else "(none)"
-        print(f"\n-- step {s['step']} of {len(steps)}: {s['do']}; keys: {keys} --")
+    for s in step_at.pop(number, []):
+        header(s)
     e = json.loads(line)
     kind = e.pop("event")
     if kind in quiet:
@@ -52,9 +57,9 @@ for number, line in enumerate((out / "transcript.jsonl").read_text(encoding="utf
     else:
         print(f"[{kind}] " + ", ".join(f"{k}={json.dumps(v, ensure_ascii=False)}" for k, v in e.items()))
 
-for s in step_at.values():  # steps that wrote nothing to the transcript
-    keys = " ".join(s["keys"]) if s["keys"] else "(none)"
-    print(f"\n-- step {s['step']} of {len(steps)}: {s['do']}; keys: {keys} --")
+for line in sorted(step_at):  # steps that started after the transcript's last line
+    for s in step_at[line]:
+        header(s)
 
 data = out / "data"
 files = sorted(p for p in data.rglob("*") if p.is_file()) if data.exists() else []

@@ -11,8 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include <windows.h>
-
 #include "client/run_scenario.h"
 
 namespace {

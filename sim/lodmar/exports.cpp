@@ -45,7 +45,6 @@ using sim::BrowseBlock;
 using sim::EventHandler;
 using sim::TableDescriptor;
 
-#define LODMAR_UNPAREN(...) __VA_ARGS__
 #define LODMAR_EXPORT_service(ordinal, result, params, args)                               \
     extern "C" LODMAR_CALL result lodmar_##ordinal params {                                \
         return sim::dispatch<ordinal, result> args;                                        \
@@ -66,12 +65,6 @@ using sim::TableDescriptor;
     }
 #define LODMAR_EXPORT_unused(ordinal, result, params, args)                                \
     extern "C" LODMAR_CALL result lodmar_##ordinal params { sim::dispatch<ordinal, result> args; }
-// Defined below by hand; declared here from the list, so that a definition that differs from
-// its line does not compile.
-#define LODMAR_EXPORT_variadic(ordinal, result, params, args)                              \
-    extern "C" LODMAR_CALL result lodmar_##ordinal(LODMAR_UNPAREN params, ...);
-#define LODMAR_EXPORT_callback(ordinal, result, params, args)                              \
-    extern "C" LODMAR_CALL result lodmar_##ordinal params;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"  // thiscall on free functions is intended

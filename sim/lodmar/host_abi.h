@@ -13,10 +13,32 @@
 // What the host calls in a plug-in: its exports, menu commands, hooks and handlers.
 #define PLUGIN_CALL __attribute__((__cdecl__))
 
+// A parenthesised list (an entry's parameters or arguments in entry_points.inc) without its
+// parentheses.
+#define LODMAR_UNPAREN(...) __VA_ARGS__
+// A host's exports made from entry_points.inc: the entries it defines by hand (the variadic
+// services, the host's callback) declared from their lines, so that a definition that differs
+// from its line does not compile.
+#define LODMAR_EXPORT_variadic(ordinal, result, params, args)                              \
+    extern "C" LODMAR_CALL result lodmar_##ordinal(LODMAR_UNPAREN params, ...);
+#define LODMAR_EXPORT_callback(ordinal, result, params, args)                              \
+    extern "C" LODMAR_CALL result lodmar_##ordinal params;
+
 namespace sim {
 
 // A table's descriptor; the simulator keeps it as bytes (world.h).
 struct TableDescriptor;
+
+// Descriptor layout the plug-in relies on.
+inline constexpr int descriptorRecordSize = 6;    // int16
+inline constexpr int descriptorRecord = 8;        // pointer to the record buffer
+inline constexpr int descriptorRecordHook = 104;  // the table's record hook
+
+// The plug-in's 20-byte menu entry (52081): the offsets the host reads.
+inline constexpr int menuEntryHotKey = 3;    // char
+inline constexpr int menuEntryCaption = 4;   // pointer to the caption, Mazovia
+inline constexpr int menuEntryCommand = 8;   // uint16
+inline constexpr int menuEntryCall = 12;     // what the command runs: int32_t(PLUGIN_CALL*)()
 
 // The caller's storage for one browse of a table.
 struct alignas(4) BrowseBlock {

@@ -31,15 +31,16 @@ void write(DWORD handle, std::FILE* stream, const std::string& utf8) {
     std::fflush(stream);
 }
 
-}  // namespace
-
 // Set once the person ended the input: no key is asked for again in this run.
 bool inputEnded = false;
 std::vector<std::string> typed;
 
+}  // namespace
+
 void startHandDriving() {
     world().handDriven = true;
     inputEnded = false;
+    typed.clear();
     SetConsoleCP(CP_UTF8);  // what a person types on a UTF-8 terminal arrives as UTF-8
 }
 

@@ -65,7 +65,6 @@ using host::TableDescriptor;
 template <uint16_t Ordinal>
 struct Function;
 
-#define LODMAR_UNPAREN(...) __VA_ARGS__
 #define LODMAR_TYPE_service(ordinal, result, params) \
     template <> struct Function<ordinal> { using type = result(LODMAR_CALL*) params; };
 #define LODMAR_TYPE_member(ordinal, result, params) \

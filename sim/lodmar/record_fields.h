@@ -2,8 +2,9 @@
 // The host's tables and their records, one table of fields per record: each field's name in
 // the scenario, its offset, its kind and, for a text, its room. The scenario reader
 // (scenario.cpp) reads a record's fields from this table and the record builder (records.cpp)
-// places them by it; nothing else in the simulator spells a field's place. A new field is one
-// row here (and its row in the plug-in's host/tables.h).
+// places them by it; nothing else in the simulator spells a field's place. tools/trace-to-scenario
+// reads the records of a trace by the same places, spelt in it again. A new field is one row
+// here (and its row in the plug-in's host/tables.h, and its read in tools/trace-to-scenario).
 #include <cstddef>
 #include <cstdint>
 #include <span>

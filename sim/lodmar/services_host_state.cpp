@@ -24,13 +24,13 @@ T readAt(const void* record, std::size_t offset) {
 // 52081: add the plug-in's menu entry, as its 20-byte record gives it.
 void Service<52081>::call(const void* entry) {
     World& w = world();
-    const auto* caption = readAt<const char*>(entry, 4);
-    HostState::MenuItem item{readAt<uint16_t>(entry, 8), caption ? caption : "",
-                         readAt<int32_t(PLUGIN_CALL*)()>(entry, 12)};
+    const auto* caption = readAt<const char*>(entry, menuEntryCaption);
+    HostState::MenuItem item{readAt<uint16_t>(entry, menuEntryCommand), caption ? caption : "",
+                         readAt<int32_t(PLUGIN_CALL*)()>(entry, menuEntryCall)};
     w.transcript.write({{"event", "menuAdd"},
                         {"command", item.command},
                         {"caption", mazoviaToUtf8(item.caption)},
-                        {"hotKey", std::string(1, readAt<char>(entry, 3))},
+                        {"hotKey", std::string(1, readAt<char>(entry, menuEntryHotKey))},
                         {"fixed", {readAt<uint16_t>(entry, 0), readAt<uint8_t>(entry, 2),
                                    readAt<uint16_t>(entry, 10), readAt<uint32_t>(entry, 16)}}});
     w.state.menu.push_back(item);

@@ -1,6 +1,5 @@
 // Look-ups of single records: counterparty by id, stock record by article and warehouse,
 // warehouse by number; date comparison and text normalisation.
-#include <cstdio>
 #include <cstring>
 
 #include "host_date.h"

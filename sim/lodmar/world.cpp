@@ -35,8 +35,8 @@ void removeEntry(const std::filesystem::path& path) {
     std::filesystem::remove(path);
 }
 
-// What a run writes into its output folder; an unmarked folder holding only these is the
-// output of a run made before folders were marked.
+// What a run writes into its output folder; an unmarked folder holding only these counts as
+// a run's outputs too.
 bool isRunOutput(const std::filesystem::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     if (name == "data") return entry.is_directory();

@@ -54,11 +54,6 @@ struct Stream {
     long beforeLastWrite = 0;  // the file's length before its last write (a failing close drops it)
 };
 
-// Descriptor layout the plug-in relies on.
-inline constexpr int descriptorRecordSize = 6;    // int16
-inline constexpr int descriptorRecord = 8;        // pointer to the record buffer
-inline constexpr int descriptorRecordHook = 104;  // the table's record hook
-
 // A host record as a table's current-record buffer receives it.
 using Record = std::vector<unsigned char>;
 

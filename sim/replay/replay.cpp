@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lodmar/feature_record.h"
 #include "lodmar/formatted_text.h"
 #include "lodmar/host_abi.h"
 
@@ -58,7 +59,7 @@ struct Region {
 };
 
 struct Table {
-    unsigned char descriptor[108] = {};
+    unsigned char descriptor[sim::descriptorRecordHook + sizeof(void*)] = {};
     std::vector<unsigned char> record;
 };
 
@@ -101,7 +102,6 @@ struct State {
     int32_t cells[4] = {};
     EventHandler handlerSlot = nullptr;
     unsigned char registrationRecord[64] = {};
-    int mismatches = 0;
 };
 
 State& state() {
@@ -109,11 +109,27 @@ State& state() {
     return s;
 }
 
-// Bytes of the trace's hex and texts.
+// The value of a hexadecimal digit, -1 for any other character.
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The length of the code point (0-255) that starts at `at` in a trace's text, 0 for none.
+std::size_t byteCodePointAt(const std::string& utf8, std::size_t at) {
+    const auto c = static_cast<unsigned char>(utf8[at]);
+    if (c < 0x80) return 1;
+    const bool lead = c == 0xc2 || c == 0xc3;
+    return lead && at + 1 < utf8.size() && (static_cast<unsigned char>(utf8[at + 1]) & 0xc0) == 0x80 ? 2 : 0;
+}
+
+// Bytes of the trace's hex and texts, checked as the trace is read (checkedTraceLine).
 std::string bytesOfHex(const std::string& hex) {
     std::string out;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        out += static_cast<char>(hexDigit(hex[i]) << 4 | hexDigit(hex[i + 1]));
     return out;
 }
 
@@ -121,16 +137,53 @@ std::string bytesOfText(const std::string& utf8) {
     // The trace's texts are code points 0-255, one per byte.
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n = byteCodePointAt(utf8, i);
+        if (n == 0) break;
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else {
-            out += static_cast<char>(((c & 0x1f) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
-            i += 2;
-        }
+        out += static_cast<char>(n == 1 ? c : ((c & 0x1f) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
+        i += n;
     }
     return out;
+}
+
+// What is wrong with a line of the trace that replay decodes: its hex ("hex", "hexOut",
+// "record", the regions of "filled" and "wrote") must be whole bytes in hexadecimal, its
+// texts ("text", "textOut") code points 0-255; empty when nothing is.
+std::string traceLineFault(const Json& value) {
+    if (value.is_array()) {
+        for (const Json& v : value)
+            if (std::string f = traceLineFault(v); !f.empty()) return f;
+        return {};
+    }
+    if (!value.is_object()) return {};
+    const auto hexFault = [](const std::string& key, const Json& v) -> std::string {
+        if (!v.is_string()) return "\"" + key + "\" must be hexadecimal bytes";
+        const auto& hex = v.get_ref<const std::string&>();
+        if (hex.size() % 2 != 0 || std::any_of(hex.begin(), hex.end(), [](char c) { return hexDigit(c) < 0; }))
+            return "\"" + key + "\" must be hexadecimal bytes";
+        return {};
+    };
+    for (const auto& [key, v] : value.items()) {
+        std::string f;
+        if (key == "hex" || key == "hexOut" || key == "record") {
+            f = hexFault(key, v);
+        } else if ((key == "filled" || key == "wrote") && v.is_object()) {
+            for (const auto& [name, region] : v.items())
+                if (f.empty()) f = hexFault(key + "." + name, region);
+        } else if (key == "text" || key == "textOut") {
+            if (!v.is_string()) f = "\"" + key + "\" must be a text";
+            const std::string text = v.is_string() ? v.get<std::string>() : std::string();
+            for (std::size_t i = 0; i < text.size() && f.empty();) {
+                const std::size_t n = byteCodePointAt(text, i);
+                if (n == 0) f = "\"" + key + "\" must hold code points 0-255 only";
+                i += n;
+            }
+        } else {
+            f = traceLineFault(v);
+        }
+        if (!f.empty()) return f;
+    }
+    return {};
 }
 
 std::string shown(const std::string& bytes) {
@@ -150,6 +203,12 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     if (from.empty()) return;
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
+}
+
+// The file a name given to a file service means: as the simulated host's file services take
+// it, a name without a directory ("\\", "/" or ":") in the data directory.
+std::string pathOf(const std::string& name) {
+    return name.find_first_of("\\/:") != std::string::npos ? name : state().dataDir + name;
 }
 
 // A text as compared: the data directory and the module's name replaced by marks, and the
@@ -399,13 +458,13 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
                 t = std::make_unique<Table>();
                 const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
                 t->record.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
-                std::memcpy(t->descriptor + 6, &size, sizeof size);
+                std::memcpy(t->descriptor + sim::descriptorRecordSize, &size, sizeof size);
                 unsigned char* record = t->record.data();
-                std::memcpy(t->descriptor + 8, &record, sizeof record);
+                std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
                 const Json& hook = result["recordHook"];
                 if (args[0].number == 45 && hook.is_object() && hook.contains("address")) {
                     const RecordHook previous = &previousRecordHook;
-                    std::memcpy(t->descriptor + 104, &previous, sizeof previous);
+                    std::memcpy(t->descriptor + sim::descriptorRecordHook, &previous, sizeof previous);
                 }
             }
             // The size as the host answered this time (a host may change between calls).
@@ -413,9 +472,9 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
             if (static_cast<std::size_t>(std::max<int16_t>(size, 0)) > t->record.size()) {
                 t->record.resize(static_cast<std::size_t>(size), 0);
                 unsigned char* record = t->record.data();
-                std::memcpy(t->descriptor + 8, &record, sizeof record);
+                std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
             }
-            std::memcpy(t->descriptor + 6, &size, sizeof size);
+            std::memcpy(t->descriptor + sim::descriptorRecordSize, &size, sizeof size);
             answer.pointer = t->descriptor;
             watch("table" + std::to_string(args[0].number), t->record.data(), t->record.size());
         }
@@ -459,9 +518,7 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
     case 52534: {  // the file service: the file opened here too, under DIR/data
         if (result.is_null()) break;
         auto* stream = new Stream;
-        std::string name = textAt(args[0].at);
-        if (name.find(':') == std::string::npos && name.rfind("\\\\", 0) != 0) name = s.dataDir + name;
-        stream->file = std::fopen(name.c_str(), textAt(args[1].at).c_str());
+        stream->file = std::fopen(pathOf(textAt(args[0].at)).c_str(), textAt(args[1].at).c_str());
         answer.pointer = stream;
         s.addresses[recordedAddress(result)] = stream;
         break;
@@ -488,9 +545,7 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
         }
         break;
     case 52407: {
-        std::string name = textAt(args[0].at);
-        if (name.find(':') == std::string::npos) name = s.dataDir + name;
-        if (FILE* log = std::fopen(name.c_str(), "ab")) {
+        if (FILE* log = std::fopen(pathOf(textAt(args[0].at)).c_str(), "ab")) {
             const std::string line = textAt(args[1].at) + "\r\n";
             std::fwrite(line.data(), 1, line.size(), log);
             std::fclose(log);
@@ -542,7 +597,7 @@ void* currentRecordHook() {
     const auto t = s.tables.find(45);
     if (t != s.tables.end()) {
         void* hook = nullptr;
-        std::memcpy(&hook, t->second->descriptor + 104, sizeof hook);
+        std::memcpy(&hook, t->second->descriptor + sim::descriptorRecordHook, sizeof hook);
         if (hook) s.recordHook = hook;
     }
     return s.recordHook;
@@ -571,7 +626,7 @@ void makeEntry(const Json& entry) {
     } else if (kind == "menuCommand") {
         if (!s.menuEntry) notMade("the trace runs the menu command, but no menu entry was added");
         int32_t(PLUGIN_CALL * command)() = nullptr;
-        std::memcpy(&command, static_cast<unsigned char*>(s.menuEntry) + 12, sizeof command);
+        std::memcpy(&command, static_cast<unsigned char*>(s.menuEntry) + sim::menuEntryCall, sizeof command);
         answer = command();
     } else if (kind == "recordHook") {
         auto hook = reinterpret_cast<RecordHook>(currentRecordHook());
@@ -609,47 +664,6 @@ void makeEntry(const Json& entry) {
                      static_cast<long long>(recorded["answer"].get<int64_t>()));
 }
 
-// The host writes the features it lacks into the plug-in's feature record at load (the four
-// bytes before "LODMAR" in a writable section): the mask the trace shows.
-void writeFeatureMask(HMODULE module, uint32_t mask) {
-    static constexpr char name[] = "LODMAR";
-    auto* image = reinterpret_cast<unsigned char*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
-    IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
-        if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
-        unsigned char* start = image + section->VirtualAddress;
-        for (DWORD at = 4; at + sizeof name <= section->Misc.VirtualSize; ++at)
-            if (std::memcmp(start + at, name, sizeof name) == 0) {
-                std::memcpy(start + at - 4, &mask, sizeof mask);
-                return;
-            }
-    }
-}
-
-// The entry points the traced host lacked: this module's export entries for them emptied, so
-// that the plug-in's binding misses them as it did.
-void hideExports(const Json& ordinals) {
-    HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&hideExports), &self);
-    auto* image = reinterpret_cast<unsigned char*>(self);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
-    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    auto* exports = reinterpret_cast<IMAGE_EXPORT_DIRECTORY*>(image + dir.VirtualAddress);
-    auto* functions = reinterpret_cast<DWORD*>(image + exports->AddressOfFunctions);
-    for (const Json& o : ordinals) {
-        const DWORD ordinal = o.get<DWORD>();
-        if (ordinal < exports->Base || ordinal - exports->Base >= exports->NumberOfFunctions) continue;
-        DWORD old = 0;
-        VirtualProtect(&functions[ordinal - exports->Base], sizeof(DWORD), PAGE_READWRITE, &old);
-        functions[ordinal - exports->Base] = 0;
-        VirtualProtect(&functions[ordinal - exports->Base], sizeof(DWORD), old, &old);
-    }
-}
-
 void makeDirectories(const std::string& path) {
     for (std::size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
         CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
@@ -680,7 +694,6 @@ using sim::BrowseBlock;
 using sim::EventHandler;
 using sim::TableDescriptor;
 
-#define LODMAR_UNPAREN(...) __VA_ARGS__
 template <class... A>
 std::vector<replay::Arg> replayArgs(A... a) {
     return {replay::arg(a)...};
@@ -712,10 +725,6 @@ R replayResult(const replay::Answer& a) {
     extern "C" LODMAR_CALL result lodmar_##ordinal params {                                \
         replayResult<result>(replay::serve(ordinal, replayArgs args));                     \
     }
-#define LODMAR_EXPORT_variadic(ordinal, result, params, args)                              \
-    extern "C" LODMAR_CALL result lodmar_##ordinal(LODMAR_UNPAREN params, ...);
-#define LODMAR_EXPORT_callback(ordinal, result, params, args)                              \
-    extern "C" LODMAR_CALL result lodmar_##ordinal params;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
@@ -775,13 +784,19 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
         return 2;
     }
     try {
+        std::size_t lineNumber = 0;
         for (std::string line; std::getline(in, line);) {
+            ++lineNumber;
             if (line.empty()) continue;
             try {
                 s.events.push_back(Json::parse(line));
             } catch (const std::exception&) {
                 if (in.peek() == EOF) break;  // the torn last line of a run cut short
                 throw;
+            }
+            if (const std::string fault = traceLineFault(s.events.back()); !fault.empty()) {
+                std::fprintf(stderr, "hostsim replay: %s: line %zu: %s\n", tracePath, lineNumber, fault.c_str());
+                return 2;
             }
         }
     } catch (const std::exception& e) {
@@ -826,14 +841,16 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
     s.module = base ? base + 1 : pluginPath;
     Json hidden = s.events[0].value("missingOrdinals", Json::array());
     if (s.events[0].value("hostCallback", true) == false) hidden.push_back(30006);
-    hideExports(hidden);
+    std::vector<uint16_t> hiddenOrdinals;
+    for (const Json& o : hidden) hiddenOrdinals.push_back(o.get<uint16_t>());
+    sim::hideOwnExports(hiddenOrdinals);
     s.plugin = LoadLibraryA(pluginPath);
     if (!s.plugin) {
         std::fprintf(stderr, "hostsim replay: cannot load %s (%lu)\n", pluginPath, GetLastError());
         return 1;
     }
     const Json& mask = s.events[0].value("featureMask", Json());
-    if (mask.is_number()) writeFeatureMask(s.plugin, mask.get<uint32_t>());
+    if (mask.is_number()) sim::writeFeatureMask(s.plugin, mask.get<uint32_t>());
     for (const Json* e : s.top) makeEntry(*e);
     if (s.next < s.calls.size()) notMade("its entries are over");
     std::fflush(nullptr);

@@ -209,6 +209,49 @@ TEST_P(TraceBuild, AChangedAnswerEndsTheReplayAtTheCallThatDiffers) {
     EXPECT_NE(errors.find("recorded: {"), std::string::npos) << errors;
 }
 
+// A trace whose bytes cannot be decoded is refused before the plug-in runs: exit 2 and the
+// line and field at fault, for each way a hex or a text can be malformed.
+TEST(TraceReplayRefused, AMalformedTraceWithTheLineAtFault) {
+    const TracedRun t = traced("faults/full_run.json");
+    ASSERT_FALSE(t.trace.empty());
+    const auto events = testing_support::readTrace(t.trace).events;
+    struct Case {
+        const char* name;
+        const char* field;
+        void (*spoil)(Json&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a hex digit that is none", "hexOut", [](Json& v) { v = "zz" + v.get<std::string>(); },
+         "\"hexOut\" must be hexadecimal bytes"},
+        {"half a byte", "hexOut", [](Json& v) { v = v.get<std::string>() + "0"; },
+         "\"hexOut\" must be hexadecimal bytes"},
+        {"a code point past 255", "text", [](Json& v) { v = "\xc5\x81" + v.get<std::string>(); },
+         "\"text\" must hold code points 0-255 only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Json> spoilt = events;
+        std::size_t line = 0;
+        for (std::size_t i = 0; i < spoilt.size() && line == 0; ++i) {
+            if (spoilt[i]["event"] != "call") continue;
+            for (Json& a : spoilt[i]["args"])
+                if (line == 0 && a.is_object() && a.contains(c.field)) {
+                    c.spoil(a[c.field]);
+                    line = i + 1;
+                }
+        }
+        ASSERT_GT(line, 0u);
+        const std::string path = replayDir("spoilt.jsonl");
+        testing_support::writeTrace(path, spoilt);
+        std::string errors;
+        const int status = testing_support::runHostsim(
+            "replay " + inQuotes(path) + " --out " + inQuotes(replayDir("replay")), errors);
+        EXPECT_EQ(status, 2) << errors;
+        EXPECT_NE(errors.find(": line " + std::to_string(line) + ": " + c.says), std::string::npos) << errors;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(RunFixtures, TraceBuild, ::testing::ValuesIn(runFixtures),
                          [](const auto& param) {
                              std::string name = param.param;
