@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "client/run_scenario.h"
 #include "support/run_outputs.h"
@@ -98,13 +97,29 @@ int faultsIn(const std::string& transcript) {
     return static_cast<int>(testing_support::eventsOf(testing_support::transcriptEvents(transcript), "fault").size());
 }
 
+// A host's run takes seconds; one still running after this has hung.
+constexpr DWORD hostTimeLimitMs = 120000;
+
+// Waits for the hosts to end, at most the time limit: a host still running then is ended and
+// the test fails, so that a hung host holds up no other test.
+void awaitHosts(const std::vector<HANDLE>& hosts) {
+    if (WaitForMultipleObjects(static_cast<DWORD>(hosts.size()), hosts.data(), TRUE, hostTimeLimitMs) != WAIT_TIMEOUT)
+        return;
+    for (HANDLE h : hosts)
+        if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(h, 1);
+            WaitForSingleObject(h, 10000);
+        }
+    ADD_FAILURE() << "a host still ran after " << hostTimeLimitMs / 1000 << " s; ended";
+}
+
 // Runs one host on the scenario with the data directory given; answers its exit status.
 DWORD runHost(const std::string& scenarioFile, const std::string& outDir, const std::string& dataDir) {
     const Host host = startHost(scenarioFile, outDir, dataDir);
     if (!host.process) return 1;
     ResumeThread(host.thread);
     CloseHandle(host.thread);
-    WaitForSingleObject(host.process, INFINITE);
+    awaitHosts({host.process});
     DWORD status = 1;
     GetExitCodeProcess(host.process, &status);
     CloseHandle(host.process);
@@ -176,7 +191,7 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
             CloseHandle(h.thread);
         }
         HANDLE hosts[] = {first.process, second.process};
-        WaitForMultipleObjects(2, hosts, TRUE, INFINITE);
+        awaitHosts({first.process, second.process});
         for (HANDLE h : hosts) {
             DWORD status = 1;
             GetExitCodeProcess(h, &status);
