@@ -18,7 +18,13 @@
 
 namespace {
 
+using testing_support::dataFile;
 using testing_support::Json;
+using testing_support::readFile;
+
+// The export files under a data directory, as dataFile() names them.
+const std::string detailName = "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv";
+const std::string summaryName = "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv";
 
 constexpr int pairs = 30;
 
@@ -44,9 +50,9 @@ Expected alone(const std::string& name, const Json& scenario) {
     const auto run = testing_support::runScenarioText(name, scenario.dump());
     EXPECT_EQ(run.exitStatus, 0) << run.error;
     Expected e;
-    e.detail = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv").value_or("");
-    e.summary = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv").value_or("");
-    e.options = testing_support::dataFile(run, "ExportWZDorv.dat").value_or("");
+    e.detail = dataFile(run, detailName).value_or("");
+    e.summary = dataFile(run, summaryName).value_or("");
+    e.options = dataFile(run, "ExportWZDorv.dat").value_or("");
     const auto count = [](const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1; };
     e.detailLines = count(e.detail);
     e.summaryLines = count(e.summary);
@@ -73,18 +79,6 @@ Host startHost(const std::string& scenarioFile, const std::string& outDir, const
                         &process))
         return {};
     return {process.hProcess, process.hThread};
-}
-
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::optional<std::string> readExisting(const std::filesystem::path& path) {
-    if (!std::filesystem::exists(path)) return std::nullopt;
-    return readAll(path);
 }
 
 // The log line of a file reported as written with `count` lines: the runs' counts differ, so
@@ -137,16 +131,16 @@ TEST(SharedDataDirectory, IsMadeWhenMissingAndKeepsWhatItHolds) {
     std::ofstream(file, std::ios::binary) << scenario.dump();
     const std::filesystem::path data = root / "shared" / "data";
     ASSERT_EQ(runHost(file, (root / "first").string(), data.string()), 0u);
-    const auto placed = readExisting(data / "ExportWZDorv.dat");
+    const auto placed = readFile((data / "ExportWZDorv.dat").string());
     ASSERT_TRUE(placed);
     std::ofstream(data / "other.txt", std::ios::binary) << "another workstation's";
     std::ofstream(data / "ExportWZDorv.dat", std::ios::binary) << "older";
     ASSERT_EQ(runHost(file, (root / "second").string(), data.string()), 0u);
-    EXPECT_EQ(readExisting(data / "other.txt"), "another workstation's");
-    EXPECT_EQ(readExisting(data / "ExportWZDorv.dat"), placed);
-    EXPECT_TRUE(readExisting(data / "EXPORT" / L"MAGAZYN GŁÓWNY" / "1605.csv"));
+    EXPECT_EQ(readFile((data / "other.txt").string()), "another workstation's");
+    EXPECT_EQ(readFile((data / "ExportWZDorv.dat").string()), placed);
+    EXPECT_TRUE(dataFile((root / "shared").string(), detailName));
     // Both runs' lines in one log: nothing of the first run was taken away.
-    const std::string log = readAll(data / "ExportWZDorv.log");
+    const std::string log = readFile((data / "ExportWZDorv.log").string()).value_or("");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), 4) << log;
     EXPECT_FALSE(std::filesystem::exists(root / "first" / "data"));
     EXPECT_TRUE(std::filesystem::exists(root / "second" / "transcript.jsonl"));
@@ -198,12 +192,12 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
             EXPECT_EQ(status, 0u);
             CloseHandle(h);
         }
-        EXPECT_EQ(faultsIn(readAll(dir / "a" / "transcript.jsonl")), 0);
-        EXPECT_EQ(faultsIn(readAll(dir / "b" / "transcript.jsonl")), 0);
+        EXPECT_EQ(faultsIn(readFile((dir / "a" / "transcript.jsonl").string()).value_or("")), 0);
+        EXPECT_EQ(faultsIn(readFile((dir / "b" / "transcript.jsonl").string()).value_or("")), 0);
 
         const std::filesystem::path exportDir = std::filesystem::path(data) / "EXPORT" / L"MAGAZYN GŁÓWNY";
-        const auto detail = readExisting(exportDir / "1605.csv"), summary = readExisting(exportDir / "r1605.csv");
-        const std::string log = readExisting(std::filesystem::path(data) / "ExportWZDorv.log").value_or("");
+        const auto detail = dataFile(dir.string(), detailName), summary = dataFile(dir.string(), summaryName);
+        const std::string log = dataFile(dir.string(), "ExportWZDorv.log").value_or("");
         // Each file is one run's whole file, and that run reported it.
         ASSERT_TRUE(detail && summary);
         EXPECT_TRUE(*detail == a.detail || *detail == b.detail) << "a detailed file of neither run";
