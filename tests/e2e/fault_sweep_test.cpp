@@ -6,8 +6,6 @@
 // documented message where there is one, nothing held after any step, nothing written outside
 // EXPORT, no temporary file left, and every export file either as the fault-free run wrote it
 // and reported as written, or reported as failed and the earlier file left as it was.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "support/run_checks.h"
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
+#include "support/windows_text.h"
 
 namespace {
 
@@ -58,36 +57,31 @@ std::string placedOptions() {
     return placed;
 }
 
-// A log line (Windows-1250) as UTF-8, as the message texts are.
-std::string utf8(const std::string& windows) {
-    std::wstring wide(windows.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(1250, 0, windows.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    std::string out(4 * windows.size() + 1, '\0');
-    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), n > 0 ? -1 : 0, out.data(), static_cast<int>(out.size()),
-                                      nullptr, nullptr);
-    out.resize(m > 0 ? static_cast<std::size_t>(m - 1) : 0);
-    return out;
-}
+// Whether the user was told a text `matches` accepts: a message box, or in a silent run a line
+// of the log as well, where its messages go. `as` gives a text as the told text's encoding:
+// UTF-8 in the boxes, Windows-1250 in the log.
+using Encoding = std::string (*)(const std::string&);
+std::string asUtf8(const std::string& text) { return text; }
 
-// What the user was told: the message boxes, and in a silent run the log as well, where its
-// messages go.
-std::vector<std::string> toldTexts(const Run& run, bool silent) {
-    std::vector<std::string> texts = messageTexts(run);
+template <class Matches>
+bool toldAny(const Run& run, bool silent, Matches matches) {
+    for (const std::string& text : messageTexts(run))
+        if (matches(text, asUtf8)) return true;
     if (silent)
-        for (const std::string& line : loggedLines(run)) texts.push_back(utf8(line));
-    return texts;
+        for (const std::string& line : loggedLines(run))
+            if (matches(line, testing_support::windows1250)) return true;
+    return false;
 }
 
 bool told(const Run& run, const std::string& text, bool silent) {
-    const auto texts = toldTexts(run, silent);
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+    return toldAny(run, silent, [&](const std::string& t, Encoding as) { return t == as(text); });
 }
 
 // Whether a message starting with `head` names the export file `name` as its path.
 bool shownFor(const Run& run, const std::string& head, const std::string& name, bool silent = false) {
-    for (const std::string& t : toldTexts(run, silent))
-        if (t.starts_with(head) && t.find("\\" + name + "\x01") != std::string::npos) return true;
-    return false;
+    return toldAny(run, silent, [&](const std::string& t, Encoding as) {
+        return t.starts_with(as(head)) && t.find(as("\\" + name + "\x01")) != std::string::npos;
+    });
 }
 
 std::optional<std::string> exported(const Run& run, const std::string& name) {
