@@ -216,18 +216,33 @@ TEST(FaultSweep, EveryPluginAllocationFailingInTurn) { sweepAllocations(base(), 
 
 TEST(FaultSweep, EveryPluginAllocationFailingInTurnSilent) { sweepAllocations(silentBase(), true); }
 
-// The hooks alone (no report run): each allocation they make failing in turn. The document's
-// note and the marking answers are the fault-free run's, or the call was handed on to the
-// host's previous hook with nothing held.
+// The hooks alone (no report run): each allocation they make failing in turn. Every call ends
+// in the host's previous hook and answers its result; the document's note and the marking
+// answers are the fault-free run's, or the call was handed on with nothing held: the note as
+// it was before the call, the previous handler's answer.
 TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
     Json hooksOnly = base();
     auto& steps = hooksOnly["steps"];
     ASSERT_EQ(steps[2]["do"], "menu");
     steps.erase(steps.begin() + 2);
+    ASSERT_EQ(steps[2]["do"], "recordHook");
+    const Json previousRecordResult = hooksOnly["host"]["previousRecordHook"]["result"];
+    const Json previousEventResult = hooksOnly["host"]["previousEventHandler"]["result"];
+    // The hooked document's note before the call: as a run without steps leaves it.
+    Json noSteps = hooksOnly;
+    noSteps["steps"] = Json::array();
+    const Json world = testing_support::runScenarioText("hooks-before", noSteps.dump()).state();
+    Json noteBefore;
+    for (const Json& document : world["documents"])
+        if (document["key"] == steps[2]["document"]) noteBefore = document["note"];
+    ASSERT_TRUE(noteBefore.is_string());
     const auto clean = testing_support::runScenarioText("hooks-clean", hooksOnly.dump());
     ASSERT_EQ(clean.exitStatus, 0);
-    ASSERT_EQ(clean.of("recordHook").size(), 1u);
-    ASSERT_EQ(clean.of("eventHookCall").size(), 3u);
+    const auto cleanCalls = clean.of("recordHook"), cleanMarks = clean.of("eventHookCall");
+    ASSERT_EQ(cleanCalls.size(), 1u);
+    ASSERT_EQ(cleanMarks.size(), 3u);
+    ASSERT_NE(cleanCalls[0]["note"], noteBefore) << "the fault-free hook writes the order number";
+    ASSERT_EQ(cleanCalls[0]["result"], previousRecordResult);
     const int requests = clean.state()["pluginAllocations"];
     std::printf("hooks: %d allocation points\n", requests);
     for (int k = 1; k <= requests + 1; ++k) {
@@ -236,15 +251,18 @@ TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
         const std::string point = "hooks, allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("hooks-alloc-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
-        const auto calls = run.of("recordHook"), cleanCalls = clean.of("recordHook");
+        const auto calls = run.of("recordHook");
         ASSERT_EQ(calls.size(), 1u) << point;
-        EXPECT_TRUE(calls[0]["note"] == cleanCalls[0]["note"] || calls[0]["note"] == clean.state()["documents"][0]["note"])
-            << point;
         EXPECT_TRUE(calls[0]["previousCalled"]) << point;
-        const auto marks = run.of("eventHookCall"), cleanMarks = clean.of("eventHookCall");
+        EXPECT_EQ(calls[0]["result"], previousRecordResult) << point;
+        EXPECT_TRUE(calls[0]["note"] == cleanCalls[0]["note"] || calls[0]["note"] == noteBefore)
+            << point << ": " << calls[0]["note"];
+        const auto marks = run.of("eventHookCall");
         ASSERT_EQ(marks.size(), cleanMarks.size()) << point;
         for (std::size_t i = 0; i < marks.size(); ++i)
-            EXPECT_TRUE(marks[i]["result"] == cleanMarks[i]["result"] || marks[i]["previousCalled"] == true) << point;
+            EXPECT_TRUE(marks[i]["result"] == cleanMarks[i]["result"] ||
+                        (marks[i]["previousCalled"] == true && marks[i]["result"] == previousEventResult))
+                << point << ", marking call " << i << ": " << marks[i];
     }
 }
 
