@@ -20,12 +20,7 @@ namespace fs = std::filesystem;
 constexpr DWORD hostsimTimeLimitMs = 120000;
 
 std::string privateTraceDll(const std::string& what) {
-    std::string name = "trace";
-    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
-        name = std::string(info->test_suite_name()) + "." + info->name();
-    name += "-" + what + "-plugin";
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == ' ' || c == ':') c = '_';
+    const std::string name = testFolder(what + "-plugin");
     fs::remove_all(name);
     fs::create_directories(name);
     const std::string target = (fs::absolute(name) / "ExportWZDorvTrace.dll").string();
