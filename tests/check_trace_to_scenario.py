@@ -93,5 +93,11 @@ for fixture in FIXTURES:
         print(f"FAIL {fixture}: the notes differ: {before} against {after}")
         failed += 1
         continue
+    # Each document a record-hook step hooked is among them, so that the check above has its note.
+    hooked = {step["document"] for step in scenario["steps"] if step.get("do") == "recordHook"}
+    if any(key not in after or key not in before for key in hooked):
+        print(f"FAIL {fixture}: the scenario from the trace lacks the hooked documents {sorted(hooked - set(after))}")
+        failed += 1
+        continue
     print(f"ok {fixture}: {len(got)} files and {len(after)} notes the same")
 sys.exit(1 if failed else 0)

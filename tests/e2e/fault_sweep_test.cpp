@@ -6,8 +6,6 @@
 // documented message where there is one, nothing held after any step, nothing written outside
 // EXPORT, no temporary file left, and every export file either as the fault-free run wrote it
 // and reported as written, or reported as failed and the earlier file left as it was.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "support/run_checks.h"
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
+#include "support/windows_text.h"
 
 namespace {
 
@@ -58,36 +57,31 @@ std::string placedOptions() {
     return placed;
 }
 
-// A log line (Windows-1250) as UTF-8, as the message texts are.
-std::string utf8(const std::string& windows) {
-    std::wstring wide(windows.size() + 1, L'\0');
-    const int n = MultiByteToWideChar(1250, 0, windows.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    std::string out(4 * windows.size() + 1, '\0');
-    const int m = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), n > 0 ? -1 : 0, out.data(), static_cast<int>(out.size()),
-                                      nullptr, nullptr);
-    out.resize(m > 0 ? static_cast<std::size_t>(m - 1) : 0);
-    return out;
-}
+// Whether the user was told a text `matches` accepts: a message box, or in a silent run a line
+// of the log as well, where its messages go. `as` gives a text as the told text's encoding:
+// UTF-8 in the boxes, Windows-1250 in the log.
+using Encoding = std::string (*)(const std::string&);
+std::string asUtf8(const std::string& text) { return text; }
 
-// What the user was told: the message boxes, and in a silent run the log as well, where its
-// messages go.
-std::vector<std::string> toldTexts(const Run& run, bool silent) {
-    std::vector<std::string> texts = messageTexts(run);
+template <class Matches>
+bool toldAny(const Run& run, bool silent, Matches matches) {
+    for (const std::string& text : messageTexts(run))
+        if (matches(text, asUtf8)) return true;
     if (silent)
-        for (const std::string& line : loggedLines(run)) texts.push_back(utf8(line));
-    return texts;
+        for (const std::string& line : loggedLines(run))
+            if (matches(line, testing_support::windows1250)) return true;
+    return false;
 }
 
 bool told(const Run& run, const std::string& text, bool silent) {
-    const auto texts = toldTexts(run, silent);
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+    return toldAny(run, silent, [&](const std::string& t, Encoding as) { return t == as(text); });
 }
 
 // Whether a message starting with `head` names the export file `name` as its path.
 bool shownFor(const Run& run, const std::string& head, const std::string& name, bool silent = false) {
-    for (const std::string& t : toldTexts(run, silent))
-        if (t.starts_with(head) && t.find("\\" + name + "\x01") != std::string::npos) return true;
-    return false;
+    return toldAny(run, silent, [&](const std::string& t, Encoding as) {
+        return t.starts_with(as(head)) && t.find(as("\\" + name + "\x01")) != std::string::npos;
+    });
 }
 
 std::optional<std::string> exported(const Run& run, const std::string& name) {
@@ -222,18 +216,33 @@ TEST(FaultSweep, EveryPluginAllocationFailingInTurn) { sweepAllocations(base(), 
 
 TEST(FaultSweep, EveryPluginAllocationFailingInTurnSilent) { sweepAllocations(silentBase(), true); }
 
-// The hooks alone (no report run): each allocation they make failing in turn. The document's
-// note and the marking answers are the fault-free run's, or the call was handed on to the
-// host's previous hook with nothing held.
+// The hooks alone (no report run): each allocation they make failing in turn. Every call ends
+// in the host's previous hook and answers its result; the document's note and the marking
+// answers are the fault-free run's, or the call was handed on with nothing held: the note as
+// it was before the call, the previous handler's answer.
 TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
     Json hooksOnly = base();
     auto& steps = hooksOnly["steps"];
     ASSERT_EQ(steps[2]["do"], "menu");
     steps.erase(steps.begin() + 2);
+    ASSERT_EQ(steps[2]["do"], "recordHook");
+    const Json previousRecordResult = hooksOnly["host"]["previousRecordHook"]["result"];
+    const Json previousEventResult = hooksOnly["host"]["previousEventHandler"]["result"];
+    // The hooked document's note before the call: as a run without steps leaves it.
+    Json noSteps = hooksOnly;
+    noSteps["steps"] = Json::array();
+    const Json world = testing_support::runScenarioText("hooks-before", noSteps.dump()).state();
+    Json noteBefore;
+    for (const Json& document : world["documents"])
+        if (document["key"] == steps[2]["document"]) noteBefore = document["note"];
+    ASSERT_TRUE(noteBefore.is_string());
     const auto clean = testing_support::runScenarioText("hooks-clean", hooksOnly.dump());
     ASSERT_EQ(clean.exitStatus, 0);
-    ASSERT_EQ(clean.of("recordHook").size(), 1u);
-    ASSERT_EQ(clean.of("eventHookCall").size(), 3u);
+    const auto cleanCalls = clean.of("recordHook"), cleanMarks = clean.of("eventHookCall");
+    ASSERT_EQ(cleanCalls.size(), 1u);
+    ASSERT_EQ(cleanMarks.size(), 3u);
+    ASSERT_NE(cleanCalls[0]["note"], noteBefore) << "the fault-free hook writes the order number";
+    ASSERT_EQ(cleanCalls[0]["result"], previousRecordResult);
     const int requests = clean.state()["pluginAllocations"];
     std::printf("hooks: %d allocation points\n", requests);
     for (int k = 1; k <= requests + 1; ++k) {
@@ -242,15 +251,18 @@ TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
         const std::string point = "hooks, allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("hooks-alloc-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
-        const auto calls = run.of("recordHook"), cleanCalls = clean.of("recordHook");
+        const auto calls = run.of("recordHook");
         ASSERT_EQ(calls.size(), 1u) << point;
-        EXPECT_TRUE(calls[0]["note"] == cleanCalls[0]["note"] || calls[0]["note"] == clean.state()["documents"][0]["note"])
-            << point;
         EXPECT_TRUE(calls[0]["previousCalled"]) << point;
-        const auto marks = run.of("eventHookCall"), cleanMarks = clean.of("eventHookCall");
+        EXPECT_EQ(calls[0]["result"], previousRecordResult) << point;
+        EXPECT_TRUE(calls[0]["note"] == cleanCalls[0]["note"] || calls[0]["note"] == noteBefore)
+            << point << ": " << calls[0]["note"];
+        const auto marks = run.of("eventHookCall");
         ASSERT_EQ(marks.size(), cleanMarks.size()) << point;
         for (std::size_t i = 0; i < marks.size(); ++i)
-            EXPECT_TRUE(marks[i]["result"] == cleanMarks[i]["result"] || marks[i]["previousCalled"] == true) << point;
+            EXPECT_TRUE(marks[i]["result"] == cleanMarks[i]["result"] ||
+                        (marks[i]["previousCalled"] == true && marks[i]["result"] == previousEventResult))
+                << point << ", marking call " << i << ": " << marks[i];
     }
 }
 

@@ -8,7 +8,6 @@
 
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
-#include "support/windows_text.h"
 
 namespace {
 
@@ -177,11 +176,8 @@ TEST(ScenarioContract, FilesArePlacedUnderTheDataDirectoryAndWritesCounted) {
     const auto run = runScenarioText(
         "placed", R"({"files": {"EXPORT/MAGAZYN GŁÓWNY/1605.csv": {"hex": "4f4c44"}, "ExportWZDorv.dat": {"hex": ""}}})");
     ASSERT_EQ(run.exitStatus, 0) << run.error;
-    std::ifstream in(run.outDir + "\\data\\EXPORT\\" + testing_support::windows1250("MAGAZYN GŁÓWNY") + "\\1605.csv",
-                     std::ios::binary);
-    std::string bytes;
-    std::getline(in, bytes);
-    EXPECT_EQ(bytes, "OLD");
+    EXPECT_EQ(testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"), "OLD");
+    EXPECT_EQ(testing_support::dataFile(run, "ExportWZDorv.dat"), "");
     EXPECT_EQ(run.state()["writeCalls"], 0);
 }
 

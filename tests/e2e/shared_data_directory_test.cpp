@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "client/run_scenario.h"
 #include "support/run_outputs.h"
@@ -19,7 +18,13 @@
 
 namespace {
 
+using testing_support::dataFile;
 using testing_support::Json;
+using testing_support::readFile;
+
+// The export files under a data directory, as dataFile() names them.
+const std::string detailName = "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv";
+const std::string summaryName = "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv";
 
 constexpr int pairs = 30;
 
@@ -45,9 +50,9 @@ Expected alone(const std::string& name, const Json& scenario) {
     const auto run = testing_support::runScenarioText(name, scenario.dump());
     EXPECT_EQ(run.exitStatus, 0) << run.error;
     Expected e;
-    e.detail = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv").value_or("");
-    e.summary = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv").value_or("");
-    e.options = testing_support::dataFile(run, "ExportWZDorv.dat").value_or("");
+    e.detail = dataFile(run, detailName).value_or("");
+    e.summary = dataFile(run, summaryName).value_or("");
+    e.options = dataFile(run, "ExportWZDorv.dat").value_or("");
     const auto count = [](const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1; };
     e.detailLines = count(e.detail);
     e.summaryLines = count(e.summary);
@@ -76,18 +81,6 @@ Host startHost(const std::string& scenarioFile, const std::string& outDir, const
     return {process.hProcess, process.hThread};
 }
 
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::optional<std::string> readExisting(const std::filesystem::path& path) {
-    if (!std::filesystem::exists(path)) return std::nullopt;
-    return readAll(path);
-}
-
 // The log line of a file reported as written with `count` lines: the runs' counts differ, so
 // it names the run.
 bool claimed(const std::string& log, const std::string& name, int count) {
@@ -98,13 +91,29 @@ int faultsIn(const std::string& transcript) {
     return static_cast<int>(testing_support::eventsOf(testing_support::transcriptEvents(transcript), "fault").size());
 }
 
+// A host's run takes seconds; one still running after this has hung.
+constexpr DWORD hostTimeLimitMs = 120000;
+
+// Waits for the hosts to end, at most the time limit: a host still running then is ended and
+// the test fails, so that a hung host holds up no other test.
+void awaitHosts(const std::vector<HANDLE>& hosts) {
+    if (WaitForMultipleObjects(static_cast<DWORD>(hosts.size()), hosts.data(), TRUE, hostTimeLimitMs) != WAIT_TIMEOUT)
+        return;
+    for (HANDLE h : hosts)
+        if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(h, 1);
+            WaitForSingleObject(h, 10000);
+        }
+    ADD_FAILURE() << "a host still ran after " << hostTimeLimitMs / 1000 << " s; ended";
+}
+
 // Runs one host on the scenario with the data directory given; answers its exit status.
 DWORD runHost(const std::string& scenarioFile, const std::string& outDir, const std::string& dataDir) {
     const Host host = startHost(scenarioFile, outDir, dataDir);
     if (!host.process) return 1;
     ResumeThread(host.thread);
     CloseHandle(host.thread);
-    WaitForSingleObject(host.process, INFINITE);
+    awaitHosts({host.process});
     DWORD status = 1;
     GetExitCodeProcess(host.process, &status);
     CloseHandle(host.process);
@@ -122,16 +131,16 @@ TEST(SharedDataDirectory, IsMadeWhenMissingAndKeepsWhatItHolds) {
     std::ofstream(file, std::ios::binary) << scenario.dump();
     const std::filesystem::path data = root / "shared" / "data";
     ASSERT_EQ(runHost(file, (root / "first").string(), data.string()), 0u);
-    const auto placed = readExisting(data / "ExportWZDorv.dat");
+    const auto placed = readFile((data / "ExportWZDorv.dat").string());
     ASSERT_TRUE(placed);
     std::ofstream(data / "other.txt", std::ios::binary) << "another workstation's";
     std::ofstream(data / "ExportWZDorv.dat", std::ios::binary) << "older";
     ASSERT_EQ(runHost(file, (root / "second").string(), data.string()), 0u);
-    EXPECT_EQ(readExisting(data / "other.txt"), "another workstation's");
-    EXPECT_EQ(readExisting(data / "ExportWZDorv.dat"), placed);
-    EXPECT_TRUE(readExisting(data / "EXPORT" / L"MAGAZYN GŁÓWNY" / "1605.csv"));
+    EXPECT_EQ(readFile((data / "other.txt").string()), "another workstation's");
+    EXPECT_EQ(readFile((data / "ExportWZDorv.dat").string()), placed);
+    EXPECT_TRUE(dataFile((root / "shared").string(), detailName));
     // Both runs' lines in one log: nothing of the first run was taken away.
-    const std::string log = readAll(data / "ExportWZDorv.log");
+    const std::string log = readFile((data / "ExportWZDorv.log").string()).value_or("");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\r'), 4) << log;
     EXPECT_FALSE(std::filesystem::exists(root / "first" / "data"));
     EXPECT_TRUE(std::filesystem::exists(root / "second" / "transcript.jsonl"));
@@ -176,19 +185,19 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
             CloseHandle(h.thread);
         }
         HANDLE hosts[] = {first.process, second.process};
-        WaitForMultipleObjects(2, hosts, TRUE, INFINITE);
+        awaitHosts({first.process, second.process});
         for (HANDLE h : hosts) {
             DWORD status = 1;
             GetExitCodeProcess(h, &status);
             EXPECT_EQ(status, 0u);
             CloseHandle(h);
         }
-        EXPECT_EQ(faultsIn(readAll(dir / "a" / "transcript.jsonl")), 0);
-        EXPECT_EQ(faultsIn(readAll(dir / "b" / "transcript.jsonl")), 0);
+        EXPECT_EQ(faultsIn(readFile((dir / "a" / "transcript.jsonl").string()).value_or("")), 0);
+        EXPECT_EQ(faultsIn(readFile((dir / "b" / "transcript.jsonl").string()).value_or("")), 0);
 
         const std::filesystem::path exportDir = std::filesystem::path(data) / "EXPORT" / L"MAGAZYN GŁÓWNY";
-        const auto detail = readExisting(exportDir / "1605.csv"), summary = readExisting(exportDir / "r1605.csv");
-        const std::string log = readExisting(std::filesystem::path(data) / "ExportWZDorv.log").value_or("");
+        const auto detail = dataFile(dir.string(), detailName), summary = dataFile(dir.string(), summaryName);
+        const std::string log = dataFile(dir.string(), "ExportWZDorv.log").value_or("");
         // Each file is one run's whole file, and that run reported it.
         ASSERT_TRUE(detail && summary);
         EXPECT_TRUE(*detail == a.detail || *detail == b.detail) << "a detailed file of neither run";

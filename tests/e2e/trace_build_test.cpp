@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -141,10 +140,7 @@ TracedRun traced(const std::string& fixture) {
 }
 
 std::string replayDir(const std::string& what) {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
-    name += std::string(".") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + what;
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == ' ' || c == ':') c = '_';
+    const std::string name = testing_support::testFolder(what);
     std::filesystem::remove_all(name);
     return name;
 }
@@ -253,12 +249,7 @@ TEST(TraceReplayRefused, AMalformedTraceWithTheLineAtFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunFixtures, TraceBuild, ::testing::ValuesIn(runFixtures),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         testing_support::FixtureTestName());
 
 // Every other fixture with steps replays too (loads refused, hosts changed, lifecycles); a
 // fixture that loads the module twice leaves two traces and is left to the one above.
@@ -283,12 +274,7 @@ class TraceReplay : public ::testing::TestWithParam<std::string> {};
 TEST_P(TraceReplay, MatchesTheShippedDllCallForCall) { expectReplayed(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(OtherFixtures, TraceReplay, ::testing::ValuesIn(fixturesWithSteps()),
-                         [](const auto& param) {
-                             std::string name = param.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         testing_support::FixtureTestName());
 
 // A folder where no trace file can be made (its path leaves no room for the trace's name):
 // the trace build works as the shipped DLL, silently untraced.

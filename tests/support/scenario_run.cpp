@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +13,23 @@
 #include <gtest/gtest.h>
 
 namespace testing_support {
+
+std::string testFolder(const std::string& what) {
+    std::string name = "run";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = std::string(info->test_suite_name()) + "." + info->name();
+    if (!what.empty()) name += "-" + what;
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == ' ' || c == ':') c = '_';
+    return name;
+}
+
+std::string fixtureTestName(const std::string& fixture) {
+    std::string name = fixture;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 std::vector<Json> eventsOf(const std::vector<Json>& events, const std::string& kind) {
     std::vector<Json> out;
@@ -73,24 +91,12 @@ std::string readFixture(const std::string& relativePath) {
 
 namespace {
 
-// Outputs of the running test: test-out/<suite>.<test>[-<what>], so that tests run in
-// parallel never share a directory.
-std::string outDirFor(const std::string& what) {
-    std::string name = "run";
-    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
-        name = std::string(info->test_suite_name()) + "." + info->name();
-    if (!what.empty()) name += "-" + what;
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == ' ' || c == ':') c = '_';
-    return name;
-}
-
 }  // namespace
 
 Run runScenarioText(const std::string& name, const std::string& scenarioText, const std::string& pluginPath) {
     const std::string dir = simclient::programDirectory();
     Run run;
-    run.outDir = outDirFor(name);
+    run.outDir = testFolder(name);
     const auto result = simclient::runScenario(scenarioText, run.outDir,
                                                pluginPath.empty() ? dir + "ExportWZDorv.dll" : pluginPath,
                                                dir + "LODMAR.dll");
@@ -126,7 +132,7 @@ void* openHostOnly(const std::string& scenarioText) {
     hostOnly = LoadLibraryA((simclient::programDirectory() + "LODMAR.dll").c_str());
     if (!hostOnly) throw std::runtime_error("cannot load LODMAR.dll");
     char error[512] = {};
-    hostOnlyDir = outDirFor("");
+    hostOnlyDir = testFolder("");
     if (control<decltype(hostsim_open)>("hostsim_open")(scenarioText.c_str(), hostOnlyDir.c_str(), error, sizeof error) != 0)
         throw std::runtime_error(std::string("scenario refused: ") + error);
     return hostOnly;

@@ -1,5 +1,6 @@
 #pragma once
 // Runs a scenario through the simulated host in this process and gives its transcript.
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -26,6 +27,20 @@ struct Run {
     std::vector<Json> of(const std::string& kind) const { return eventsOf(events, kind); }
     // The state.json the run wrote.
     Json state() const { return stateIn(outDir); }
+};
+
+// The running test's own folder under test-out: <suite>.<test>, "-<what>" after it when what
+// is given ("run" outside a test), "/", "\\", " " and ":" as "_"; tests run in parallel never
+// share one.
+std::string testFolder(const std::string& what);
+// A fixture's path ("hooks/wz_marking.json") as a test parameter's name: every character other
+// than a letter or digit as "_". FixtureTestName() names the tests of a suite over fixtures.
+std::string fixtureTestName(const std::string& fixture);
+struct FixtureTestName {
+    template <class Fixture>
+    std::string operator()(const ::testing::TestParamInfo<Fixture>& info) const {
+        return fixtureTestName(info.param);
+    }
 };
 
 // A scenario given as JSON text; outputs under test-out/<name>. The plug-in is the built

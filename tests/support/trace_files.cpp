@@ -16,13 +16,11 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
+// A hostsim run in these tests takes seconds; one still running after this has hung.
+constexpr DWORD hostsimTimeLimitMs = 120000;
+
 std::string privateTraceDll(const std::string& what) {
-    std::string name = "trace";
-    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
-        name = std::string(info->test_suite_name()) + "." + info->name();
-    name += "-" + what + "-plugin";
-    for (char& c : name)
-        if (c == '/' || c == '\\' || c == ' ' || c == ':') c = '_';
+    const std::string name = testFolder(what + "-plugin");
     fs::remove_all(name);
     fs::create_directories(name);
     const std::string target = (fs::absolute(name) / "ExportWZDorvTrace.dll").string();
@@ -76,10 +74,17 @@ int runHostsim(const std::string& arguments, std::string& errors) {
     HANDLE err = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (err == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make " + errorFile);
+    // The run reads no keys: a run that asks for one finds the input ended at once.
+    HANDLE in = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE) {
+        CloseHandle(err);
+        throw std::runtime_error("cannot open NUL");
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = in;
     startup.hStdOutput = err;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
@@ -87,10 +92,18 @@ int runHostsim(const std::string& arguments, std::string& errors) {
     const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                         &startup, &process);
     CloseHandle(err);
+    CloseHandle(in);
     if (!started) throw std::runtime_error("cannot start " + command);
-    WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
+    if (WaitForSingleObject(process.hProcess, hostsimTimeLimitMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &status);
+    } else {
+        // A run that hangs is ended, so that it holds up no other test.
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
+        ADD_FAILURE() << "hostsim.exe " << arguments << " still ran after " << hostsimTimeLimitMs / 1000 << " s; ended";
+        status = 1;
+    }
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     errors = readFile(errorFile).value_or("");

@@ -28,7 +28,8 @@ Trace readTrace(const std::string& path);
 std::map<std::string, std::string> dataFiles(const Run& run);
 
 // Runs hostsim.exe of this build with the arguments given (a command line's tail, quoted as
-// needed) and waits for it: its exit status, and what it wrote to standard error in `errors`.
+// needed), its standard input NUL, and waits for it: its exit status, and what it wrote to
+// standard error in `errors`. A run still going after two minutes is ended and fails the test.
 int runHostsim(const std::string& arguments, std::string& errors);
 
 // A trace written back as JSON lines.
