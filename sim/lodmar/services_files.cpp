@@ -309,16 +309,20 @@ void watchDirectoryCreation(void* plugin) {
         systemCreateFile = reinterpret_cast<CreateFileFn>(system);
 }
 
-// 52407: append the line and CR LF to the named file in the data directory.
+// 52407: append the line and CR LF to the named file in the data directory, in one write
+// opened for appending only, so that hosts sharing the data directory never write over each
+// other's lines.
 void Service<52407>::call(const char* fileName, const char* line) {
     if (!fileName || !line) return;
     if (normalised(pathOf(fileName)) != inDataDirectory(L"exportwzdorv.log"))
         fault("log line written to another file: " + windows1250ToUtf8(fileName), "log");
-    if (std::FILE* f = std::fopen(pathOf(fileName).c_str(), "ab")) {
-        std::fputs(line, f);
-        std::fputs("\r\n", f);
-        std::fclose(f);
-    }
+    const std::string text = std::string(line) + "\r\n";
+    HANDLE file = CreateFileA(pathOf(fileName).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
 }
 
 // 52016: the data directory, in the host's code page (Mazovia), with a trailing backslash.
