@@ -58,10 +58,24 @@ std::string placedOptions() {
 }
 
 // Whether the user was told a text `matches` accepts: a message box, or in a silent run a line
-// of the log as well, where its messages go. `as` gives a text as the told text's encoding:
-// UTF-8 in the boxes, Windows-1250 in the log.
+// of the log as well, where its messages go. `as` gives a text as the told text reads: as it is
+// in the boxes, on one line in Windows-1250 in the log (a line break, and a blank after it, as
+// " | ", no attribute bytes).
 using Encoding = std::string (*)(const std::string&);
 std::string asUtf8(const std::string& text) { return text; }
+std::string asLogged(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x01' || text[i] == '\x02') continue;
+        if (text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        line += " | ";
+        if (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+    }
+    return testing_support::windows1250(line);
+}
 
 template <class Matches>
 bool toldAny(const Run& run, bool silent, Matches matches) {
@@ -69,7 +83,7 @@ bool toldAny(const Run& run, bool silent, Matches matches) {
         if (matches(text, asUtf8)) return true;
     if (silent)
         for (const std::string& line : loggedLines(run))
-            if (matches(line, testing_support::windows1250)) return true;
+            if (matches(line, asLogged)) return true;
     return false;
 }
 

@@ -92,11 +92,15 @@ TEST(PluginRun, InteractiveReportWritesBothFilesAndTellsWhere) {
     ASSERT_EQ(t.size(), 2u);
     EXPECT_TRUE(t[0].ends_with("EXPORT\\MAGAZYN GŁÓWNY\\1605.csv\x01\nzapisano 3 pozycji.")) << t[0];
     EXPECT_TRUE(t[1].ends_with("EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv\x01\nzapisano 2 pozycji.")) << t[1];
-    const auto log = dataFile(run, "ExportWZDorv.log");
-    ASSERT_TRUE(log);
-    // Two messages, each with its own two line breaks and the line's CR LF.
-    EXPECT_EQ(std::count(log->begin(), log->end(), '\n'), 2 * 3);
-    EXPECT_NE(log->find(" (z menu)\r\n"), std::string::npos);
+    // Each message on one line of the log: its line breaks as " | ", its path without the
+    // attribute bytes around it.
+    const auto pathIn = [](const std::string& text) {
+        const std::size_t start = text.find('\x02') + 1;
+        return text.substr(start, text.find('\x01') - start);
+    };
+    EXPECT_EQ(dataFile(run, "ExportWZDorv.log"),
+              testing_support::windows1250("16.05.17-09:15:00 W pliku: | " + pathIn(t[0]) + " | zapisano 3 pozycji. (z menu)\r\n" +
+                                           "16.05.17-09:15:00 W pliku: | " + pathIn(t[1]) + " | zapisano 2 pozycji. (z menu)\r\n"));
     EXPECT_EQ(run.state()["stateWord"], 0);
     EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
 }
@@ -294,10 +298,12 @@ TEST_P(WriteThatFails, IsReportedAndLeavesTheEarlierFile) {
     EXPECT_TRUE(success.ends_with("\\" + written + "\x01\nzapisano " + (GetParam().detailFails ? "2" : "3") +
                                   " pozycji."))
         << success;
-    // The failure is logged as it was shown, its path in the Windows code page.
+    // The failure is logged as it was shown, on one line, its path in the Windows code page.
     const auto lines = loggedLines(run);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[GetParam().detailFails ? 0 : 1], testing_support::windows1250(failure) + " (z menu)");
+    const std::size_t path = failure.find('\x02') + 1;
+    EXPECT_EQ(lines[GetParam().detailFails ? 0 : 1],
+              testing_support::windows1250("Błąd zapisu pliku: | " + failure.substr(path, failure.size() - path - 1) + " (z menu)"));
     EXPECT_EQ(dataFile(run, detailPath), GetParam().detailFails ? earlierDetail : testing_support::windows1250(detailFile));
     EXPECT_EQ(dataFile(run, summaryPath), GetParam().detailFails ? testing_support::windows1250(summaryFile) : earlierSummary);
     // No temporary file of either is left.

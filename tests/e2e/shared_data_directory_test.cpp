@@ -84,7 +84,7 @@ Host startHost(const std::string& scenarioFile, const std::string& outDir, const
 // The log line of a file reported as written with `count` lines: the runs' counts differ, so
 // it names the run.
 bool claimed(const std::string& log, const std::string& name, int count) {
-    return log.find("\\" + name + "\x01\nzapisano " + std::to_string(count) + " pozycji.") != std::string::npos;
+    return log.find("\\" + name + " | zapisano " + std::to_string(count) + " pozycji.") != std::string::npos;
 }
 
 int faultsIn(const std::string& transcript) {

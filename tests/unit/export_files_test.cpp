@@ -247,7 +247,7 @@ TEST_F(ExportRun, ShownPathNamesTheFileOnDisk) {
     EXPECT_NE(texts[2].find("\\EXPORT\\MAGAZYN _\\r1605.csv\x01"), std::string::npos) << texts[2];
     const auto log = dataFile("ExportWZDorv.log");
     ASSERT_TRUE(log);
-    EXPECT_NE(log->find("\\EXPORT\\MAGAZYN _\\1605.csv\x01"), std::string::npos);
+    EXPECT_NE(log->find("\\EXPORT\\MAGAZYN _\\1605.csv | zapisano"), std::string::npos) << *log;
 }
 
 // Host services that write as asked but answer what the test says.
