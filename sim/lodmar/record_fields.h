@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace sim::fields {
 
@@ -26,6 +27,16 @@ struct Field {
     std::size_t offset;
     Kind kind;
     std::size_t room = 0;  // a text's characters
+    bool nonNegative = false;  // a number that counts from 0 (a warehouse number)
+
+    // The whole numbers a number field takes: what its type holds, from 0 for a nonNegative one.
+    constexpr std::pair<int64_t, int64_t> range() const {
+        switch (kind) {
+        case Kind::byte: return {0, 0xFF};
+        case Kind::int16: return {nonNegative ? 0 : -0x8000, 0x7FFF};
+        default: return {nonNegative ? 0 : -0x80000000LL, 0x7FFFFFFF};
+        }
+    }
 
     constexpr std::size_t width() const {
         switch (kind) {
@@ -80,7 +91,7 @@ inline constexpr Field document[] = {
 };
 inline constexpr Field line[] = {
     {"article", 511, Kind::int16},      {"name", 2, Kind::text, 137},      {"quantity", 140, Kind::int32},
-    {"warehouse", 509, Kind::int16},    {"flags", 200, Kind::byte},        {"price150", 150, Kind::amount},
+    {"warehouse", 509, Kind::int16, 0, true},    {"flags", 200, Kind::byte},        {"price150", 150, Kind::amount},
     {"value158", 158, Kind::amount},    {"value176", 176, Kind::amount},   {"price192", 192, Kind::amount},
 };
 inline constexpr Field link[] = {
@@ -92,10 +103,10 @@ inline constexpr Field counterparty[] = {
     {"place", 120, Kind::text, 200},
 };
 inline constexpr Field stock[] = {
-    {"article", 0, Kind::int32}, {"warehouse", 4, Kind::int16}, {"index", 140, Kind::text, 60},
+    {"article", 0, Kind::int32}, {"warehouse", 4, Kind::int16, 0, true}, {"index", 140, Kind::text, 60},
 };
 inline constexpr Field warehouse[] = {
-    {"number", 0, Kind::int16}, {"name", 4, Kind::text, 100},
+    {"number", 0, Kind::int16, 0, true}, {"name", 4, Kind::text, 100},
 };
 // The plug-in's options file: pair i's warehouse and payer stand at "warehouse" and
 // "counterparty" plus i times their width.

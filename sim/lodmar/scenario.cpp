@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -25,6 +26,48 @@ using nlohmann::json;
     throw ScenarioError{path + ": " + what};
 }
 
+// The path of an object's member: the member's name with its control characters escaped, so
+// that a message stays one line.
+std::string memberPath(const std::string& path, const std::string& name) {
+    std::string out = path + ".";
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The deepest nesting of lists and objects a scenario may have; far more than its format
+// needs, and bounded so that no reader of it descends without end.
+constexpr int maxNesting = 64;
+
+// Refuses a text nested deeper than maxNesting before it is parsed.
+void checkNesting(const std::string& text) {
+    int depth = 0, line = 1;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') ++line;
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNesting)
+                fail("scenario", "line " + std::to_string(line) + ": lists and objects nested deeper than " +
+                                     std::to_string(maxNesting) + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 // One JSON object being read; every field must be taken, an unknown one is an error.
 class Fields {
 public:
@@ -33,7 +76,7 @@ public:
     }
 
     bool has(const char* key) const { return j_.contains(key); }
-    std::string at(const std::string& key) const { return path_ + "." + key; }
+    std::string at(const std::string& key) const { return memberPath(path_, key); }
 
     const json* take(const char* key) {
         taken_.insert(key);
@@ -59,6 +102,18 @@ int64_t integerOf(const json& v, const std::string& path, int64_t lo, int64_t hi
     if (n < lo || n > hi)
         fail(path, "must lie between " + std::to_string(lo) + " and " + std::to_string(hi));
     return n;
+}
+
+// A whole number spelt as a member's name (a mode, a warehouse, a control id), decimal or
+// with `base` 0 also hexadecimal 0x...
+int32_t numberNamed(const std::string& name, const std::string& path, const char* what, int64_t lo, int64_t hi,
+                    int base = 10) {
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(name.c_str(), &end, base);
+    if (name.empty() || *end || errno == ERANGE || n < lo || n > hi)
+        fail(path, std::string("must be ") + what + " from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return static_cast<int32_t>(n);
 }
 
 int32_t int32Of(const json& v, const std::string& path) {
@@ -99,9 +154,18 @@ void read(Fields& f, const char* key, double& out) {
     }
 }
 
+// A text of the file: no zero character, which would end it in the host's records.
 std::string stringOf(const json& v, const std::string& path) {
     if (!v.is_string()) fail(path, "must be a text");
-    return v.get<std::string>();
+    std::string text = v.get<std::string>();
+    if (text.find('\0') != std::string::npos) fail(path, "must not hold the character \\u0000");
+    return text;
+}
+
+// A name of an object's member that the reader keeps (a settings section or key).
+const std::string& nameOf(const std::string& name, const std::string& path) {
+    if (name.find('\0') != std::string::npos) fail(path, "must not hold the character \\u0000 in its name");
+    return name;
 }
 
 // A text for a host record: converted to Mazovia, at most `room` characters.
@@ -115,15 +179,43 @@ void readText(Fields& f, const char* key, std::string& out, std::size_t room) {
     out = *mazovia;
 }
 
-// A file of `files`: components separated by "/", none empty, "." or "..", no "\\" or ":".
-bool isRelativePath(const std::string& path) {
-    if (path.empty() || path.find_first_of("\\:") != std::string::npos) return false;
+// A Windows device name (CON, NUL, COM1, ...): a file component that names one, in any
+// letter case and whatever follows it after spaces or a dot, opens the device, not a file.
+bool isDeviceName(const std::string& part) {
+    std::string stem = part.substr(0, part.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* d : devices)
+        if (stem == d) return true;
+    return stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+std::string foldedCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Why a key of `files` cannot be placed as a file under the data directory; empty when it can.
+// Components are separated by "/", none empty, "." or "..", none a device name, without the
+// characters Windows refuses in a name (\\ : * ? " < > | and control characters) and not
+// ending in a dot or a space.
+std::string placeRefusal(const std::string& path) {
+    const std::string shape = "must be a path under the data directory: names separated by \"/\", ";
+    if (path.empty()) return shape + "not empty";
+    if (path.size() > 200) return shape + "at most 200 bytes long";
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = path.find('/', start);
         const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (end == std::string::npos) return true;
+        if (part.empty() || part == "." || part == "..") return shape + "none empty, \".\" or \"..\"";
+        for (char c : part)
+            if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\:*?\"<>|", c))
+                return shape + "without \\ : * ? \" < > | or control characters";
+        if (part.back() == '.' || part.back() == ' ') return shape + "none ending in a dot or a space";
+        if (isDeviceName(part)) return shape + "none a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)";
+        if (end == std::string::npos) return {};
         start = end + 1;
     }
 }
@@ -140,8 +232,8 @@ void readDate(Fields& f, const char* key, std::string& out) {
     if (const json* v = f.take(key)) out = hostDateOf(stringOf(*v, f.at(key)), f.at(key));
 }
 
-// A host record's fields by its table (record_fields.h): a number as a whole number the
-// host's int can hold (stored as its field's type), an amount, a text within its field's
+// A host record's fields by its table (record_fields.h): a number as a whole number its
+// field's type holds (a warehouse number from 0), an amount, a text within its field's
 // room, a date as an ISO date.
 RecordValues recordOf(Fields& f, RecordValues values, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     const auto rows = values.layout().fields;
@@ -150,7 +242,12 @@ RecordValues recordOf(Fields& f, RecordValues values, std::size_t from = 0, std:
         switch (field.kind) {
         case fields::Kind::byte:
         case fields::Kind::int16:
-        case fields::Kind::int32: read(f, field.name, std::get<int32_t>(value)); break;
+        case fields::Kind::int32:
+            if (const json* v = f.take(field.name)) {
+                const auto [lo, hi] = field.range();
+                std::get<int32_t>(value) = static_cast<int32_t>(integerOf(*v, f.at(field.name), lo, hi));
+            }
+            break;
         case fields::Kind::amount: read(f, field.name, std::get<double>(value)); break;
         case fields::Kind::text: readText(f, field.name, std::get<std::string>(value), field.room); break;
         case fields::Kind::date: readDate(f, field.name, std::get<std::string>(value)); break;
@@ -166,20 +263,11 @@ RecordValues recordOf(const json& j, const std::string& path, const fields::Layo
     return values;
 }
 
-// The range of a number of the options record: what its field's type holds.
-std::pair<int64_t, int64_t> rangeOf(fields::Kind kind) {
-    switch (kind) {
-    case fields::Kind::byte: return {0, 0xFF};
-    case fields::Kind::int16: return {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
-    default: return {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    }
-}
-
 // A number of the options record at its field (pair `index` of a repeated one); 0 when left out.
 void placeNumber(std::string& record, Fields& f, const fields::Field& field, std::size_t index = 0) {
     const json* v = f.take(field.name);
     if (!v) return;
-    const auto [lo, hi] = rangeOf(field.kind);
+    const auto [lo, hi] = field.range();
     const int64_t n = integerOf(*v, f.at(field.name), lo, hi);
     std::memcpy(record.data() + field.offset + index * field.width(), &n, field.width());  // little-endian
 }
@@ -275,7 +363,7 @@ std::map<int32_t, std::optional<int32_t>> recordSizesOf(const json& v, const std
     if (!v.is_object()) fail(path, "must be an object");
     std::map<int32_t, std::optional<int32_t>> sizes;
     for (auto it = v.begin(); it != v.end(); ++it) {
-        const std::string p = path + "." + it.key();
+        const std::string p = memberPath(path, it.key());
         const int32_t table = tableNumberOf(it.key(), p);
         if (it->is_null()) sizes[table] = std::nullopt;
         else sizes[table] = static_cast<int32_t>(integerOf(*it, p, -32768, 32767));
@@ -320,17 +408,13 @@ HostConfig hostOf(const json& j, const std::string& path) {
     if (const json* v = f.take("warehouseAdjust")) {
         if (!v->is_object()) fail(f.at("warehouseAdjust"), "must be an object");
         for (auto mode = v->begin(); mode != v->end(); ++mode) {
-            const std::string p = f.at("warehouseAdjust") + "." + mode.key();
-            char* end = nullptr;
-            const long m = std::strtol(mode.key().c_str(), &end, 10);
-            if (mode.key().empty() || *end) fail(p, "must be a mode number");
+            const std::string p = memberPath(f.at("warehouseAdjust"), mode.key());
+            const int32_t m = numberNamed(mode.key(), p, "a mode number", INT32_MIN, INT32_MAX);
             if (!mode->is_object()) fail(p, "must be an object");
-            auto& map = h.warehouseAdjust[static_cast<int32_t>(m)];
+            auto& map = h.warehouseAdjust[m];
             for (auto from = mode->begin(); from != mode->end(); ++from) {
-                const std::string q = p + "." + from.key();
-                const long n = std::strtol(from.key().c_str(), &end, 10);
-                if (from.key().empty() || *end) fail(q, "must be a warehouse number");
-                map[static_cast<int32_t>(n)] =
+                const std::string q = memberPath(p, from.key());
+                map[numberNamed(from.key(), q, "a warehouse number", -32768, 32767)] =
                     static_cast<int32_t>(integerOf(*from, q, -32768, 32767));
             }
         }
@@ -370,7 +454,10 @@ Document documentOf(const json& j, const std::string& path) {
     constexpr const fields::Field& kind = fields::document["kind"];
     const std::size_t kindRow = fields::document.indexOf(kind);
     d.record = recordOf(f, std::move(d.record), 0, kindRow);
-    if (const json* v = f.take("type")) d.type = stringOf(*v, f.at("type"));
+    if (const json* v = f.take("type")) {
+        d.type = stringOf(*v, f.at("type"));
+        if (d.type != "WZ" && d.type != "FV") fail(f.at("type"), "must be \"WZ\" or \"FV\" (left out: another document)");
+    }
     d.record[kind] = d.type == "FV" ? 5 : d.type == "WZ" ? 2 : 0;
     d.record = recordOf(f, std::move(d.record), kindRow);
     readList(f, "lines", d.lines, [](const json& item, const std::string& p) { return recordOf(item, p, fields::line); });
@@ -509,16 +596,16 @@ Step stepOf(const json& j, const std::string& path) {
         if (const json* v = f.take("controls")) {
             if (!v->is_object()) fail(f.at("controls"), "must be an object");
             for (auto it = v->begin(); it != v->end(); ++it) {
-                const std::string p = f.at("controls") + "." + it.key();
-                char* end = nullptr;
-                const long id = std::strtol(it.key().c_str(), &end, 0);
-                if (it.key().empty() || *end) fail(p, "must be a control id");
+                const std::string p = memberPath(f.at("controls"), it.key());
+                const int32_t id = numberNamed(it.key(), p, "a control id", INT32_MIN, INT32_MAX, 0);
+                // The dialog's controls: a text of up to 511 characters, or a 16-bit number.
                 if (it->is_string()) {
-                    const auto text = utf8ToMazovia(it->get<std::string>());
+                    const auto text = utf8ToMazovia(stringOf(*it, p));
                     if (!text) fail(p, "holds a character the host's code page (Mazovia) cannot hold");
-                    s.controls[static_cast<int32_t>(id)] = *text;
+                    if (text->size() > 511) fail(p, "is longer than its control (511 characters)");
+                    s.controls[id] = *text;
                 } else {
-                    s.controls[static_cast<int32_t>(id)] = int32Of(*it, p);
+                    s.controls[id] = static_cast<int32_t>(integerOf(*it, p, -32768, 32767));
                 }
             }
         }
@@ -528,9 +615,7 @@ Step stepOf(const json& j, const std::string& path) {
             if (const json* v = cf.take("code")) call.code = keyCodeOf(*v, cf.at("code"));
             read(cf, "kind", call.kind);
             if (cf.has("row")) {
-                int32_t row = 0;
-                read(cf, "row", row);
-                call.row = row;
+                call.row = static_cast<int32_t>(integerOf(*cf.take("row"), cf.at("row"), -32768, 32767));
             }
             cf.finish();
             return call;
@@ -545,8 +630,10 @@ Step stepOf(const json& j, const std::string& path) {
 Scenario parseScenario(const std::string& jsonText) {
     json j;
     try {
+        checkNesting(jsonText);
         j = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A syntax error, a text that is not UTF-8, a number beyond a double (1e400).
         fail("scenario", std::string("is not valid JSON: ") + e.what());
     }
     Fields f(j, "scenario");
@@ -555,21 +642,30 @@ Scenario parseScenario(const std::string& jsonText) {
     if (const json* v = f.take("settings")) {
         if (!v->is_object()) fail(f.at("settings"), "must be an object");
         for (auto sec = v->begin(); sec != v->end(); ++sec) {
-            const std::string p = f.at("settings") + "." + sec.key();
+            const std::string p = memberPath(f.at("settings"), sec.key());
             if (!sec->is_object()) fail(p, "must be an object");
             for (auto key = sec->begin(); key != sec->end(); ++key)
-                s.settings[sec.key()][key.key()] = stringOf(*key, p + "." + key.key());
+                s.settings[nameOf(sec.key(), p)][nameOf(key.key(), memberPath(p, key.key()))] =
+                    stringOf(*key, memberPath(p, key.key()));
         }
     }
     if (const json* v = f.take("files")) {
         if (!v->is_object()) fail(f.at("files"), "must be an object");
         for (auto it = v->begin(); it != v->end(); ++it) {
-            const std::string p = f.at("files") + "." + it.key();
-            if (!isRelativePath(it.key())) fail(p, "must be a path under the data directory, \"/\" separated, without \"..\"");
+            const std::string p = memberPath(f.at("files"), it.key());
+            if (const std::string why = placeRefusal(it.key()); !why.empty()) fail(p, why);
             Fields ff(*it, p);
             std::string bytes;
             if (const json* hex = ff.take("hex")) bytes = bytesOfHex(stringOf(*hex, ff.at("hex")), ff.at("hex"));
             ff.finish();
+            // Windows takes names in any letter case as one: a file must not stand where another
+            // file or a directory of files stands.
+            const std::string folded = foldedCase(it.key());
+            for (const auto& [other, otherBytes] : s.files) {
+                const std::string o = foldedCase(other);
+                if (o == folded || o.rfind(folded + "/", 0) == 0 || folded.rfind(o + "/", 0) == 0)
+                    fail(p, "names the place of files." + other + " (letter case does not count)");
+            }
             s.files[it.key()] = bytes;
         }
     }

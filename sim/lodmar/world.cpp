@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace sim {
 
@@ -229,13 +230,12 @@ void buildWorld(Scenario scenario, const std::string& outDir, const std::string&
         const std::filesystem::path path(dataPath(name));
         std::filesystem::create_directories(path.parent_path());
         std::wstring beside = path.wstring() + L".placing." + std::to_wstring(GetCurrentProcessId());
-        if (std::FILE* f = _wfopen(beside.c_str(), L"wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-            if (!MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-                DeleteFileW(beside.c_str());
-                fault("cannot place " + name, "start");
-            }
+        std::FILE* f = _wfopen(beside.c_str(), L"wb");
+        bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f && std::fclose(f) != 0) written = false;
+        if (!written || !MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            DeleteFileW(beside.c_str());
+            throw std::runtime_error("cannot place scenario.files." + name + " in the data directory");
         }
     }
     // Open in another program as a spreadsheet opens a file: others may read it, but neither

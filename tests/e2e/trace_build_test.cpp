@@ -260,6 +260,7 @@ std::vector<std::string> fixturesWithSteps() {
     for (const auto& e : std::filesystem::recursive_directory_iterator(root, error)) {
         if (e.path().extension() != ".json" || e.path().filename() == "world.json") continue;
         const std::string name = std::filesystem::relative(e.path(), root).generic_string();
+        if (name.rfind("hostile/", 0) == 0) continue;  // refused before any step, by design
         const std::string text = testing_support::readFixture(name);
         if (text.find("\"do\"") == std::string::npos || text.find("\"reload\"") != std::string::npos) continue;
         if (std::find(std::begin(runFixtures), std::end(runFixtures), name) != std::end(runFixtures)) continue;

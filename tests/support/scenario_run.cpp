@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -70,18 +72,35 @@ bool isPatch(const Json& fixture) { return fixture.is_object() && fixture.contai
 std::string basePath(const std::string& fixturePath, const std::string& basedOn) {
     if (basedOn.rfind("./", 0) != 0 && basedOn.rfind("../", 0) != 0) return basedOn;
     const auto slash = fixturePath.find_last_of('/');
-    return (slash == std::string::npos ? std::string() : fixturePath.substr(0, slash + 1)) + basedOn;
+    const std::string path = (slash == std::string::npos ? std::string() : fixturePath.substr(0, slash + 1)) + basedOn;
+    return std::filesystem::path(path).lexically_normal().generic_string();
+}
+
+}  // namespace
+
+namespace {
+
+// `chain`: the fixtures this one is the base of, which it must not lead back to; at most 16.
+Json composed(const std::string& relativePath, std::vector<std::string>& chain) {
+    if (std::find(chain.begin(), chain.end(), relativePath) != chain.end())
+        throw std::runtime_error("fixture " + relativePath + " is among its own bases (a cycle of basedOn)");
+    if (chain.size() > 16) throw std::runtime_error("fixture " + relativePath + ": more than 16 bases under one fixture");
+    Json patch = Json::parse(fixtureFile(relativePath));
+    if (!isPatch(patch)) return patch;
+    if (!patch["basedOn"].is_string()) throw std::runtime_error("fixture " + relativePath + ": basedOn must be a path");
+    chain.push_back(relativePath);
+    Json scenario = composed(basePath(relativePath, patch["basedOn"].get<std::string>()), chain);
+    chain.pop_back();
+    patch.erase("basedOn");
+    scenario.merge_patch(patch);
+    return scenario;
 }
 
 }  // namespace
 
 Json fixture(const std::string& relativePath) {
-    Json patch = Json::parse(fixtureFile(relativePath));
-    if (!isPatch(patch)) return patch;
-    Json scenario = fixture(basePath(relativePath, patch["basedOn"].get<std::string>()));
-    patch.erase("basedOn");
-    scenario.merge_patch(patch);
-    return scenario;
+    std::vector<std::string> chain;
+    return composed(relativePath, chain);
 }
 
 std::string readFixture(const std::string& relativePath) {
