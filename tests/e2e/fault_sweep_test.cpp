@@ -16,6 +16,7 @@
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
 #include "support/windows_text.h"
+#include "support/context.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ std::optional<std::string> options(const Run& run) { return dataFile(run, "Expor
 
 // What holds after every fault point.
 void expectSound(const Run& run, const std::string& point) {
-    SCOPED_TRACE(point);
+    CONTEXT(point);
     testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::injectedOnly);
     // Only the options file, the log and EXPORT in the data directory; no temporary file.
     const std::filesystem::path data = run.outDir + "\\data";
@@ -125,7 +126,7 @@ void expectSound(const Run& run, const std::string& point) {
 // Each export file is what the fault-free run wrote and reported as written, or it is the
 // earlier file and a failure was reported. Answers whether both were written.
 bool expectTrueReport(const Run& run, const Run& clean, const std::string& point, bool silent = false) {
-    SCOPED_TRACE(point);
+    CONTEXT(point);
     const bool memoryFailed = told(run, "Błąd w trakcie przeglądania WZ!", silent) ||
                               told(run, "Błąd w trakcie przeglądania faktur!", silent) ||
                               told(run, outOfMemoryMessage, silent);

@@ -12,6 +12,7 @@
 #include "support/run_checks.h"
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
+#include "support/context.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int checkExportFiles(const std::string& dir) {
 
 // No crash, no fault of the plug-in, nothing held after any step, well-formed files.
 int expectSound(const Run& run, const std::string& what) {
-    SCOPED_TRACE(what);
+    CONTEXT(what);
     testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::injectedOnly);
     return checkExportFiles(run.outDir + "\\data\\EXPORT");
 }

@@ -13,6 +13,7 @@
 #include "support/event_sequence.h"
 #include "support/run_checks.h"
 #include "support/scenario_run.h"
+#include "support/context.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using testing_support::sequenceIs;
 // No crash (the last step ran), no fault of the plug-in's (a byte outside a record, something
 // held after a step, a write or a directory outside EXPORT), script errors only about keys.
 void expectSound(const Run& run, const std::string& what) {
-    SCOPED_TRACE(what);
+    CONTEXT(what);
     testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::none);
     for (const auto& e : run.of("scriptError"))
         EXPECT_NE(std::string(e["reason"]).find("key"), std::string::npos) << e.dump();
@@ -47,7 +48,7 @@ TEST(Lifecycle, InitialisationAfterARefusalAnswersMinusOneAndAddsNothing) {
         {"OtherVersion", {{"recordSizes", Json::object()}, {"interfaceVersion", 111}}},
     };
     for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        CONTEXT(c.name);
         Json scenario = fixture("lifecycle/initialise_after_refusal.json");
         for (const auto& [key, value] : c.host.items()) scenario["host"][key] = value;
         const auto run = testing_support::runScenarioText(c.name, scenario.dump());
@@ -118,7 +119,7 @@ TEST(Lifecycle, OrderNumberReportObjectGoesBeforeTheHandOnOnceAPairMatched) {
     // No pair: handed on while it lives. Another event: no object at all.
     const int dialogBases[] = {0, 0, 0, 1, 0};
     for (std::size_t i = 0; i < hooks.size(); ++i) {
-        SCOPED_TRACE(i);
+        CONTEXT(i);
         EXPECT_EQ(hooks[i]["result"], 5);
         EXPECT_EQ(hooks[i]["previousCalled"], true);
         EXPECT_EQ(hooks[i]["previousHeld"]["dialogBases"], dialogBases[i]);

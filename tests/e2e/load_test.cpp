@@ -8,6 +8,7 @@
 #include "support/event_sequence.h"
 #include "support/scenario_run.h"
 #include "support/windows_text.h"
+#include "support/context.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(LoadScenario, TranscriptNamesThePluginsPathInUtf8) {
 
 TEST(LoadScenario, PluginLoadsAndUnloadsWhateverTheHost) {
     for (const char* fixture : {"load/host_absent.json", "load/ten_entry_points_missing.json"}) {
-        SCOPED_TRACE(fixture);
+        CONTEXT(fixture);
         const auto run = runScenarioFile(fixture);
         ASSERT_EQ(run.of("load").size(), 1u);
         EXPECT_EQ(run.of("load")[0]["result"], 0);

@@ -11,6 +11,7 @@
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
 #include "support/windows_text.h"
+#include "support/context.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(PluginRun, SilentRunWithoutPayerLogsTheRefusalAndWritesNoFile) {
         {"no options file", ran("run/silent_without_payer.json")},
         {"settings saved", testing_support::runScenarioText("settings-saved", settingsSaved.dump())}};
     for (const auto& [what, run] : runs) {
-        SCOPED_TRACE(what);
+        CONTEXT(what);
         EXPECT_EQ(run.exitStatus, 0) << run.error;
         EXPECT_TRUE(run.of("dialog").empty());
         EXPECT_TRUE(run.of("messageBox").empty());
@@ -329,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PluginRun, TemporaryFilesLeftByStoppedRunsAreNeverTaken) {
     const std::string letters = "0123456789abcdefghijklmnopqrstuvwxyz", leftover = "LEFT BY A STOPPED RUN";
     for (const bool everyName : {false, true}) {
-        SCOPED_TRACE(everyName ? "every name left" : "half the names left");
+        CONTEXT(everyName ? "every name left" : "half the names left");
         Json scenario = fixture("run/earlier_files_placed.json");
         std::vector<std::string> left;
         for (std::size_t i = 0; i < letters.size() * letters.size(); ++i)
@@ -407,7 +408,7 @@ TEST(OrderNumberHook, PromptsConfiguredDocumentsAndHandsEveryCallOn) {
     EXPECT_EQ(hooks[2]["note"], "");                                    // another counterparty
     EXPECT_EQ(hooks[3]["note"], padded("Nr zam.:ZAM/9;", 100));         // cancelled: unchanged
     for (std::size_t i = 0; i < hooks.size(); ++i) {
-        SCOPED_TRACE(i);
+        CONTEXT(i);
         EXPECT_EQ(hooks[i]["result"], 5);
         EXPECT_EQ(hooks[i]["previousCalled"], true);
         Json expected = {hooks[i]["hookEvent"], hooks[i]["sub"]};
@@ -425,7 +426,7 @@ TEST(OrderNumberHook, EmptySettingsPairsMatchNoDocument) {
         {"no options file", ran("hooks/order_number_unset_pairs.json")},
         {"one pair set", testing_support::runScenarioText("one-pair-set", onePairSet.dump())}};
     for (const auto& [what, run] : runs) {
-        SCOPED_TRACE(what);
+        CONTEXT(what);
         EXPECT_EQ(run.exitStatus, 0) << run.error;
         EXPECT_TRUE(run.of("dialog").empty());
         const auto hooks = run.of("recordHook");

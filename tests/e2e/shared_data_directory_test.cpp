@@ -15,6 +15,7 @@
 #include "client/run_scenario.h"
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
+#include "support/context.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
 
     int mixed = 0, detailOfB = 0;
     for (int pair = 0; pair < pairs; ++pair) {
-        SCOPED_TRACE("pair " + std::to_string(pair));
+        CONTEXT("pair " + std::to_string(pair));
         const std::filesystem::path dir = root / std::to_string(pair);
         const std::string data = (dir / "data").string();
         std::filesystem::create_directories(data);

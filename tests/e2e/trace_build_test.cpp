@@ -14,6 +14,7 @@
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
 #include "support/trace_files.h"
+#include "support/context.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST(TraceReplayRefused, AMalformedTraceWithTheLineAtFault) {
          "\"text\" must hold code points 0-255 only"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        CONTEXT(c.name);
         std::vector<Json> spoilt = events;
         std::size_t line = 0;
         for (std::size_t i = 0; i < spoilt.size() && line == 0; ++i) {

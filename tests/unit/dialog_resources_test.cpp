@@ -9,6 +9,7 @@
 
 #include "report/dialog_resources.h"
 #include "report/report_options.h"
+#include "support/context.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ struct Expected {
 };
 
 void expectItem(const ParsedItem& item, const Expected& e, const std::string& where) {
-    SCOPED_TRACE(where);
+    CONTEXT(where);
     EXPECT_EQ(item.kind, e.kind);
     EXPECT_EQ(item.id, e.id);
     EXPECT_EQ(item.flags, e.flags);
@@ -111,7 +112,7 @@ TEST(DialogResources, BlockHoldsThreeRecordsOfTheGivenLengths) {
     const std::size_t lengths[] = {413, 172, 635};
     const std::size_t counts[] = {10, 4, 19};
     for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(numbers[i]);
+        CONTEXT(numbers[i]);
         EXPECT_EQ(dialogs[i].header.kind, 0xFFFF);
         EXPECT_EQ(dialogs[i].header.id, numbers[i]);
         EXPECT_EQ(dialogs[i].recordLength, lengths[i]);

@@ -15,6 +15,7 @@
 #include "host/module_state.h"
 #include "plugin/exports.h"
 #include "unit_host.h"
+#include "support/context.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_P(ExceptionSweep, NothingLeavesTheEntryAndEverythingIsReleased) {
     const int calls = callCount;
     ASSERT_GT(calls, 0);
     for (int k = 1; k <= calls; ++k) {
-        SCOPED_TRACE("throwing at host call " + std::to_string(k) + " of " + std::to_string(calls));
+        CONTEXT("throwing at host call " + std::to_string(k) + " of " + std::to_string(calls));
         prepare();
         installSweep(k);
         int32_t answer = 0;

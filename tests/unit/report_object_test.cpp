@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "report/report_object.h"
 #include "unit_host.h"
+#include "support/context.h"
 
 // The table's entries are member functions of the host's class.
 #pragma GCC diagnostic ignored "-Wattributes"
@@ -54,7 +55,7 @@ TEST_F(PluginInHost, EveryInheritedEntryReachesItsHostFunctionUnchanged) {
     CExportWZDorv report(1);
     std::vector<uint16_t> reached;
     for (int k = 0; k < 35; ++k) {
-        SCOPED_TRACE("entry " + std::to_string(k));
+        CONTEXT("entry " + std::to_string(k));
         const void* entry = report.base.operations[k];
         const auto host = ordinalAt.find(entry);
         const bool own = std::find(std::begin(ownEntries), std::end(ownEntries), k) != std::end(ownEntries);
