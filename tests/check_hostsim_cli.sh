@@ -5,8 +5,8 @@
 # and writes the line it promises. --out never destroys: a folder of someone's files, or a
 # file, is refused (exit 2) and left whole; an earlier run's folder is emptied whatever was
 # added to it since, a link in it removed as a link and what it points to left. "basedOn" with
-# "./" or "../" is relative to the fixture's folder; a base that is not found is one line and
-# exit 2.
+# "./" or "../" is relative to the fixture's folder; a base that is not found, a cycle of bases
+# and a base nested too deep are one line and exit 2.
 set -u
 root="$1"; build="$2"
 out="$build/test-out/cli"
@@ -80,4 +80,19 @@ status=$?
 [ "$status" -eq 2 ] || { echo "FAIL: a missing base exited $status"; exit 1; }
 [ "$(wc -l <"$out/no-base.err")" -eq 1 ] && grep -q 'missing.json' "$out/no-base.err" ||
   { echo "FAIL: a missing base is not one line naming it"; cat "$out/no-base.err"; exit 1; }
+# Bases that lead back to a fixture of their own chain, and a base nested past what the
+# simulator reads: one line each, exit 2, no traceback.
+python3 -c 'print("[" * 100000 + "]" * 100000)' >"$out/fixtures/deep.json"
+printf '{"basedOn": "./deep.json"}' >"$out/fixtures/on-deep.json"
+printf '{"basedOn": "./on-self.json"}' >"$out/fixtures/on-self.json"
+printf '{"basedOn": "./cycle-b.json"}' >"$out/fixtures/cycle-a.json"
+printf '{"basedOn": "./cycle-a.json"}' >"$out/fixtures/cycle-b.json"
+for hostile in on-deep on-self cycle-a; do
+  "$root/tools/hostsim" run "$out/fixtures/$hostile.json" --out "$out/$hostile" >/dev/null 2>"$out/$hostile.err"
+  status=$?
+  [ "$status" -eq 2 ] && [ "$(wc -l <"$out/$hostile.err")" -eq 1 ] && ! grep -q Traceback "$out/$hostile.err" ||
+    { echo "FAIL: basedOn $hostile exited $status"; cat "$out/$hostile.err"; exit 1; }
+done
+grep -q 'a cycle of basedOn' "$out/cycle-a.err" && grep -q 'nested deeper than 64' "$out/on-deep.err" ||
+  { echo "FAIL: a cycle or deep base not named as such"; cat "$out/cycle-a.err" "$out/on-deep.err"; exit 1; }
 echo "hostsim command line: ok"

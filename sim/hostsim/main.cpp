@@ -5,11 +5,13 @@
 // script and the plug-in disagreed, 2 the scenario cannot be read, 130 interrupted (Ctrl-C),
 // 1 any other failure.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/run_scenario.h"
 
@@ -31,6 +33,33 @@ BOOL WINAPI interrupted(DWORD) {
     return TRUE;
 }
 
+// The command line's arguments in the ANSI code page, the one the plug-in and the C runtime
+// take paths in (the C runtime's own argv would turn a character that page lacks into "?"
+// without a word). An argument that page cannot hold is named in `refused`, in UTF-8.
+std::vector<std::string> arguments(std::string& refused) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 0; wide && i < count; ++i) {
+        BOOL lost = FALSE;
+        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr, 0, nullptr, &lost);
+        std::string arg(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, arg.data(), static_cast<int>(arg.size()),
+                            nullptr, &lost);
+        arg.resize(arg.size() - 1);
+        if (lost && refused.empty()) {
+            const int u = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            refused.assign(u > 0 ? static_cast<std::size_t>(u) : 1, '\0');
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, refused.data(), static_cast<int>(refused.size()), nullptr,
+                                nullptr);
+            refused.resize(refused.size() - 1);
+        }
+        args.push_back(arg);
+    }
+    if (wide) LocalFree(wide);
+    return args;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: hostsim run SCENARIO.json --out DIR [--plugin PATH] [--keys -] [--data DATADIR]\n"
                          "       hostsim replay TRACE.jsonl --out DIR [--plugin PATH]\n"
@@ -48,7 +77,8 @@ int usage() {
 
 // The replaying host (replay/LODMAR.dll) in place of the simulated one: 0 every call matched,
 // 3 one differs (it ends the process), 2 the trace cannot be read, 1 any other failure.
-int replay(int argc, char** argv) {
+int replay(const std::vector<std::string>& argv) {
+    const int argc = static_cast<int>(argv.size());
     std::string outDir, pluginPath;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -68,12 +98,20 @@ int replay(int argc, char** argv) {
         return 1;
     }
     CreateDirectoryA(outDir.c_str(), nullptr);
-    return run(argv[2], outDir.c_str(), pluginPath.c_str());
+    return run(argv[2].c_str(), outDir.c_str(), pluginPath.c_str());
 }
 
-int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "replay") return replay(argc, argv);
-    if (argc < 3 || std::string(argv[1]) != "run") return usage();
+int main() {
+    std::string refused;
+    const std::vector<std::string> argv = arguments(refused);
+    const int argc = static_cast<int>(argv.size());
+    if (!refused.empty()) {
+        std::fprintf(stderr, "hostsim: %s: holds a character the Windows code page (%u) cannot hold; the host and "
+                             "the plug-in take their paths in that code page\n", refused.c_str(), GetACP());
+        return 2;
+    }
+    if (argc >= 3 && argv[1] == "replay") return replay(argv);
+    if (argc < 3 || argv[1] != "run") return usage();
     const std::string scenarioPath = argv[2];
     std::string outDir, pluginPath, dataDir;
     bool interactive = false;

@@ -22,6 +22,25 @@ namespace {
 // The file that marks a folder as a run's outputs (tools/hostsim knows it too).
 constexpr const char* outputMark = ".hostsim-run";
 
+// Paths are held in the ANSI code page, as the plug-in and the C runtime take them; a
+// std::filesystem::path is made from and turned into one through the system's conversion
+// (the standard library's own reads narrow text as Latin-1).
+std::filesystem::path fileSystemPath(const std::string& ansi) {
+    std::wstring wide(ansi.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
+    return wide;
+}
+
+std::string ansiPath(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
 std::string fullWindowsPath(const std::string& path) {
     char buffer[MAX_PATH * 4];
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
@@ -39,9 +58,9 @@ void removeEntry(const std::filesystem::path& path) {
 // What a run writes into its output folder; an unmarked folder holding only these counts as
 // a run's outputs too.
 bool isRunOutput(const std::filesystem::directory_entry& entry) {
-    const std::string name = entry.path().filename().string();
-    if (name == "data") return entry.is_directory();
-    return (name == "transcript.jsonl" || name == "state.json" || name == "steps.json") && entry.is_regular_file();
+    const std::wstring name = entry.path().filename().native();
+    if (name == L"data") return entry.is_directory();
+    return (name == L"transcript.jsonl" || name == L"state.json" || name == L"steps.json") && entry.is_regular_file();
 }
 
 // The run's output folder: made and marked when missing or empty; emptied when it holds an
@@ -49,12 +68,12 @@ bool isRunOutput(const std::filesystem::directory_entry& entry) {
 void prepareOutputFolder(const std::filesystem::path& dir, const std::string& given) {
     std::error_code error;
     if (std::filesystem::exists(dir, error) && !std::filesystem::is_directory(dir, error))
-        throw ScenarioError{"--out " + given + ": is not a folder"};
+        throw ScenarioError{"--out " + windows1250ToUtf8(given) + ": is not a folder"};
     if (std::filesystem::is_directory(dir, error) && !std::filesystem::exists(dir / outputMark, error)) {
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (!isRunOutput(entry))
-                throw ScenarioError{"--out " + given + ": holds files that are not a run's outputs (" +
-                                    entry.path().filename().string() +
+                throw ScenarioError{"--out " + windows1250ToUtf8(given) + ": holds files that are not a run's outputs (" +
+                                    windows1250ToUtf8(ansiPath(entry.path().filename())) +
                                     "); nothing was deleted: give a new or empty folder, or an earlier run's"};
     }
     std::filesystem::create_directories(dir);
@@ -208,15 +227,15 @@ void buildWorld(Scenario scenario, const std::string& outDir, const std::string&
     w.scenario = std::move(scenario);
     w.outDir = outDir;
 
-    const std::filesystem::path out(outDir);
+    const std::filesystem::path out = fileSystemPath(outDir);
     prepareOutputFolder(out, outDir);
     // A data directory of its own is made when missing and never emptied: other hosts may
     // share it.
-    const std::filesystem::path data = dataDir.empty() ? out / "data" : std::filesystem::path(dataDir);
+    const std::filesystem::path data = dataDir.empty() ? out / "data" : fileSystemPath(dataDir);
     std::filesystem::create_directories(data);
-    w.dataDir = fullWindowsPath(data.string());
+    w.dataDir = fullWindowsPath(ansiPath(data));
     if (w.dataDir.empty() || w.dataDir.back() != '\\') w.dataDir += '\\';
-    w.transcript.open((out / "transcript.jsonl").string());
+    w.transcript.open(ansiPath(out / "transcript.jsonl"));
     if (auto mazovia = utf8ToMazovia(windows1250ToUtf8(w.dataDir))) {
         w.dataDirMazovia = *mazovia;
     } else {
