@@ -8,7 +8,7 @@
 #include "host/browse.h"
 #include "host/host.h"
 #include "host/host_file.h"
-#include "unit_host.h"
+#include "unit/unit_host.h"
 
 namespace {
 
