@@ -78,6 +78,8 @@ struct Stream {
 
 struct State {
     std::vector<Json> events;
+    std::vector<std::size_t> eventLines;                  // each event's line in the trace, from 1
+    std::string tracePath;
     std::vector<const Json*> calls;                       // in the order they began
     std::map<int64_t, std::vector<const Json*>> nested;   // entries made inside a call
     std::vector<const Json*> top;
@@ -244,6 +246,50 @@ std::string textAt(const void* p) {
     std::abort();
 }
 
+// Ends the replay at a recorded event that cannot be true of the call it answers: exit 2,
+// naming its line and field.
+[[noreturn]] void malformed(const Json& event, const std::string& what) {
+    State& s = state();
+    const std::size_t index = static_cast<std::size_t>(&event - s.events.data());
+    const std::size_t line = index < s.eventLines.size() ? s.eventLines[index] : 0;
+    stop(2, s.tracePath + ": line " + std::to_string(line) + ": " + what);
+}
+
+// The room of the plug-in's buffer behind argument `i` of a host call, as the call gives it:
+// what the host may read there ("hex") or fill ("hexOut", "textOut" with its terminator, a
+// "numberOut"); 0 where the call gives the host no buffer.
+std::size_t roomOf(uint16_t ordinal, std::size_t i, const std::vector<Arg>& args) {
+    const auto number = [&](std::size_t k) { return k < args.size() && !args[k].pointer ? args[k].number : 0; };
+    const std::size_t dataAt = ordinal == 52026 ? 2 : ordinal == 24007 ? 3 : 0;
+    if (dataAt != 0 && i == dataAt) {
+        // The dialog's data: the options record of the report dialog, the order number.
+        const int64_t dialog = number(dataAt - 1);
+        return dialog == 20064 ? 59 : dialog == 20033 ? 41 : 0;
+    }
+    switch (ordinal) {
+    case 52307:  // fread(buffer, item size, count, stream)
+    case 52308:  // fwrite(buffer, item size, count, stream)
+        if (i == 0 && number(1) >= 0 && number(2) >= 0 && number(1) <= 0x7FFFFFFF && number(2) <= 0x7FFFFFFF) {
+            const int64_t bytes = number(1) * number(2);
+            return bytes <= (int64_t{1} << 30) ? static_cast<std::size_t>(bytes) : 0;
+        }
+        return 0;
+    case 30018: return i == 1 && number(2) > 0 ? static_cast<std::size_t>(number(2)) : 0;  // the explanation
+    case 52161: return i == 0 && number(2) >= 0 ? static_cast<std::size_t>(std::min<int64_t>(number(2), 1 << 20)) + 1 : 0;
+    case 52158:  // converted in place of a text as long as the source
+        return i == 0 && args.size() > 1 && args[1].at ? textAt(args[1].at).size() + 1 : 0;
+    case 31012: return i == 1 ? 9 : 0;                          // the shifted date
+    case 30204:                                                 // today's date text
+    case 30308:                                                 // the time of day
+    case 30620: return i == 0 ? 9 : 0;                          // a composed date: 8 characters, a terminator
+    case 40404: return i == 0 && args[0].at ? textAt(args[0].at).size() + 1 : 0;  // trimmed in place
+    case 30520: return i >= 1 && i <= 3 ? 4 : 0;                // year, month and day
+    case 52023: return i == 1 ? 2 : 0;
+    case 52224: return i >= 4 ? 4 : 0;                          // the cell of read mode
+    default: return 0;
+    }
+}
+
 std::string describeActual(uint16_t ordinal, const std::vector<Arg>& args) {
     std::ostringstream o;
     o << "{\"ordinal\":" << ordinal << ",\"args\":[";
@@ -403,6 +449,10 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
             differs(position, rec, ordinal, args, which + " reads \"" + shown(textAt(a.at)) + "\"");
         if (v.contains("hex")) {
             const std::string bytes = bytesOfHex(v["hex"].get<std::string>());
+            if (bytes.size() > roomOf(ordinal, i, args))
+                malformed(rec, "\"hex\" of argument " + std::to_string(i + 1) + " holds " + std::to_string(bytes.size()) +
+                                   " bytes, more than the " + std::to_string(roomOf(ordinal, i, args)) +
+                                   " the call gives");
             if (std::memcmp(a.at, bytes.data(), bytes.size()) != 0) differs(position, rec, ordinal, args, which + "'s bytes");
         }
         if (v.contains("table")) {
@@ -421,28 +471,40 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
     if (dialog)
         s.dialogData.push_back({std::stoull(recArgs[dataAt]["address"].get<std::string>(), nullptr, 16),
                                 static_cast<unsigned char*>(args[dataAt].at),
-                                bytesOfHex(recArgs[dataAt]["hex"].get<std::string>()).size()});
+                                std::min(bytesOfHex(recArgs[dataAt]["hex"].get<std::string>()).size(),
+                                         roomOf(ordinal, dataAt, args))});
     if (const auto n = s.nested.find(rec["seq"].get<int64_t>()); n != s.nested.end())
         for (const Json* e : n->second) makeEntry(*e);
     if (dialog) s.dialogData.pop_back();
 
-    // What the host filled.
+    // What the host filled, never more than the room the call gives.
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Json& v = recArgs[i];
         void* at = args[i].at;
         if (!v.is_object() || !at) continue;
+        const std::size_t room = roomOf(ordinal, i, args);
+        const auto tooLong = [&](const char* field, std::size_t size) {
+            malformed(rec, std::string("\"") + field + "\" of argument " + std::to_string(i + 1) + " holds " +
+                               std::to_string(size) + " bytes, more than the " + std::to_string(room) +
+                               " the call gives");
+        };
         if (v.contains("textOut")) {
             const std::string text = translated(bytesOfText(v["textOut"].get<std::string>()));
+            if (text.size() + 1 > room) tooLong("textOut", text.size() + 1);
             std::memcpy(at, text.c_str(), text.size() + 1);
         }
         if (v.contains("hexOut")) {
             const std::string bytes = bytesOfHex(v["hexOut"].get<std::string>());
+            if (bytes.size() > room) tooLong("hexOut", bytes.size());
             std::memcpy(at, bytes.data(), bytes.size());
         }
         if (v.contains("numberOut")) {
+            if (!v["numberOut"].is_number_integer())
+                malformed(rec, "\"numberOut\" of argument " + std::to_string(i + 1) + " must be a whole number");
             const int64_t n = v["numberOut"].get<int64_t>();
-            if (ordinal == 52023) *static_cast<int16_t*>(at) = static_cast<int16_t>(n);
-            else *static_cast<int32_t*>(at) = static_cast<int32_t>(n);
+            if (room == 2) *static_cast<int16_t*>(at) = static_cast<int16_t>(n);
+            else if (room == 4) *static_cast<int32_t*>(at) = static_cast<int32_t>(n);
+            else tooLong("numberOut", 4);
         }
     }
 
@@ -655,6 +717,9 @@ void makeEntry(const Json& entry) {
                     ") the host reads other bytes in " + r);
     if (recorded.contains("record")) {
         const std::string bytes = bytesOfHex(recorded["record"].get<std::string>());
+        if (bytes.size() > sizeof s.registrationRecord)
+            malformed(recorded, "\"record\" holds " + std::to_string(bytes.size()) + " bytes, more than the " +
+                                    std::to_string(sizeof s.registrationRecord) + " of the registration record");
         if (std::memcmp(s.registrationRecord, bytes.data(), bytes.size()) != 0)
             stop(3, "after entry " + std::to_string(entry["seq"].get<int64_t>()) + " the registration record differs");
     }
@@ -778,6 +843,7 @@ LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
 __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, const char* pluginPath) {
     using namespace replay;
     State& s = state();
+    s.tracePath = tracePath;
     std::ifstream in(tracePath, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "hostsim replay: cannot read %s\n", tracePath);
@@ -790,6 +856,7 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
             if (line.empty()) continue;
             try {
                 s.events.push_back(Json::parse(line));
+                s.eventLines.push_back(lineNumber);
             } catch (const std::exception&) {
                 if (in.peek() == EOF) break;  // the torn last line of a run cut short
                 throw;
