@@ -1,23 +1,11 @@
 // A report run whose memory or writes fail: its message, and the earlier files kept.
 #include <gtest/gtest.h>
 
-#include "support/context.h"
-#include "support/event_sequence.h"
-#include "support/run_outputs.h"
-#include "support/scenario_run.h"
-#include "support/windows_text.h"
 #include "e2e/report_fixtures.h"
+#include "support/windows_text.h"
 
 namespace {
 
-using testing_support::dataFile;
-using testing_support::fixture;
-using testing_support::Json;
-using testing_support::loggedLines;
-using testing_support::messageTexts;
-using testing_support::Run;
-using testing_support::runScenarioFile;
-using testing_support::sequenceIs;
 using namespace e2e;
 
 struct OutOfMemory {

@@ -2,23 +2,10 @@
 // notice, a host it refuses, and what it takes out again.
 #include <gtest/gtest.h>
 
-#include "support/context.h"
-#include "support/event_sequence.h"
-#include "support/run_outputs.h"
-#include "support/scenario_run.h"
-#include "support/windows_text.h"
 #include "e2e/report_fixtures.h"
 
 namespace {
 
-using testing_support::dataFile;
-using testing_support::fixture;
-using testing_support::Json;
-using testing_support::loggedLines;
-using testing_support::messageTexts;
-using testing_support::Run;
-using testing_support::runScenarioFile;
-using testing_support::sequenceIs;
 using namespace e2e;
 
 TEST(PluginRun, InitialisationInstallsEverythingAndUnregistrationTakesItOut) {

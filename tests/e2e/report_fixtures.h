@@ -7,12 +7,20 @@
 #include <initializer_list>
 #include <string>
 
+#include "support/event_sequence.h"
+#include "support/run_outputs.h"
 #include "support/scenario_run.h"
 
 namespace e2e {
 
+using testing_support::dataFile;
+using testing_support::fixture;
 using testing_support::Json;
+using testing_support::loggedLines;
+using testing_support::messageTexts;
 using testing_support::Run;
+using testing_support::runScenarioFile;
+using testing_support::sequenceIs;
 
 // A fixture run that ended as scripted, without a script error.
 inline Run ran(const char* fixture) {

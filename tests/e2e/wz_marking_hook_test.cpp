@@ -1,23 +1,10 @@
 // The event hook of the WZ marking dialog: at most 100 marks for a configured payer.
 #include <gtest/gtest.h>
 
-#include "support/context.h"
-#include "support/event_sequence.h"
-#include "support/run_outputs.h"
-#include "support/scenario_run.h"
-#include "support/windows_text.h"
 #include "e2e/report_fixtures.h"
 
 namespace {
 
-using testing_support::dataFile;
-using testing_support::fixture;
-using testing_support::Json;
-using testing_support::loggedLines;
-using testing_support::messageTexts;
-using testing_support::Run;
-using testing_support::runScenarioFile;
-using testing_support::sequenceIs;
 using namespace e2e;
 
 // The marking fixture with the list filled first: after the fixture's opening call, rows 0 to
