@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codepage.h"
+#include "dialog_screen.h"
 #include "interactive.h"
 #include "services.h"
 #include "world.h"
@@ -102,7 +103,8 @@ void Service<52023>::call(int32_t number, int16_t* answer, int32_t, const char* 
         w.keys.pop_front();
     }
     w.transcript.write({{"event", "notice"}, {"number", number}, {"text", hostText(text)},
-                        {"answer", answer ? nlohmann::ordered_json(*answer) : nullptr}});
+                        {"answer", answer ? nlohmann::ordered_json(*answer) : nullptr},
+                        {"screen", drawNoticeBox(number, text ? mazoviaToUtf8(text) : "")}});
 }
 
 int16_t settingsRead(const char* section, const char* key, const char* format, va_list args) {

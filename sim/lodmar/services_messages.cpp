@@ -11,9 +11,10 @@ namespace {
 
 void recordBox(int via, const char* title, const char* text) {
     World& w = world();
-    w.transcript.write({{"event", "messageBox"}, {"via", via}, {"title", hostText(title)}, {"text", hostText(text)}});
-    if (handDriven())
-        showScreen(drawMessageBox(title ? mazoviaToUtf8(title) : "", text ? mazoviaToUtf8(text) : ""));
+    const auto screen = drawMessageBox(title ? mazoviaToUtf8(title) : "", text ? mazoviaToUtf8(text) : "");
+    w.transcript.write({{"event", "messageBox"}, {"via", via}, {"title", hostText(title)}, {"text", hostText(text)},
+                        {"screen", screen}});
+    if (handDriven()) showScreen(screen);
 }
 
 }  // namespace

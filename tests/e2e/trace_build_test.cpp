@@ -48,10 +48,14 @@ std::string anonymous(std::string text, const testing_support::Run& run) {
     return text;
 }
 
-// The transcript without what names the loaded file.
+// The transcript without what names the loaded file, and without the message boxes' drawings,
+// whose width follows the length of the run's own directory in a path (their texts compare).
 std::string transcript(const testing_support::Run& run) {
     Json events = run.events;
-    for (Json& e : events) e.erase("plugin");
+    for (Json& e : events) {
+        e.erase("plugin");
+        if (e["event"] == "messageBox") e.erase("screen");
+    }
     return anonymous(events.dump(1), run);
 }
 
