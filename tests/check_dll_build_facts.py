@@ -3,7 +3,8 @@
 resource's file version (its numbers and its text), the change log's newest entry and the
 version the guide names; the product version is the host release's; the PE header has no time
 stamp and the version resource's "CompileDate" is the commit's date, and no folder of the
-build is named in the binary, so that two builds of one commit are byte-identical.
+build is named in the binary, so that two builds of one commit are byte-identical (a DLL
+built before the last commit fails: it is not that commit's).
 
 check_dll_build_facts.py ROOT BUILD-DIR"""
 import datetime
@@ -40,10 +41,13 @@ def resource_string(data, key):
 
 
 def commit_date():
+    """The date the build takes (cmake/version_header.cmake), None outside a git checkout."""
     epoch = os.environ.get("SOURCE_DATE_EPOCH")
     if epoch is None:
-        epoch = subprocess.run(["git", "-C", root, "log", "-1", "--format=%ct"], capture_output=True,
-                               text=True, check=True).stdout.strip()
+        git = subprocess.run(["git", "-C", root, "log", "-1", "--format=%ct"], capture_output=True, text=True)
+        if git.returncode != 0:
+            return None
+        epoch = git.stdout.strip()
     t = datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc)
     return f"{t:%b} {t.day:2d} {t:%Y %H:%M:%S}"
 
@@ -64,8 +68,11 @@ for name in ("ExportWZDorv.dll", "ExportWZDorvTrace.dll"):
         fail(f"{name}: FILEVERSION {found}, VERSION says {numbers}")
     if [product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF] != [5, 24, 123, 14897]:
         fail(f"{name}: PRODUCTVERSION changed")
-    for key, expected in (("FileVersion", version), ("ProductVersion", "5.24.0123.14897"),
-                          ("CompileDate", commit_date())):
+    date = commit_date()
+    for key, expected in (("FileVersion", version), ("ProductVersion", "5.24.0123.14897"), ("CompileDate", date)):
+        if expected is None:
+            print(f"{name}: no commit to take the date from, its CompileDate not checked")
+            continue
         value = resource_string(data, key)
         if value != expected:
             fail(f"{name}: {key} is {value!r}, expected {expected!r}")
