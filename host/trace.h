@@ -2,11 +2,12 @@
 // The trace build's record of everything that crosses the host boundary (compiled only with
 // EXPORTWZDORV_TRACE): every entry the host makes and every host function the plug-in calls,
 // with the bytes each reads or fills, one JSON line per event in a file beside the module.
-// The format is described in sim/README.md ("The trace"). Nothing here calls the host; a
-// trace that cannot be written is dropped and the plug-in goes on untraced.
+// The format is described in sim/README.md ("The trace"). Events are built in memory taken
+// from the system at the first event, never from the plug-in's heap, and written through a
+// mapping of the file. Nothing here calls the host but the one message saying that no trace
+// file could be made; events the file cannot take are counted in one line that says why.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -32,6 +33,7 @@ struct Value {
         bytes,     // `size` bytes the host reads
         bytesOut,  // `size` bytes the host fills (for 52307: items read times item size)
         inOut,     // `size` bytes the host reads and fills
+        textInOut, // a text the host reads and may change in place (40404)
         numberOut, // a 16- or 32-bit number the host fills (`size` bytes)
         table,     // a table descriptor: the table's number
         block,     // the cell of 21281: the block's address before and after
@@ -71,6 +73,7 @@ public:
     Call(uint16_t ordinal, Value* args, std::size_t count, const char* name = nullptr) noexcept;
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
+    ~Call();                             // a call left by an exception: its event is dropped
     void end() noexcept;                 // a call without an answer
     void end(int64_t answer) noexcept;   // a numeric answer
     void end(const void* answer) noexcept;  // an address: a table, a text, a block, a cell
@@ -78,10 +81,18 @@ public:
 private:
     void finish(int answerKind, int64_t number, const void* pointer) noexcept;
     uint16_t ordinal_;
+    const char* name_;
     const Value* args_;
     std::size_t count_;
     uint32_t seq_;
-    std::string before_;  // the event as far as it is known before the call
+    // What the host reads before the call, as bytes in the trace's own memory: the regions
+    // the plug-in wrote, then each argument's texts and bytes; the line is made of them after
+    // the call, after the lines of the entries made during it.
+    std::size_t begin_ = 0;
+    std::size_t wroteEnd_ = 0;  // the regions the plug-in wrote, as bytes, from begin_
+    static constexpr std::size_t markRoom = 32;
+    uint32_t marks_[markRoom] = {};  // where each argument's bytes end
+    int depth_ = 0;
 };
 
 // An entry under way: begun at the guard, ended with the answer the host gets.

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "lodmar/feature_record.h"
 #include "lodmar/formatted_text.h"
 #include "lodmar/host_abi.h"
+#include "replay/trace_reader.h"
 
 namespace replay {
 
@@ -85,6 +88,9 @@ struct State {
     std::vector<const Json*> top;
     std::map<int64_t, const Json*> answers;
     bool complete = true;                                 // every entry has its answer
+    std::vector<int64_t> underWay;                        // calls with entries but no line of their own
+    int64_t lost = -1;                                    // events the trace could not take
+    std::string lostWhy;
     std::size_t next = 0;
     std::string recordedDataDir, dataDir, recordedModule, module;
     HMODULE plugin = nullptr;
@@ -109,83 +115,6 @@ struct State {
 State& state() {
     static State s;
     return s;
-}
-
-// The value of a hexadecimal digit, -1 for any other character.
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The length of the code point (0-255) that starts at `at` in a trace's text, 0 for none.
-std::size_t byteCodePointAt(const std::string& utf8, std::size_t at) {
-    const auto c = static_cast<unsigned char>(utf8[at]);
-    if (c < 0x80) return 1;
-    const bool lead = c == 0xc2 || c == 0xc3;
-    return lead && at + 1 < utf8.size() && (static_cast<unsigned char>(utf8[at + 1]) & 0xc0) == 0x80 ? 2 : 0;
-}
-
-// Bytes of the trace's hex and texts, checked as the trace is read (checkedTraceLine).
-std::string bytesOfHex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(hexDigit(hex[i]) << 4 | hexDigit(hex[i + 1]));
-    return out;
-}
-
-std::string bytesOfText(const std::string& utf8) {
-    // The trace's texts are code points 0-255, one per byte.
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t n = byteCodePointAt(utf8, i);
-        if (n == 0) break;
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        out += static_cast<char>(n == 1 ? c : ((c & 0x1f) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3f));
-        i += n;
-    }
-    return out;
-}
-
-// What is wrong with a line of the trace that replay decodes: its hex ("hex", "hexOut",
-// "record", the regions of "filled" and "wrote") must be whole bytes in hexadecimal, its
-// texts ("text", "textOut") code points 0-255; empty when nothing is.
-std::string traceLineFault(const Json& value) {
-    if (value.is_array()) {
-        for (const Json& v : value)
-            if (std::string f = traceLineFault(v); !f.empty()) return f;
-        return {};
-    }
-    if (!value.is_object()) return {};
-    const auto hexFault = [](const std::string& key, const Json& v) -> std::string {
-        if (!v.is_string()) return "\"" + key + "\" must be hexadecimal bytes";
-        const auto& hex = v.get_ref<const std::string&>();
-        if (hex.size() % 2 != 0 || std::any_of(hex.begin(), hex.end(), [](char c) { return hexDigit(c) < 0; }))
-            return "\"" + key + "\" must be hexadecimal bytes";
-        return {};
-    };
-    for (const auto& [key, v] : value.items()) {
-        std::string f;
-        if (key == "hex" || key == "hexOut" || key == "record") {
-            f = hexFault(key, v);
-        } else if ((key == "filled" || key == "wrote") && v.is_object()) {
-            for (const auto& [name, region] : v.items())
-                if (f.empty()) f = hexFault(key + "." + name, region);
-        } else if (key == "text" || key == "textOut") {
-            if (!v.is_string()) f = "\"" + key + "\" must be a text";
-            const std::string text = v.is_string() ? v.get<std::string>() : std::string();
-            for (std::size_t i = 0; i < text.size() && f.empty();) {
-                const std::size_t n = byteCodePointAt(text, i);
-                if (n == 0) f = "\"" + key + "\" must hold code points 0-255 only";
-                i += n;
-            }
-        } else {
-            f = traceLineFault(v);
-        }
-        if (!f.empty()) return f;
-    }
-    return {};
 }
 
 std::string shown(const std::string& bytes) {
@@ -418,10 +347,23 @@ const void* const binderOperations[2] = {nullptr, reinterpret_cast<const void*>(
 Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, const char* through) {
     State& s = state();
     if (s.next >= s.calls.size()) {
+        if (!s.underWay.empty())
+            stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
+                        std::to_string(ordinal) + "), under way when its run was cut short; every call up to it matched");
+        if (s.lost >= 0)
+            stop(0, "the trace lost its last " + std::to_string(s.lost) + " events here (" + s.lostWhy +
+                        "); every call up to them matched");
         if (!s.complete) stop(0, "the trace ends here (its run was cut short); every call up to it matched");
         stop(3, "host call " + std::to_string(s.next + 1) + " is past the end of the trace\n  actual:   " +
                     describeActual(ordinal, args));
     }
+    // A call under way when the run was cut short has no line, only the entries made during
+    // it: the plug-in's call that comes where it came is that one, and the trace ends in it.
+    if (!s.underWay.empty() && (*s.calls[s.next])["seq"].get<int64_t>() > s.underWay.front())
+        stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
+                    std::to_string(ordinal) + "), under way when its run was cut short: the " +
+                    std::to_string(s.calls.size() - s.next) +
+                    " calls recorded during it and after are not replayed; every call up to it matched");
     const Json& rec = *s.calls[s.next];
     const std::size_t position = ++s.next;
     if (rec["ordinal"].get<int>() != ordinal) differs(position, rec, ordinal, args, "another host function");
@@ -849,28 +791,32 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
         std::fprintf(stderr, "hostsim replay: cannot read %s\n", tracePath);
         return 2;
     }
-    try {
-        std::size_t lineNumber = 0;
-        for (std::string line; std::getline(in, line);) {
-            ++lineNumber;
-            if (line.empty()) continue;
-            try {
-                s.events.push_back(Json::parse(line));
-                s.eventLines.push_back(lineNumber);
-            } catch (const std::exception&) {
-                if (in.peek() == EOF) break;  // the torn last line of a run cut short
-                throw;
-            }
-            if (const std::string fault = traceLineFault(s.events.back()); !fault.empty()) {
-                std::fprintf(stderr, "hostsim replay: %s: line %zu: %s\n", tracePath, lineNumber, fault.c_str());
-                return 2;
-            }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A run that died leaves the rest of the file's mapped part as zero bytes.
+    const std::size_t used = text.find_last_not_of('\0');
+    text.resize(used == std::string::npos ? 0 : used + 1);
+    TraceReader reader;
+    std::size_t lineNumber = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        ++lineNumber;
+        if (end == std::string::npos) {
+            std::fprintf(stderr, "hostsim replay: note: %s: line %zu is cut (%zu bytes, the run ended while writing "
+                         "it) and left out\n", tracePath, lineNumber, text.size() - at);
+            break;
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "hostsim replay: %s: %s\n", tracePath, e.what());
-        return 2;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty()) continue;
+        Json event;
+        if (const std::string fault = reader.read(line, event); !fault.empty()) {
+            std::fprintf(stderr, "hostsim replay: %s: line %zu: %s\n", tracePath, lineNumber, fault.c_str());
+            return 2;
+        }
+        s.events.push_back(std::move(event));
+        s.eventLines.push_back(lineNumber);
     }
-    if (s.events.empty() || s.events[0].value("event", "") != "trace") {
+    if (s.events.empty()) {
         std::fprintf(stderr, "hostsim replay: %s is no trace\n", tracePath);
         return 2;
     }
@@ -888,12 +834,19 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
             else s.nested[e["within"].get<int64_t>()].push_back(&e);
         } else if (kind == "answer") {
             s.answers[e["seq"].get<int64_t>()] = &e;
+        } else if (kind == "lost") {
+            s.lost = e.value("events", Json(0)).is_number() ? e["events"].get<int64_t>() : 0;
+            s.lostWhy = e.value("why", "");
         }
     }
     std::sort(calls.begin(), calls.end(), [](const Json* a, const Json* b) { return (*a)["seq"] < (*b)["seq"]; });
     s.calls = calls;
     for (const Json* e : s.top)
         if (!s.answers.count((*e)["seq"].get<int64_t>())) s.complete = false;
+    std::set<int64_t> recorded;
+    for (const Json* c : s.calls) recorded.insert((*c)["seq"].get<int64_t>());
+    for (const auto& [seq, list] : s.nested)
+        if (!recorded.count(seq)) s.underWay.push_back(seq);
     for (auto& [seq, list] : s.nested)
         std::sort(list.begin(), list.end(), [](const Json* a, const Json* b) { return (*a)["seq"] < (*b)["seq"]; });
 
@@ -920,6 +873,9 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
     if (mask.is_number()) sim::writeFeatureMask(s.plugin, mask.get<uint32_t>());
     for (const Json* e : s.top) makeEntry(*e);
     if (s.next < s.calls.size()) notMade("its entries are over");
+    if (s.lost >= 0)
+        std::fprintf(stderr, "hostsim replay: the trace lost its last %lld events (%s); every call up to them matched\n",
+                     static_cast<long long>(s.lost), s.lostWhy.c_str());
     std::fflush(nullptr);
     return 0;
 }

@@ -328,8 +328,9 @@ INSTANTIATE_TEST_SUITE_P(OtherFixtures, TraceReplay, ::testing::ValuesIn(fixture
                          testing_support::FixtureTestName());
 
 // A folder where no trace file can be made (its path leaves no room for the trace's name):
-// the trace build works as the shipped DLL, silently untraced.
-TEST(TraceBuildUntraced, WhereNoTraceCanBeMadeItWorksAsTheShippedDll) {
+// the trace build works as the shipped DLL, untraced, and says so once at load, naming the
+// folder.
+TEST(TraceBuildUntraced, WhereNoTraceCanBeMadeItWorksAsTheShippedDllAndSaysSo) {
     const std::string scenario = runnable("faults/full_run.json");
     const std::string copy = testing_support::privateTraceDll("dll");
     std::string folder = std::filesystem::absolute(std::filesystem::path(copy).parent_path()).string();
@@ -339,10 +340,24 @@ TEST(TraceBuildUntraced, WhereNoTraceCanBeMadeItWorksAsTheShippedDll) {
     ASSERT_TRUE(CopyFileA(copy.c_str(), dll.c_str(), FALSE));
     ASSERT_LT(dll.size(), 260u);
     const testing_support::Run shipped = testing_support::runScenarioText("shipped", scenario);
-    const testing_support::Run untraced = testing_support::runScenarioText("untraced", scenario, dll);
+    testing_support::Run untraced = testing_support::runScenarioText("untraced", scenario, dll);
     ASSERT_EQ(shipped.exitStatus, 0) << shipped.error;
     EXPECT_EQ(untraced.exitStatus, 0) << untraced.error;
     EXPECT_EQ(files(untraced), files(shipped));
+    // The one message of its own, after the load's: the rest of the run as the shipped DLL's.
+    int told = 0;
+    for (auto e = untraced.events.begin(); e != untraced.events.end();) {
+        const std::string text = e->value("text", "");
+        if ((*e)["event"] == "messageBox" && text.rfind("Wersja \u015bledz\u0105ca", 0) == 0) {
+            ++told;
+            EXPECT_EQ((*e)["title"], "Uwaga");
+            EXPECT_NE(text.find(folder + "\\"), std::string::npos) << text;
+            e = untraced.events.erase(e);
+        } else {
+            ++e;
+        }
+    }
+    EXPECT_EQ(told, 1);
     EXPECT_EQ(transcript(untraced), transcript(shipped));
     EXPECT_TRUE(testing_support::tracesBeside(dll).empty());
 }

@@ -11,6 +11,7 @@
 
 #include "client/run_scenario.h"
 #include "run_outputs.h"
+#include "sim/replay/trace_reader.h"
 
 namespace testing_support {
 
@@ -37,9 +38,13 @@ std::vector<std::string> tracesBeside(const std::string& dllPath) {
 }
 
 Trace readTrace(const std::string& path) {
-    const auto bytes = readFile(path);
+    auto bytes = readFile(path);
     if (!bytes) throw std::runtime_error("cannot read " + path);
     Trace trace;
+    // A run that died leaves the rest of the file's mapped part as zero bytes.
+    const std::size_t used = bytes->find_last_not_of('\0');
+    bytes->resize(used == std::string::npos ? 0 : used + 1);
+    replay::BasicTraceReader<Json> reader;
     std::size_t at = 0;
     while (at < bytes->size()) {
         const std::size_t end = bytes->find('\n', at);
@@ -47,7 +52,10 @@ Trace readTrace(const std::string& path) {
             ++trace.torn;
             break;
         }
-        trace.events.push_back(Json::parse(bytes->substr(at, end - at)));
+        Json event;
+        const std::string fault = reader.read(bytes->substr(at, end - at), event);
+        if (!fault.empty()) throw std::runtime_error(path + ": " + fault);
+        trace.events.push_back(std::move(event));
         at = end + 1;
     }
     return trace;

@@ -1,0 +1,263 @@
+"""The trace of the trace build read and written, for the tools (the format: sim/README.md,
+"The trace"; the replaying host reads it with sim/replay/trace_reader.h, the same rules).
+
+Read, each line becomes its event in the whole form: every call an object with its seq,
+depth, ordinal and arguments in full, each region ("filled", "wrote") its whole bytes (as
+bytes), every text spelt out. Written, events of the whole form take the short form again."""
+import json
+
+FORMAT = 2
+TEXT_MEMORY = 32  # the texts a short call may name again
+
+
+class TraceError(Exception):
+    pass
+
+
+def apply_runs(runs, data):
+    """`data` (a bytearray) with runs "OFFSET:HEX" apart by spaces written over it."""
+    for token in runs.split(" ") if runs else []:
+        offset, _, digits = token.partition(":")
+        try:
+            run = bytes.fromhex(digits)
+        except ValueError:
+            run = b""
+        if not offset.isdigit() or not run or int(offset) + len(run) > len(data):
+            raise TraceError(f"a run must be OFFSET:HEX within its bytes: {token[:40]}")
+        data[int(offset):int(offset) + len(run)] = run
+    return data
+
+
+def runs_of(data, base):
+    """The runs that make `data` of `base` (as long)."""
+    out, i, n = [], 0, len(data)
+    while i < n:
+        if data[i] == base[i]:
+            i += 1
+            continue
+        end, same = i + 1, 0
+        while end < n:
+            if data[end] != base[end]:
+                same = 0
+            else:
+                same += 1
+                if same > 3:
+                    end -= 3
+                    break
+            end += 1
+        end = min(end, n)
+        while end > i and data[end - 1] == base[end - 1]:
+            end -= 1
+        out.append(f"{i}:{data[i:end].hex()}")
+        i = end
+    return " ".join(out)
+
+
+def region_value(value, previous):
+    """A region's bytes from its value: runs against its last showing ("=LENGTH" first: anew,
+    from zero bytes), or whole in hexadecimal."""
+    if not isinstance(value, str):
+        raise TraceError("a region must be a text")
+    if value and ":" not in value and not value.startswith("="):
+        return bytes.fromhex(value)
+    tokens = value.split(" ", 1) if value else []
+    if tokens and tokens[0].startswith("="):
+        if not tokens[0][1:].isdigit():
+            raise TraceError("a region's length must be a number")
+        data = bytearray(int(tokens[0][1:]))
+        value = tokens[1] if len(tokens) > 1 else ""
+    elif previous is None:
+        raise TraceError("it changes before the trace showed it whole")
+    else:
+        data = bytearray(previous)
+    return bytes(apply_runs(value, data))
+
+
+def text_bytes(text):
+    """The bytes a trace text stands for (its code points are the bytes)."""
+    return bytes(ord(c) for c in text)
+
+
+def text_of(raw):
+    return "".join(chr(b) for b in raw)
+
+
+class Reading:
+    """A trace's lines read in order: `events` in the whole form, `torn` (the last line when
+    the run ended while writing it) and `lost`, `lost_why` (the events the trace could not take)."""
+
+    def __init__(self, raw):
+        raw = raw.rstrip(b"\0")  # a run that died leaves the rest of the mapped file as zero bytes
+        lines = raw.split(b"\n")
+        self.torn = lines.pop() if lines else b""
+        self.events, self.lost, self.lost_why = [], None, ""
+        self.regions, self.texts, self.last_seq, self.open = {}, [], 0, 0
+        for number, line in enumerate(lines, 1):
+            if not line:
+                continue
+            try:
+                event = json.loads(line)
+                self.events.append(self.whole(event))
+            except (ValueError, TypeError, AttributeError, KeyError, IndexError, TraceError) as e:
+                raise TraceError(f"line {number}: {e}") from None
+
+    def whole(self, event):
+        if not self.events:
+            if not isinstance(event, dict) or event.get("event") != "trace":
+                raise TraceError("the first line is no trace's")
+            if event.get("format") != FORMAT:
+                raise TraceError(f"the trace's format is {event.get('format')}; this tool reads format {FORMAT}")
+            return event
+        if isinstance(event, list):
+            event = self.whole_call(event)
+        elif not isinstance(event, dict):
+            raise TraceError("a line must be an event")
+        kind = event.get("event")
+        if kind in ("entry", "call"):
+            event.setdefault("seq", self.last_seq + 1)
+            event.setdefault("depth", self.open)
+            self.last_seq = max(self.last_seq, event["seq"], event.get("within") or 0)
+            if kind == "entry":
+                self.open += 1
+        elif kind == "answer":
+            self.open -= 1
+        elif kind == "lost":
+            self.lost, self.lost_why = event.get("events"), event.get("why", "")
+        for field in ("wrote", "filled"):  # a line's "wrote" shows before its "filled"
+            if field in event:
+                try:
+                    for name, value in event[field].items():
+                        self.regions[name] = region_value(value, self.regions.get(name))
+                        event[field][name] = self.regions[name]
+                except (TraceError, ValueError) as e:
+                    raise TraceError(f"\"{field}\": {e}") from None
+        return event
+
+    def whole_call(self, short):
+        if not 2 <= len(short) <= 5 or not isinstance(short[0], int) or not isinstance(short[1], list):
+            raise TraceError("a short call must be [ordinal, arguments, result, filled, more]")
+        more = short[4] if len(short) > 4 else {}
+        event = {"event": "call"}
+        for key in ("seq", "depth", "name", "wrote"):
+            if key in more:
+                event[key] = more[key]
+        event["ordinal"] = short[0]
+        args = short[1]
+        for key in ("text", "textOut"):  # every text first, then every text filled
+            for a in args:
+                if not isinstance(a, dict) or key not in a:
+                    continue
+                value = a[key]
+                if isinstance(value, str):
+                    self.texts.append(text_bytes(value))
+                    continue
+                place = value[0] if isinstance(value, list) and value else value
+                if not isinstance(place, int) or not 1 <= place <= min(len(self.texts), TEXT_MEMORY):
+                    raise TraceError(f"\"{key}\" names no text of the last {TEXT_MEMORY}")
+                text = self.texts[-place]
+                if isinstance(value, list):
+                    text = bytes(apply_runs(value[1], bytearray(text)))
+                    self.texts.append(text)
+                a[key] = text_of(text)
+        del self.texts[:-TEXT_MEMORY]
+        for i, a in enumerate(args):
+            if isinstance(a, str):
+                if len(a) < 2 or a[0] not in "@#":
+                    raise TraceError("an argument's address must be @HEX or #HEX")
+                args[i] = {"address" if a[0] == "@" else "module": "0x" + a[1:]}
+        event["args"] = args
+        event["result"] = short[2] if len(short) > 2 else None
+        if len(short) > 3 and short[3]:
+            event["filled"] = short[3]
+        return event
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return Reading(f.read())
+
+
+class Writer:
+    """Events of the whole form (regions as bytes) written in the short form."""
+
+    def __init__(self, out):
+        self.out, self.shown, self.texts, self.last_seq, self.open, self.first = out, {}, [], 0, 0, True
+
+    def regions(self, regions):
+        encoded = {}
+        for name, data in regions.items():
+            previous = self.shown.get(name)
+            if previous is None or len(previous) != len(data):
+                value = f"={len(data)}"
+                runs = runs_of(data, bytes(len(data)))
+                encoded[name] = value + (" " + runs if runs else "")
+            else:
+                encoded[name] = runs_of(data, previous)
+            self.shown[name] = bytes(data)
+        return encoded
+
+    def text(self, value):
+        raw = text_bytes(value)
+        for place in range(1, len(self.texts) + 1):
+            if self.texts[-place] == raw:
+                return place
+        self.texts.append(raw)
+        del self.texts[:-TEXT_MEMORY]
+        return value
+
+    def line(self, value):
+        self.out.write(json.dumps(value, ensure_ascii=True, separators=(",", ":")).encode("ascii") + b"\n")
+
+    def write(self, event):
+        if self.first:
+            self.first = False
+            self.line(event)
+            return
+        event = dict(event)
+        if event.get("event") != "call":
+            if "wrote" in event:
+                event["wrote"] = self.regions(event["wrote"])
+            if "filled" in event:
+                event["filled"] = self.regions(event["filled"])
+            if event.get("event") == "entry":
+                self.last_seq = max(self.last_seq, event["seq"], event.get("within") or 0)
+                self.open += 1
+            elif event.get("event") == "answer":
+                self.open -= 1
+            self.line(event)
+            return
+        args = [dict(a) if isinstance(a, dict) else a for a in event["args"]]
+        for key in ("text", "textOut"):
+            for a in args:
+                if isinstance(a, dict) and isinstance(a.get(key), str):
+                    a[key] = self.text(a[key])
+        for i, a in enumerate(args):
+            if isinstance(a, dict) and len(a) == 1 and ("address" in a or "module" in a):
+                key = "address" if "address" in a else "module"
+                args[i] = ("@" if key == "address" else "#") + a[key][2:]
+        more = {}
+        if event["seq"] != self.last_seq + 1:
+            more["seq"] = event["seq"]
+        if event["depth"] != self.open:
+            more["depth"] = event["depth"]
+        if "name" in event:
+            more["name"] = event["name"]
+        if "wrote" in event:
+            more["wrote"] = self.regions(event["wrote"])
+        self.last_seq = max(self.last_seq, event["seq"])
+        filled = self.regions(event["filled"]) if "filled" in event else {}
+        short = [event["ordinal"], args, event.get("result")]
+        if filled or more:
+            short.append(filled)
+        if more:
+            short.append(more)
+        while len(short) > 2 and short[-1] is None:
+            short.pop()
+        self.line(short)
+
+
+def write(path, events):
+    with open(path, "wb") as f:
+        writer = Writer(f)
+        for event in events:
+            writer.write(event)
