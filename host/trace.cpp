@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "entry_guard.h"
 #include "fixed_text.h"
@@ -80,14 +81,16 @@ const char* entryName(EntryPoint e) {
 
 // The bytes of a table's record that the plug-in reads: its fields as tables.h gives them
 // (a field added there is added here). The rest of a record is never read, and the trace
-// leaves it out (as zero bytes): watching only these keeps the cost of a call low. A text
-// field ends where the next field begins, so a text without its terminator there is cut.
+// leaves it out (as zero bytes), and so the bytes after a text's terminator: watching only
+// these keeps the cost of a call low. A text field ends where the next field begins, so a
+// text without its terminator there is cut.
 struct Span {
     uint16_t offset, width;
+    bool text = false;  // a text: read to its terminator, the bytes after it never
 };
 template <class Table, class Value>
 constexpr Span span(Field<Table, Value> f) {
-    return {static_cast<uint16_t>(f.offset), static_cast<uint16_t>(f.width)};
+    return {static_cast<uint16_t>(f.offset), static_cast<uint16_t>(f.width), std::is_same_v<Value, Text>};
 }
 constexpr Span tsprSpans[] = {span(tspr::field::invoiceNumber), span(tspr::field::number), span(tspr::field::flags),
                               span(tspr::field::date), span(tspr::field::noOrderPrompt), span(tspr::field::note),
@@ -118,7 +121,8 @@ constexpr TableSpans merged(int32_t number, const Span (&fields)[N]) {
     static_assert(N <= 16);
     TableSpans t{number, {}, 0};
     for (const Span f : fields) {
-        if (t.count > 0 && t.spans[t.count - 1].offset + t.spans[t.count - 1].width == f.offset)
+        if (t.count > 0 && !f.text && !t.spans[t.count - 1].text &&
+            t.spans[t.count - 1].offset + t.spans[t.count - 1].width == f.offset)
             t.spans[t.count - 1].width = static_cast<uint16_t>(t.spans[t.count - 1].width + f.width);
         else
             t.spans[t.count++] = f;
@@ -739,9 +743,18 @@ bool changedNow(Region& r, const unsigned char*& p, std::size_t& n) {
         for (std::size_t i = 0; i < r.spanCount; ++i) {
             const Span s = r.spans[i];
             if (s.offset + s.width > n) continue;
-            if (!changed && std::memcmp(bytes + s.offset, r.shadow + s.offset, s.width) == 0) continue;
+            const unsigned char* from = bytes + s.offset;
+            unsigned char* seen = r.shadow + s.offset;
+            std::size_t keep = s.width;
+            if (s.text)
+                if (const void* end = std::memchr(from, '\0', s.width))
+                    keep = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - from) + 1;
+            if (!changed && std::memcmp(from, seen, keep) == 0 &&
+                std::all_of(seen + keep, seen + s.width, [](unsigned char c) { return c == 0; }))
+                continue;
             changed = true;
-            std::memcpy(r.shadow + s.offset, bytes + s.offset, s.width);
+            std::memcpy(seen, from, keep);
+            std::memset(seen + keep, 0, s.width - keep);
         }
         if (!changed) return false;
     }

@@ -78,12 +78,9 @@ TEST_P(TraceBuild, BehavesAsTheShippedDllAndRecordsEveryHostCall) {
     EXPECT_EQ(traced.exitStatus, shipped.exitStatus) << traced.error;
     EXPECT_EQ(files(traced), files(shipped));
     EXPECT_EQ(transcript(traced), transcript(shipped));
-    // The host as the plug-in left it; the trace build's own C-runtime allocations (the trace's
-    // lines) are its own.
-    Json tracedState = traced.state(), shippedState = shipped.state();
-    tracedState.erase("pluginAllocations");
-    shippedState.erase("pluginAllocations");
-    EXPECT_EQ(tracedState, shippedState);
+    // The host as the plug-in left it, its heap's allocations counted the same: the trace takes
+    // none of its memory from there.
+    EXPECT_EQ(traced.state(), shipped.state());
 
     const auto traces = testing_support::tracesBeside(traceDll);
     ASSERT_EQ(traces.size(), 1u);
@@ -360,6 +357,43 @@ TEST(TraceBuildUntraced, WhereNoTraceCanBeMadeItWorksAsTheShippedDllAndSaysSo) {
     EXPECT_EQ(told, 1);
     EXPECT_EQ(transcript(untraced), transcript(shipped));
     EXPECT_TRUE(testing_support::tracesBeside(dll).empty());
+}
+
+// An allocation of the plug-in's own heap failing, at points across the whole run: the trace
+// build does what the shipped DLL does (the trace takes nothing from that heap), and its trace
+// is whole: every entry answered, every host call the host counted, no event lost.
+TEST(TraceBuildHeapFaults, AFailingAllocationOfThePluginChangesNothingInTheTrace) {
+    Json scenario = Json::parse(runnable("faults/full_run.json"));
+    const testing_support::Run clean = testing_support::runScenarioText("clean", scenario.dump());
+    ASSERT_EQ(clean.exitStatus, 0) << clean.error;
+    const int requests = clean.state()["pluginAllocations"];
+    ASSERT_GT(requests, 20);
+    for (const int k : {1, requests / 4, requests / 2, 3 * requests / 4, requests}) {
+        CONTEXT("allocation " + std::to_string(k) + " of " + std::to_string(requests));
+        scenario["faults"]["allocFailAt"] = {k};
+        // Folders' names of one length: the plug-in's allocations hold paths.
+        const testing_support::Run shipped = testing_support::runScenarioText("shipped", scenario.dump());
+        const std::string dll = testing_support::privateTraceDll("dll");
+        const testing_support::Run traced = testing_support::runScenarioText("tracing", scenario.dump(), dll);
+        EXPECT_EQ(traced.exitStatus, shipped.exitStatus) << traced.error;
+        EXPECT_EQ(files(traced), files(shipped));
+        EXPECT_EQ(transcript(traced), transcript(shipped));
+        EXPECT_EQ(traced.state(), shipped.state());
+        const auto traces = testing_support::tracesBeside(dll);
+        ASSERT_EQ(traces.size(), 1u);
+        const auto trace = testing_support::readTrace(traces[0]);
+        EXPECT_EQ(trace.torn, 0);
+        std::set<int64_t> open;
+        std::map<std::string, int> counted;
+        for (const Json& e : trace.events) {
+            if (e["event"] == "entry") open.insert(e["seq"].get<int64_t>());
+            if (e["event"] == "answer") open.erase(e["seq"].get<int64_t>());
+            if (e["event"] == "call" && e["ordinal"] != 0) ++counted[std::to_string(e["ordinal"].get<int>())];
+            EXPECT_NE(e["event"], "lost") << e.dump();
+        }
+        EXPECT_TRUE(open.empty());
+        EXPECT_EQ(Json(counted), shipped.state()["hostCalls"]);
+    }
 }
 
 // The trace build carries the shipped DLL's versions; its description says what it is.
