@@ -150,6 +150,28 @@ TEST(HostileData, QuantitiesAndAmountsAtTheirExtremes) {
     scenario["documents"][0]["lines"] = lines;
     const auto run = testing_support::runScenarioText("extremes", scenario.dump());
     EXPECT_EQ(expectSound(run, "extremes"), 2);
+    // Each line as written, in the document's order: a line of quantity 0 is not exported,
+    // 1e308 ten-thousandths are written out in full.
+    const std::vector<std::string> quantityTexts = {"2147483.647", "-2147483.648", "-0.001", "0.999", "-0.999"};
+    const std::string huge =
+        "1000000000000000061069977648036450690421308570451586381271912877069914542150154105446189560324377055"
+        "6638739353307444575741831722668719553462632031991253638597235713480763688482477422747721569639692426"
+        "7388052576431765888674531191918702488529439673180236414868522832740098749547688806532473034780971274"
+        "07616.00";
+    const std::vector<std::string> amountTexts = {"nan", "inf", "-inf", huge, "-" + huge, "0.00", "0.00", "0.00",
+                                                  "12345678901234.57"};
+    std::vector<std::string> expected, written;
+    for (const auto& q : quantityTexts)
+        for (const auto& a : amountTexts) expected.push_back(q + "\t" + a + "\t" + a);
+    std::istringstream detail(testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv").value_or(""));
+    for (std::string row; std::getline(detail, row);) {
+        std::vector<std::string> columns;
+        for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1)
+            columns.push_back(row.substr(start, (end = row.find_first_of("\t\r", start)) - start));
+        if (columns.size() > 10 && columns[1] == "WZ/101/16")  // quantity, unit price, net value
+            written.push_back(columns[5] + "\t" + columns[6] + "\t" + columns[10]);
+    }
+    EXPECT_EQ(written, expected);
 }
 
 // Random payers: notes of random text with the marker and separators, random links, random

@@ -22,7 +22,7 @@ TEST(PluginRun, InitialisationInstallsEverythingAndUnregistrationTakesItOut) {
          {{"event", "menuRemove"}, {"command", 31036}, {"caption", "Raport WZ ~D~orv"}},
          {{"event", "eventHookRemove"}, {"number", 537}},
          {{"event", "unregister"}, {"result", 0}}},
-        {"load", "unload", "dialogCommand"}));
+        {"load", "unload"}));
     // Cancelled: nothing logged, no file.
     EXPECT_FALSE(dataFile(run, "ExportWZDorv.log"));
     EXPECT_FALSE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"));
@@ -61,6 +61,37 @@ TEST(Initialisation, NoticeAnsweredZeroIsShownAndItsAnswerWrittenBack) {
     ASSERT_EQ(run.of("notice").size(), 1u);
     EXPECT_EQ(run.state()["settings"]["ExportWZDorv"]["Pytaj"], "3");
 }
+
+// The notice's answer is a 16-bit value: the host scans the setting as a whole number and
+// only its low 16 bits count, so 65536 reads as 0 (not answered) and 65537 as 1.
+struct StoredAnswer {
+    const char* stored;
+    bool shown;
+    const char* after;  // the setting when the host closed
+};
+
+class InstalledNotice : public ::testing::TestWithParam<StoredAnswer> {};
+
+TEST_P(InstalledNotice, IsShownWhileTheLow16BitsOfTheStoredAnswerAreZero) {
+    auto scenario = fixture("init/notice_answer_low_bits_zero.json");  // answers 3 when shown
+    scenario["settings"]["ExportWZDorv"]["Pytaj"] = GetParam().stored;
+    if (!GetParam().shown) scenario["steps"][1].erase("keys");  // no notice to answer
+    const auto run = testing_support::runScenarioText("notice", scenario.dump());
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    EXPECT_TRUE(run.of("scriptError").empty());
+    EXPECT_EQ(run.of("notice").size(), GetParam().shown ? 1u : 0u);
+    EXPECT_EQ(run.state()["settings"]["ExportWZDorv"]["Pytaj"], GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, InstalledNotice,
+                         ::testing::Values(StoredAnswer{"65536", true, "3"}, StoredAnswer{"-65536", true, "3"},
+                                           StoredAnswer{"65537", false, "65537"}, StoredAnswer{"-1", false, "-1"},
+                                           StoredAnswer{"0", true, "3"}),
+                         [](const auto& row) {
+                             std::string name = row.param.stored;
+                             if (name[0] == '-') name = "minus" + name.substr(1);
+                             return "Stored" + name;
+                         });
 
 TEST(Initialisation, UnregistrationPutsTheHostsRecordHookBack) {
     const auto run = ran("init/unregister_restores_hook.json");

@@ -46,10 +46,27 @@ TEST(WzMarkingHook, HundredMarksAtMostAndTheListClosesItsGaps) {
 TEST(WzMarkingHook, UnconfiguredCounterpartyMarksNothingAndWithoutHandlerAnswersZero) {
     const auto run = ran("hooks/wz_marking_other_counterparty.json");
     EXPECT_TRUE(run.of("dialogCommand").empty());
-    for (const auto& call : run.of("eventHookCall")) {
+    const auto calls = run.of("eventHookCall");
+    ASSERT_EQ(calls.size(), 2u);  // the start and an Insert
+    for (const auto& call : calls) {
         EXPECT_EQ(call["result"], 0);
         EXPECT_EQ(call["previousCalled"], false);
     }
+    EXPECT_TRUE(messageTexts(run).empty());
+}
+
+// The limit holds for a configured payer only: a dialog of any other counterparty marks as
+// many rows as the host lets it.
+TEST(WzMarkingHook, CounterpartyOfNoPairMarksTheHundredAndFirstRowToo) {
+    const auto run = ran("hooks/wz_marking_unconfigured_101_rows.json");
+    const auto calls = run.of("eventHookCall");
+    ASSERT_EQ(calls.size(), 1u + 101u);  // the start and an Insert on rows 0 to 100
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i]["result"], 7) << i;  // the host's own handler answers every one
+        EXPECT_EQ(calls[i]["previousCalled"], true) << i;
+    }
+    EXPECT_TRUE(messageTexts(run).empty());
+    EXPECT_TRUE(run.of("dialogCommand").empty());  // no pair of this counterparty to show
 }
 
 

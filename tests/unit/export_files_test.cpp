@@ -122,12 +122,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"Separators", "a\\b", "a\\b", "a_b"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(PeriodName, IsYearAndMonthOfTheFirstDay) {
-    EXPECT_EQ(exporting::periodName("16.05.01"), "1605");
-    EXPECT_EQ(exporting::periodName("99.12.31"), "9912");
-    EXPECT_EQ(exporting::periodName(""), "");
-    EXPECT_EQ(exporting::periodName("1"), "1");
+std::vector<std::string> filesUnder(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
+
+// A run's two files are named after its period's year and month: an invoice dated in that
+// month links the one WZ document.
+struct PeriodCase {
+    const char* from;
+    const char* to;
+    const char* invoiceDate;
+    const char* name;
+};
+
+class FilesOfAPeriod : public ExportRun, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(FilesOfAPeriod, AreNamedAfterItsYearAndMonth) {
+    const PeriodCase& c = GetParam();
+    const testing_support::Json scenario = {
+        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
+        {"documents",
+         {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1"}, {"counterparty", 501},
+           {"lines", {{{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}}}}},
+          {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"date", c.invoiceDate}, {"counterparty", 501},
+           {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}}}}}}};
+    run(scenario.dump(), {.periodFrom = c.from, .periodTo = c.to});
+    EXPECT_EQ(collected, 1);
+    EXPECT_EQ(detailResult, 0);
+    EXPECT_EQ(summaryResult, 0);
+    const std::string name = c.name;
+    EXPECT_EQ(filesUnder(testing_support::hostOnlyOutDir() + "\\data\\EXPORT"),
+              (std::vector<std::string>{name + ".csv", "r" + name + ".csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, FilesOfAPeriod,
+                         ::testing::Values(PeriodCase{"16.05.01", "16.05.31", "2016-05-10", "1605"},
+                                           PeriodCase{"16.02.01", "16.02.29", "2016-02-29", "1602"},
+                                           PeriodCase{"09.10.01", "09.10.31", "2009-10-01", "0910"},
+                                           PeriodCase{"16.12.01", "16.12.31", "2016-12-31", "1612"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 void* originalResize = nullptr;
 bool zeroSizeAsked = false;
@@ -274,14 +311,6 @@ int32_t HOST_SERVICE_CALL writeLosingOne(void* stream, const char* format, const
     return reinterpret_cast<int32_t(HOST_SERVICE_CALL*)(void*, const char*, ...)>(originalWrite)(stream, format, text);
 }
 int32_t HOST_SERVICE_CALL blocksLosingAll(const void*, int32_t, int32_t count, void*) { return count; }
-
-std::vector<std::string> filesUnder(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST_F(ExportRun, FailureAnswersOfTheHostDoNotFailWholeWrites) {
     load(testing_support::readFixture("export/invoice_rules.json"));

@@ -100,18 +100,19 @@ TEST_F(ExportRun, OtherCounterpartyOrWarehouseExportsNothing) {
     EXPECT_EQ(live("memoryBlocks"), 0);
 }
 
-// 51 rows make room for 100; 101 rows for 200.
+// Every line of a long document is kept, in its order, and the room for the rows is asked of
+// the host (21281) only a few times: room for 50, then twice as much each time it is full.
 struct GrowthCase {
     int lines;
-    int capacity;
+    int resizes;
 };
 
 class RowGrowth : public ExportRun, public ::testing::WithParamInterface<GrowthCase> {};
 
-TEST_P(RowGrowth, RoomGrowsBy50ThenDoubles) {
+TEST_P(RowGrowth, EveryLineIsKeptInOrderWithFewResizes) {
     testing_support::Json lines = testing_support::Json::array();
     for (int i = 0; i < GetParam().lines; ++i)
-        lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}});
+        lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", 1000 * (i + 1)}, {"warehouse", 1}});
     testing_support::Json scenario = {
         {"documents", {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", lines}},
                        {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"date", "2016-05-10"}, {"counterparty", 501},
@@ -121,14 +122,16 @@ TEST_P(RowGrowth, RoomGrowsBy50ThenDoubles) {
     ASSERT_EQ(r.openTables(), 0);
     choose(r);
     ASSERT_EQ(exporting::collectLinks(r), 0);
-    exporting::collectWzRows(r);
-    EXPECT_EQ(r.rows.count(), GetParam().lines);
-    EXPECT_EQ(r.rows.capacity(), GetParam().capacity);
+    const long long resizesBefore = hostCalls(21281);
+    EXPECT_EQ(exporting::collectWzRows(r), 0);
+    EXPECT_EQ(hostCalls(21281) - resizesBefore, GetParam().resizes);
+    ASSERT_EQ(r.rows.count(), GetParam().lines);
+    for (int i = 0; i < GetParam().lines; ++i) EXPECT_EQ(r.rows[i].quantity, 1000 * (i + 1)) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RowGrowth,
-                         ::testing::Values(GrowthCase{1, 50}, GrowthCase{50, 50}, GrowthCase{51, 100},
-                                           GrowthCase{101, 200}, GrowthCase{401, 800}));
+                         ::testing::Values(GrowthCase{1, 1}, GrowthCase{50, 1}, GrowthCase{51, 2},
+                                           GrowthCase{101, 3}, GrowthCase{401, 5}));
 
 
 // A row that gets no memory asks nothing of the host: the look-ups are made only for a row that
@@ -190,6 +193,18 @@ TEST_F(ExportRun, MoreMatchesThanCollectedRowsAreAllWritten) {
     EXPECT_EQ(lineCount(exportFile("M\\1605.csv")), 1u + 3u);
     EXPECT_EQ(exportFile("M\\r1605.csv"),
               fileOf(summaryHeader, {"IDX-7\tA\t3\t10.00\t30.00"}));
+}
+
+// A line takes a row only within 0.00001 of its price (in ten-thousandths): prices that print
+// alike, less than half a cent apart, stay lines of their own.
+TEST_F(ExportRun, SummaryMergesPricesWithinTheToleranceOnly) {
+    runFixture("export/prices_half_a_cent_apart.json");
+    EXPECT_EQ(collected, 4);
+    EXPECT_EQ(exportFile(warehouseDir + "r1605.csv"),
+              // 12.50, and a price 0.000004 ten-thousandths above it
+              fileOf(summaryHeader, {"ŚR-M6\tŚruba M6\t2\t12.50\t25.00",
+                                     "ŚR-M6\tŚruba M6\t1\t12.50\t12.50",  // 12.504
+                                     "ŚR-M6\tŚruba M6\t1\t12.50\t12.50"}));  // 12.496
 }
 
 TEST_F(ExportRun, SummaryQuantitiesBeyond32BitsStayRight) {

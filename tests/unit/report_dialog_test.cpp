@@ -197,6 +197,37 @@ TEST_F(ReportDialog, CancelledCounterpartyListClearsThePair) {
     EXPECT_EQ(+report_->options.pairCounterparty[0], 501);
 }
 
+TEST_F(ReportDialog, CancelledWarehouseListClearsThePair) {
+    Json w = world(optionsHex(0, {1, 2, 0}, {501, 502, 0}));
+    w["host"].erase("warehouseAdjust");  // the host leaves every number as it is
+    runWith(w, {"F11", "F4", "pick:cancel", "F12", "Esc"});
+    ASSERT_EQ(events("pickList").at(0)["answer"], -1);
+    const ReportOptions saved = savedOptions();
+    EXPECT_EQ(+saved.pairWarehouse[1], 0);
+    EXPECT_EQ(+saved.pairWarehouse[0], 1);
+    EXPECT_EQ(+saved.pairCounterparty[1], 502);  // the payer of the pair stays
+    const std::string row3 = events("dialogEnd").at(0)["screen"][3];
+    EXPECT_NE(row3.find("[F4 Mag. ] [--------      ]"), std::string::npos) << row3;
+}
+
+// The dialog refreshes the host's screen twice after a period field is confirmed, once for
+// each of the two fields written: the host redraws one field a refresh.
+TEST_F(ReportDialog, ConfirmedPeriodFieldRefreshesTheDialogTwice) {
+    const auto refreshes = [&](const std::vector<std::string>& typed) {
+        std::vector<std::string> k = typed;
+        k.push_back("Esc");
+        runWith(world(), k);
+        int count = 0;
+        for (const auto& c : events("dialogCommand")) count += c["args"] == Json({0, 0x8000, 1});
+        report_.reset();  // before the next load() opens a new host
+        return count;
+    };
+    const int opened = refreshes({});
+    EXPECT_EQ(refreshes({"type:0x4103:16.02.10"}), opened + 2);
+    EXPECT_EQ(refreshes({"type:0x4104:16.09.09"}), opened + 2);
+    EXPECT_EQ(refreshes({"type:0x4103:16.02.10", "type:0x4103:abc"}), opened + 4);
+}
+
 TEST_F(ReportDialog, SettingsOpenWithAdjustedWarehousesAndUnsetMarks) {
     runWith(world(), {"F11", "Esc", "Esc"});
     EXPECT_EQ(+report_->options.pairWarehouse[0], 1);  // 51544 turns 0 into 1 (mode 8)
