@@ -89,7 +89,7 @@ void Service<52021>::call(int32_t number) {
 }
 
 // 52023: a host notice; its answer comes from the next key, "notice:N".
-void Service<52023>::call(int32_t number, int16_t* answer, int32_t, const char* text) {
+void Service<52023>::call(int32_t number, int16_t* answer, int32_t reserved, const char* text) {
     World& w = world();
     askForKey([&] { return drawNotice(number, text ? mazoviaToUtf8(text) : ""); }, [&](const std::string& key) {
         return key.rfind("notice:", 0) == 0 ? "" : "notice " + std::to_string(number) + " cannot take key " + key;
@@ -104,7 +104,7 @@ void Service<52023>::call(int32_t number, int16_t* answer, int32_t, const char* 
     }
     w.transcript.write({{"event", "notice"}, {"number", number}, {"text", hostText(text)},
                         {"answer", answer ? nlohmann::ordered_json(*answer) : nullptr},
-                        {"screen", drawNoticeBox(number, text ? mazoviaToUtf8(text) : "")}});
+                        {"screen", drawNoticeBox(number, text ? mazoviaToUtf8(text) : "")}, {"reserved", reserved}});
 }
 
 int16_t settingsRead(const char* section, const char* key, const char* format, va_list args) {

@@ -28,7 +28,9 @@ TEST(WzMarkingHook, HundredMarksAtMostAndTheListClosesItsGaps) {
     const auto run = ranWithListFilled();
     const auto calls = run.of("eventHookCall");
     ASSERT_EQ(calls.size(), 1u + 100u + 5u);
-    EXPECT_EQ(run.of("dialogCommand").size(), 2u);  // the counterparty is in two pairs
+    const auto commands = run.of("dialogCommand");
+    ASSERT_EQ(commands.size(), 2u);  // the counterparty is in two pairs: one command each
+    for (const auto& command : commands) EXPECT_EQ(command["args"], Json({0x400, 2, 1}));
     for (std::size_t i = 0; i <= 100; ++i) {
         EXPECT_EQ(calls[i]["result"], 7) << i;
         EXPECT_EQ(calls[i]["previousCalled"], true) << i;

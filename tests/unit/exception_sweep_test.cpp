@@ -124,7 +124,11 @@ TEST_P(ExceptionSweep, NothingLeavesTheEntryAndEverythingIsReleased) {
         installSweep(k);
         int32_t answer = 0;
         EXPECT_NO_THROW(answer = GetParam().call());
-        if (callCount >= k && GetParam().failure != clean) {
+        // The failure value when the throw left the entry; an entry whose failure value is its
+        // clean answer answers it whatever happened.
+        if (GetParam().failure == clean) {
+            EXPECT_EQ(answer, clean);
+        } else if (callCount >= k) {
             EXPECT_EQ(answer, GetParam().failure);
         }
         throwAt = 0;

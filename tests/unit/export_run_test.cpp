@@ -81,6 +81,15 @@ TEST_F(ExportRun, InvoiceRulesGiveTheseRowsAndSummary) {
     EXPECT_EQ(live("browseBlocks"), 0);
 }
 
+// The host's texts lose their trailing blanks in both files.
+TEST_F(ExportRun, TextsAreWrittenWithoutTheirTrailingBlanks) {
+    runFixture("export/texts_with_trailing_blanks.json");
+    EXPECT_EQ(exportFile(warehouseDir + "1605.csv"),
+              fileOf(detailHeader, {"FV/11/16\tWZ/101/16\tPłock, ul. Długa 1\tŚR-M6\tŚruba M6\t1\t12.50\t"
+                                    "Dorv sp. z o.o.\tDORV\t\t12.50"}));
+    EXPECT_EQ(exportFile(warehouseDir + "r1605.csv"), fileOf(summaryHeader, {"ŚR-M6\tŚruba M6\t1\t12.50\t12.50"}));
+}
+
 TEST_F(ExportRun, FinalMessagesNameTheMazoviaPathAndTheCount) {
     runFixture("export/invoice_rules.json");
     const auto texts = messageTexts();
@@ -98,6 +107,20 @@ TEST_F(ExportRun, OtherCounterpartyOrWarehouseExportsNothing) {
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
     EXPECT_FALSE(exportFile(warehouseDir + "1605.csv"));
     EXPECT_EQ(live("memoryBlocks"), 0);
+}
+
+// Matching with nothing to match asks the host for no room (a list of no entries is no block).
+TEST_F(ExportRun, NothingToMatchAsksForNoRoom) {
+    load(testing_support::readFixture("export/invoice_rules.json"));
+    report::CExportWZDorv r(0);
+    ASSERT_EQ(r.openTables(), 0);
+    choose(r, {.counterparty = 600});
+    exporting::collectLinks(r);
+    exporting::collectWzRows(r);
+    const long long resizesBefore = hostCalls(21281);
+    EXPECT_EQ(exporting::matchInvoices(r), 0);
+    EXPECT_EQ(hostCalls(21281), resizesBefore);
+    EXPECT_TRUE(r.matched.empty());
 }
 
 // Every line of a long document is kept, in its order, and the room for the rows is asked of
@@ -196,15 +219,16 @@ TEST_F(ExportRun, MoreMatchesThanCollectedRowsAreAllWritten) {
 }
 
 // A line takes a row only within 0.00001 of its price (in ten-thousandths): prices that print
-// alike, less than half a cent apart, stay lines of their own.
+// alike, less than half a cent apart, stay lines of their own; a row within reach of two lines
+// goes to the first.
 TEST_F(ExportRun, SummaryMergesPricesWithinTheToleranceOnly) {
     runFixture("export/prices_half_a_cent_apart.json");
-    EXPECT_EQ(collected, 4);
+    EXPECT_EQ(collected, 6);
     EXPECT_EQ(exportFile(warehouseDir + "r1605.csv"),
-              // 12.50, and a price 0.000004 ten-thousandths above it
-              fileOf(summaryHeader, {"ŚR-M6\tŚruba M6\t2\t12.50\t25.00",
+              fileOf(summaryHeader, {"ŚR-M6\tŚruba M6\t3\t12.50\t30.00",  // 12.50, 0.000004 and 0.0000055 above
                                      "ŚR-M6\tŚruba M6\t1\t12.50\t12.50",  // 12.504
-                                     "ŚR-M6\tŚruba M6\t1\t12.50\t12.50"}));  // 12.496
+                                     "ŚR-M6\tŚruba M6\t1\t12.50\t12.50",  // 12.496
+                                     "ŚR-M6\tŚruba M6\t1\t12.50\t10.00"}));  // 0.000011 above
 }
 
 TEST_F(ExportRun, SummaryQuantitiesBeyond32BitsStayRight) {

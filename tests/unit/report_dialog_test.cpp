@@ -143,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"type:0x4104:16.09.09"}, "16.05.01", "16.05.31"},
                       PeriodCase{"TextThatIsNoDateKeepsThePeriod", "2016-05-17", {"type:0x4103:abc"}, "16.05.01", "16.05.31"},
                       PeriodCase{"DayBeyondTheMonthKeepsThePeriod", "2016-05-17", {"type:0x4103:16.05.32"}, "16.05.01", "16.05.31"},
+                      PeriodCase{"DayZeroKeepsThePeriod", "2016-05-17", {"type:0x4103:16.02.00"}, "16.05.01", "16.05.31"},
+                      PeriodCase{"TypedLeapDayGivesFebruary", "2016-05-17", {"type:0x4103:16.02.29"}, "16.02.01", "16.02.29"},
+                      PeriodCase{"ThirtiethOfFebruaryKeepsThePeriod", "2016-05-17", {"type:0x4103:16.02.30"}, "16.05.01",
+                                 "16.05.31"},
+                      PeriodCase{"LeapDayOfACommonYearKeepsThePeriod", "2016-05-17", {"type:0x4103:15.02.29"}, "16.05.01",
+                                 "16.05.31"},
                       PeriodCase{"NoDateKeepsATypedPeriodNotTheCurrentMonth", "2016-05-17",
                                  {"type:0x4103:16.02.10", "type:0x4103:16.13.01"}, "16.02.01", "16.02.29"}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -195,6 +201,7 @@ TEST_F(ReportDialog, CancelledCounterpartyListClearsThePair) {
     runWith(world(optionsHex(0, {1, 2, 0}, {501, 502, 0})), {"F11", "F5", "pick:cancel", "Esc", "Esc"});
     EXPECT_EQ(+report_->options.pairCounterparty[1], 0);
     EXPECT_EQ(+report_->options.pairCounterparty[0], 501);
+    EXPECT_TRUE(messageTexts().empty());  // cleared, not a counterparty the register lacks
 }
 
 TEST_F(ReportDialog, CancelledWarehouseListClearsThePair) {
