@@ -121,6 +121,41 @@ TEST(DialogResources, BlockHoldsThreeRecordsOfTheGivenLengths) {
     }
 }
 
+// Every input field's fixed words, as the host's dialog services read them: 5 at offset 4,
+// twelve zero bytes from offset 20, and the fixed words of its data-kind part.
+TEST(DialogResources, FieldsHoldTheirFixedWords) {
+    const unsigned char* block = report::dialogResources();
+    uint32_t lengthWord = 0;
+    std::memcpy(&lengthWord, block, 4);
+    int fields = 0;
+    for (std::size_t at = 4; at < 4 + lengthWord; at += 4u + u16(block + at)) {
+        const std::size_t end = at + 4 + u16(block + at);
+        std::size_t in = at + 4 + parseItem(block + at + 4).length;  // after the header item
+        for (; in < end; in += parseItem(block + in).length) {
+            const unsigned char* p = block + in;
+            if (u16(p) != 5) continue;
+            ++fields;
+            CONTEXT("field " + std::to_string(static_cast<int16_t>(u16(p + 6))) + " at " + std::to_string(in));
+            EXPECT_EQ(u16(p + 4), 5);
+            for (int i = 20; i < 32; ++i) EXPECT_EQ(p[i], 0) << "byte " << i;
+            if (u16(p + 2) == 0x26) {
+                EXPECT_EQ(u16(p + 38), u16(p + 32));  // shown length: the maximum length
+                EXPECT_EQ(u16(p + 40), 1);
+                EXPECT_EQ(p[42], 0);
+            } else {
+                ASSERT_EQ(u16(p + 2), 0x28);
+                EXPECT_EQ(u16(p + 32), 6);
+                EXPECT_EQ(u16(p + 34), 1);
+                for (int i = 36; i < 40; ++i) EXPECT_EQ(p[i], 0) << "byte " << i;
+                EXPECT_EQ(u16(p + 40), 0);
+                EXPECT_EQ(u16(p + 42), 99);
+                EXPECT_EQ(p[44], 0);
+            }
+        }
+    }
+    EXPECT_EQ(fields, 4 + 1 + 6);  // report dialog 4, order number 1, settings 6
+}
+
 TEST(DialogResources, ReportDialogMatchesItsDescription) {
     uint32_t lengthWord = 0;
     const auto d = parseBlock(report::dialogResources(), lengthWord)[0];

@@ -287,13 +287,16 @@ namespace {
 std::string unindexedArticles() {
     testing_support::Json lines = testing_support::Json::array();
     for (const auto& [article, name, quantity] : std::vector<std::tuple<int, const char*, int>>{
-             {9, "Podkładka", 1000}, {11, "Zawleczka", 1000}, {9, "Podkładka", 2000}, {7, "A", 1000}, {12, "B", 1000}})
+             {9, "Podkładka", 1000}, {11, "Zawleczka", 1000}, {9, "Podkładka", 2000}, {7, "A", 1000}, {12, "B", 1000},
+             {257, "Klin", 1000}, {13, "Klin", 1000}})
         lines.push_back({{"article", article}, {"name", name}, {"quantity", quantity}, {"warehouse", 1},
                          {"value176", 10 * quantity}, {"price192", 10000}});
     testing_support::Json scenario = {
         {"warehouses", {{{"number", 1}, {"name", "M"}}}},
         {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}},
-                   {{"article", 12}, {"warehouse", 1}, {"index", "IDX-7"}}}},
+                   {{"article", 12}, {"warehouse", 1}, {"index", "IDX-7"}},
+                   // an index that reads as the text of no index: still an indexed article
+                   {{"article", 13}, {"warehouse", 1}, {"index", "Index nieznany"}}}},
         {"documents",
          {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
           {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
@@ -305,7 +308,9 @@ TEST_F(ExportRun, ArticlesWithoutIndexAreSummedPerArticleAndIndexedOnesPerIndex)
     run(unindexedArticles());
     EXPECT_EQ(exportFile("M\\r1605.csv"),
               fileOf(summaryHeader, {"Index nieznany\tPodkładka\t3\t1.00\t3.00", "Index nieznany\tZawleczka\t1\t1.00\t1.00",
-                                     "IDX-7\tA\t2\t1.00\t2.00"}));
+                                     "IDX-7\tA\t2\t1.00\t2.00",
+                                     "Index nieznany\tKlin\t1\t1.00\t1.00",    // article 257, without an index
+                                     "Index nieznany\tKlin\t1\t1.00\t1.00"}));  // article 13, indexed
 }
 
 }  // namespace
