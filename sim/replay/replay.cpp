@@ -346,24 +346,25 @@ const void* const binderOperations[2] = {nullptr, reinterpret_cast<const void*>(
 // A host call of the plug-in, against the next recorded one.
 Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, const char* through) {
     State& s = state();
-    if (s.next >= s.calls.size()) {
-        if (!s.underWay.empty())
-            stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
-                        std::to_string(ordinal) + "), under way when its run was cut short; every call up to it matched");
+    // Where the trace ends: past its last call, or at a call under way when the run was cut
+    // short, which has no line, only the entries made during it (the plug-in's call that comes
+    // where it came is that one).
+    const bool pastEnd = s.next >= s.calls.size();
+    const bool underWay =
+        !s.underWay.empty() && (pastEnd || (*s.calls[s.next])["seq"].get<int64_t>() > s.underWay.front());
+    if (pastEnd || underWay) {
         if (s.lost >= 0)
             stop(0, "the trace lost its last " + std::to_string(s.lost) + " events here (" + s.lostWhy +
                         "); every call up to them matched");
+        if (underWay)
+            stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
+                        std::to_string(ordinal) + "), under way when its run was cut short: the " +
+                        std::to_string(s.calls.size() - s.next) +
+                        " calls recorded during it and after are not replayed; every call up to it matched");
         if (!s.complete) stop(0, "the trace ends here (its run was cut short); every call up to it matched");
         stop(3, "host call " + std::to_string(s.next + 1) + " is past the end of the trace\n  actual:   " +
                     describeActual(ordinal, args));
     }
-    // A call under way when the run was cut short has no line, only the entries made during
-    // it: the plug-in's call that comes where it came is that one, and the trace ends in it.
-    if (!s.underWay.empty() && (*s.calls[s.next])["seq"].get<int64_t>() > s.underWay.front())
-        stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
-                    std::to_string(ordinal) + "), under way when its run was cut short: the " +
-                    std::to_string(s.calls.size() - s.next) +
-                    " calls recorded during it and after are not replayed; every call up to it matched");
     const Json& rec = *s.calls[s.next];
     const std::size_t position = ++s.next;
     if (rec["ordinal"].get<int>() != ordinal) differs(position, rec, ordinal, args, "another host function");

@@ -359,6 +359,32 @@ TEST(TraceBuildUntraced, WhereNoTraceCanBeMadeItWorksAsTheShippedDllAndSaysSo) {
     EXPECT_TRUE(testing_support::tracesBeside(dll).empty());
 }
 
+// A trace whose file could not take its last events (a full disk) ends in the line that
+// counts them: the replay matches every call up to there, exits 0 and says how many were
+// lost and why.
+TEST(TraceReplayLost, TheEventsATraceLostAreReportedAsSuch) {
+    const TracedRun t = traced("faults/full_run.json");
+    ASSERT_FALSE(t.trace.empty());
+    auto events = testing_support::readTrace(t.trace).events;
+    std::size_t calls = 0, cut = 0;
+    for (std::size_t i = 0; i < events.size() && cut == 0; ++i)
+        if (events[i]["event"] == "call" && ++calls == 40) cut = i + 1;
+    ASSERT_GT(cut, 0u);
+    events.resize(cut);
+    events.push_back(Json::parse(R"json({"event": "lost", "events": 1234,
+        "why": "the trace file cannot grow (a full disk?) (system error 112)"})json"));
+    const std::string path = replayDir("lost.jsonl");
+    testing_support::writeTrace(path, events);
+    std::string errors;
+    const int status = testing_support::runHostsim(
+        "replay " + inQuotes(path) + " --out " + inQuotes(replayDir("replay")), errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_NE(errors.find("the trace lost its last 1234 events here (the trace file cannot grow (a full disk?) "
+                          "(system error 112)); every call up to them matched"),
+              std::string::npos)
+        << errors;
+}
+
 // An allocation of the plug-in's own heap failing, at points across the whole run: the trace
 // build does what the shipped DLL does (the trace takes nothing from that heap), and its trace
 // is whole: every entry answered, every host call the host counted, no event lost.
