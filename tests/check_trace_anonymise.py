@@ -8,7 +8,6 @@ of its trace, and then
   every other column as long as before;
 - tools/trace-to-scenario makes a scenario of it, which the shipped DLL runs to those files.
 Arguments: the source tree and the build tree."""
-import json
 import os
 import re
 import shutil
@@ -19,27 +18,23 @@ root, build = sys.argv[1], sys.argv[2]
 sys.path.insert(0, os.path.join(root, "tools"))
 import trace_format  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+import traced_fixtures  # noqa: E402
+
 out = os.path.join(build, "test-out", "trace-anonymise")
 FIXTURES = ["export/collection_rules.json", "export/invoice_rules.json", "faults/full_run.json",
             "hooks/order_number_prompt.json", "hooks/wz_marking_other_counterparty.json"]
-REPORT_STEPS = [{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]},
-                {"do": "menu", "command": 31036,
-                 "keys": ["F11", "F2", "pick:1", "F3", "pick:501", "F12", "F4", "pick:1", "F12"]},
-                {"do": "unregister"}]
 POLISH = {"ą": 0x86, "ć": 0x8D, "Ą": 0x8F, "Ę": 0x90, "ę": 0x91, "ł": 0x92, "Ć": 0x95, "Ś": 0x98, "Ł": 0x9C,
           "ś": 0x9E, "Ź": 0xA0, "Ż": 0xA1, "ó": 0xA2, "Ó": 0xA3, "ń": 0xA4, "Ń": 0xA5, "ź": 0xA6, "ż": 0xA7}
 # A column that stays: a number, an amount, a quantity, a document number.
 KEPT = re.compile(rb"^(-?[0-9]+(\.[0-9]+)?|[A-Z]{2}/[0-9/]+)$")
 
 
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+winpath = traced_fixtures.winpath
 
 
 def hostsim(*args):
-    result = subprocess.run([os.path.join(build, "wine-run"), os.path.join(build, "bin", "hostsim.exe"),
-                             *args], stdin=subprocess.DEVNULL, capture_output=True)
-    return result.returncode, result.stderr.decode(errors="replace")
+    return traced_fixtures.hostsim(build, *args)
 
 
 def files(run_dir):
@@ -99,25 +94,12 @@ shutil.rmtree(out, ignore_errors=True)
 for fixture in FIXTURES:
     name = fixture.replace("/", "_").replace(".json", "")
     case = os.path.join(out, name)
-    os.makedirs(os.path.join(case, "plugin"))
-    scenario = json.loads(subprocess.run([os.path.join(root, "tools", "compose-scenario"),
-                                          os.path.join(root, "tests", "scenarios", fixture)],
-                                         capture_output=True, check=True).stdout)
-    if "steps" not in scenario:
-        scenario.setdefault("host", {"today": "2016-05-17", "time": "09:15:00"})
-        scenario["steps"] = REPORT_STEPS
-    with open(os.path.join(case, "scenario.json"), "w", encoding="utf-8") as f:
-        json.dump(scenario, f, ensure_ascii=False)
-    dll = os.path.join(case, "plugin", "ExportWZDorvTrace.dll")
-    shutil.copy(os.path.join(build, "bin", "ExportWZDorvTrace.dll"), dll)
-    status, errors = hostsim("run", winpath(os.path.join(case, "scenario.json")), "--out",
-                             winpath(os.path.join(case, "traced")), "--plugin", winpath(dll))
-    traces = [t for t in os.listdir(os.path.join(case, "plugin")) if t.endswith(".jsonl")]
+    scenario, status, errors, traces = traced_fixtures.traced_run(root, build, fixture, case)
     if status != 0 or len(traces) != 1:
         print(f"FAIL {fixture}: the traced run exited {status} with {len(traces)} traces\n{errors}")
         failed += 1
         continue
-    trace, anonymised = os.path.join(case, "plugin", traces[0]), os.path.join(case, "anonymised.jsonl")
+    trace, anonymised = traces[0], os.path.join(case, "anonymised.jsonl")
     made = subprocess.run([os.path.join(root, "tools", "trace-anonymise"), trace, anonymised], capture_output=True)
     said = made.stdout.decode()
     if made.returncode != 0 or " texts, " not in said:

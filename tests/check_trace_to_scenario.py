@@ -9,28 +9,20 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+import traced_fixtures  # noqa: E402
+
 root, build = sys.argv[1], sys.argv[2]
 out = os.path.join(build, "test-out", "trace-to-scenario")
 FIXTURES = ["export/collection_rules.json", "export/invoice_rules.json", "faults/full_run.json",
             "hooks/order_number_blocked.json", "hooks/order_number_prompt.json",
             "hooks/order_number_unset_pairs.json", "hooks/wz_marking.json",
             "hooks/wz_marking_other_counterparty.json"]
-# A world without steps (a unit tests' fixture) runs the report once, as the trace build test runs it.
-REPORT_STEPS = [{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]},
-                {"do": "menu", "command": 31036,
-                 "keys": ["F11", "F2", "pick:1", "F3", "pick:501", "F12", "F4", "pick:1", "F12"]},
-                {"do": "unregister"}]
-
-
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def hostsim(scenario, run_dir, plugin):
-    result = subprocess.run([os.path.join(build, "wine-run"), os.path.join(build, "bin", "hostsim.exe"), "run",
-                             winpath(scenario), "--out", winpath(run_dir), "--plugin", winpath(plugin)],
-                            stdin=subprocess.DEVNULL, capture_output=True)
-    return result.returncode, result.stderr.decode(errors="replace")
+    return traced_fixtures.hostsim(build, "run", traced_fixtures.winpath(scenario), "--out",
+                                   traced_fixtures.winpath(run_dir), "--plugin", traced_fixtures.winpath(plugin))
 
 
 def files(run_dir):
@@ -49,24 +41,12 @@ shutil.rmtree(out, ignore_errors=True)
 for fixture in FIXTURES:
     name = fixture.replace("/", "_").replace(".json", "")
     case = os.path.join(out, name)
-    os.makedirs(os.path.join(case, "plugin"))
-    scenario = json.loads(subprocess.run([os.path.join(root, "tools", "compose-scenario"),
-                                          os.path.join(root, "tests", "scenarios", fixture)],
-                                         capture_output=True, check=True).stdout)
-    if "steps" not in scenario:
-        scenario.setdefault("host", {"today": "2016-05-17", "time": "09:15:00"})
-        scenario["steps"] = REPORT_STEPS
-    with open(os.path.join(case, "scenario.json"), "w", encoding="utf-8") as f:
-        json.dump(scenario, f, ensure_ascii=False)
-    dll = os.path.join(case, "plugin", "ExportWZDorvTrace.dll")
-    shutil.copy(os.path.join(build, "bin", "ExportWZDorvTrace.dll"), dll)
-    status, errors = hostsim(os.path.join(case, "scenario.json"), os.path.join(case, "traced"), dll)
-    traces = [t for t in os.listdir(os.path.join(case, "plugin")) if t.endswith(".jsonl")]
+    scenario, status, errors, traces = traced_fixtures.traced_run(root, build, fixture, case)
     if status != 0 or len(traces) != 1:
         print(f"FAIL {fixture}: the traced run exited {status} with {len(traces)} traces\n{errors}")
         failed += 1
         continue
-    made = subprocess.run([os.path.join(root, "tools", "trace-to-scenario"), os.path.join(case, "plugin", traces[0])],
+    made = subprocess.run([os.path.join(root, "tools", "trace-to-scenario"), traces[0]],
                           capture_output=True)
     if made.returncode != 0:
         print(f"FAIL {fixture}: trace-to-scenario exited {made.returncode}\n{made.stderr.decode()}")
