@@ -99,8 +99,9 @@ for case in 1 2 3 4 5; do
   dir="$out/kill$case"
   mkdir -p "$dir"
   cp "$build/bin/ExportWZDorvTrace.dll" "$dir/"
-  # A moment from a fifth of the run to its end (before that the host is still starting).
-  at=$(python3 -c "import random; print(random.randint($took // 5, $took))")
+  # A moment from a tenth of the whole run to three fifths of it (the export itself ends before
+  # the process does: Wine takes its time to end it).
+  at=$(python3 -c "import random; print(random.randint($took // 10, $took * 3 // 5))")
   setsid "$root/tools/hostsim" run "$out/export.json" --out "$dir/run" --plugin "$dir/ExportWZDorvTrace.dll" \
     </dev/null >"$dir.out" 2>&1 &
   pid=$!
@@ -109,6 +110,7 @@ for case in 1 2 3 4 5; do
   wait "$pid" 2>/dev/null
   trace=$(ls "$dir/"*.jsonl 2>/dev/null | head -1)
   if [ -z "$trace" ]; then echo "killed at $at ms: before the trace was made"; continue; fi
+  if ! tr -d '\0' <"$trace" | grep -q .; then echo "killed at $at ms: before the trace's first line"; continue; fi
   summary=$(check_trace "$trace" export) || exit 1
   # A run that had ended cut its file to its length (a killed one leaves zero bytes after).
   if [ "$(tail -c 1 "$trace" | od -An -tx1 | tr -d ' ')" = 0a ]; then
