@@ -1,9 +1,12 @@
 #pragma once
 // The one guard at the edge of every export, hook and command: nothing thrown inside the
-// plug-in reaches the host; the entry answers its documented failure value instead.
+// plug-in reaches the host; the entry answers its documented failure value instead. A host
+// service's own exception has become the plug-in's HostRaised at the host call
+// (host_raised.h) and ends the step the same way.
 #include <utility>
 
 #include "entry_point.h"
+#include "host_raised.h"
 #ifdef EXPORTWZDORV_TRACE
 #include "trace.h"
 #endif
@@ -21,14 +24,22 @@ Result guarded(Result failure, Body&& body) noexcept {
 
 // The guard of an entry the host makes: `which`, the entry's own address and its arguments
 // name it in the trace build's record; the shipped build keeps only the guard.
+// A fault a host service raised during the entry (host_raised.h) is raised again for the
+// host as it came once the entry's body has released everything, outside every frame of the
+// plug-in's C++ runtime; the entry around it keeps its own.
 template <class Result, class Body, class... Args>
 Result guardedEntry(EntryPoint which, const void* address, Result failure, Body&& body, Args... args) noexcept {
+    const PendingFault around = std::exchange(pendingFault, PendingFault{});
 #ifdef EXPORTWZDORV_TRACE
-    return trace::entry<Result>(which, address, [&] { return guarded(failure, std::forward<Body>(body)); }, args...);
+    const Result result =
+        trace::entry<Result>(which, address, [&] { return guarded(failure, std::forward<Body>(body)); }, args...);
 #else
     static_cast<void>(which), static_cast<void>(address), (static_cast<void>(args), ...);
-    return guarded(failure, std::forward<Body>(body));
+    const Result result = guarded(failure, std::forward<Body>(body));
 #endif
+    const PendingFault own = std::exchange(pendingFault, around);
+    if (own.pending) platform::raiseAgain(own.raised);
+    return result;
 }
 
 // For destructors and other clean-up: a host service that raises while something is being

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host_raised.h"
 #include "host_types.h"
 #include "module_state.h"
 #include "slots.h"
@@ -20,18 +21,21 @@ inline bool isBound(Slot slot) { return address(slot) != nullptr; }
 
 #define HOST_UNPAREN(...) __VA_ARGS__
 
+// Every call into the host passes callHost (host_raised.h): what the host raises becomes the
+// plug-in's own HostRaised there.
+#define HOST_RAISING(made) ::host::callHost([&] { return made; })
 #ifdef EXPORTWZDORV_TRACE
 // The trace build: every call passes trace::call, which records it with its answer.
 #define HOST_TRACED(ordinal, made, ...) \
-    ::host::trace::call<ordinal>([&] { return made; } __VA_OPT__(, ) __VA_ARGS__)
+    ::host::trace::call<ordinal>([&] { return HOST_RAISING(made); } __VA_OPT__(, ) __VA_ARGS__)
 // A call of `fn` with its arguments into the host through an address it handed over (its
 // callback 30006, the previous record hook and event handler, the event binder's route):
 // `ordinal` 0 where it has none.
 #define HOST_CALL_THROUGH(ordinal, name, fn, ...) \
-    ::host::trace::through<ordinal>(name, [&] { return (fn)(__VA_ARGS__); } __VA_OPT__(, ) __VA_ARGS__)
+    ::host::trace::through<ordinal>(name, [&] { return HOST_RAISING((fn)(__VA_ARGS__)); } __VA_OPT__(, ) __VA_ARGS__)
 #else
-#define HOST_TRACED(ordinal, made, ...) made
-#define HOST_CALL_THROUGH(ordinal, name, fn, ...) (fn)(__VA_ARGS__)
+#define HOST_TRACED(ordinal, made, ...) HOST_RAISING(made)
+#define HOST_CALL_THROUGH(ordinal, name, fn, ...) HOST_RAISING((fn)(__VA_ARGS__))
 #endif
 
 #define HOST_WRAPPER_free(ordinal, name, result, params, args)                                  \

@@ -10,7 +10,15 @@ namespace {
 // The host's file holder in this frame, destroyed on every way out.
 class FileHolderScope {
 public:
-    explicit FileHolderScope(void* handle) { host::constructFileHolder(&holder_, handle); }
+    // A constructor that raised has taken the file over: the holder is destroyed with it.
+    explicit FileHolderScope(void* handle) {
+        try {
+            host::constructFileHolder(&holder_, handle);
+        } catch (const HostRaised&) {
+            releaseQuietly([this] { host::destroyFileHolder(&holder_); });
+            throw;
+        }
+    }
     ~FileHolderScope() {
         releaseQuietly([this] { host::destroyFileHolder(&holder_); });
     }

@@ -1,6 +1,7 @@
 #include "windows_services.h"
 
 #include <direct.h>
+#include <iterator>
 #include <windows.h>
 
 namespace host::platform {
@@ -72,5 +73,134 @@ bool replaceFile(const char* from, const char* to) {
 }
 
 void removeFile(const char* path) { DeleteFileA(path); }
+
+// GCC has no __try/__except: the frame is built here as the system dispatches to it. Its
+// registration record heads the thread's chain (FS:[0]) while the host call runs; the handler
+// unwinds the host's frames to it (RtlUnwind) and resumes callUnderFrame where it set its
+// mark (__builtin_setjmp), which then answers false. The caller throws the plug-in's own
+// exception from there, from ordinary code, so the plug-in's own unwinding releases the step.
+namespace {
+
+constexpr DWORD msvcException = 0xE06D7363;     // Microsoft's C++ throw ("\xE0msc")
+constexpr DWORD borlandException = 0x0EEDFAE6;  // Borland's C++ throw
+constexpr DWORD delphiException = 0x0EEDFADE;   // Delphi's raise
+
+bool compilersException(DWORD code) {
+    return code == msvcException || code == borlandException || code == delphiException;
+}
+
+bool processorFault(DWORD code) {
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The registration record: the system's two fields first, then the frame's own.
+struct Frame {
+    Frame* next;
+    void* handler;
+    void* resume[5];  // __builtin_setjmp's buffer
+    RaisedException* raised;
+};
+
+void link(Frame* frame) { asm volatile("movl %0, %%fs:0" : : "r"(frame) : "memory"); }
+
+Frame* head() {
+    Frame* frame;
+    asm volatile("movl %%fs:0, %0" : "=r"(frame) : : "memory");
+    return frame;
+}
+
+// RtlUnwind calls the unwind handlers of the frames inside this one and leaves it first in
+// the chain. It does not keep EBX, ESI and EDI (Microsoft's runtime saves them around it too).
+void unwindTo(Frame* frame, EXCEPTION_RECORD* record) {
+    void* const unwind = reinterpret_cast<void*>(&RtlUnwind);
+    asm volatile(
+        "pushl %%ebx\n\t"
+        "pushl %%esi\n\t"
+        "pushl %%edi\n\t"
+        "pushl %%ebp\n\t"
+        "pushl $0\n\t"   // ReturnValue
+        "pushl %1\n\t"   // ExceptionRecord
+        "pushl $0\n\t"   // TargetIp: RtlUnwind returns here
+        "pushl %0\n\t"   // TargetFrame
+        "call *%2\n\t"
+        "popl %%ebp\n\t"
+        "popl %%edi\n\t"
+        "popl %%esi\n\t"
+        "popl %%ebx"
+        :
+        : "r"(frame), "r"(record), "r"(unwind)
+        : "eax", "ecx", "edx", "memory", "cc");
+}
+
+extern "C" EXCEPTION_DISPOSITION __cdecl frameHandler(EXCEPTION_RECORD* record, void* established, CONTEXT*, void*) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
+    if (!compilersException(record->ExceptionCode) && !processorFault(record->ExceptionCode))
+        return ExceptionContinueSearch;
+    Frame* const frame = static_cast<Frame*>(established);
+    RaisedException& raised = *frame->raised;
+    raised.code = record->ExceptionCode;
+    raised.flags = record->ExceptionFlags;
+    raised.parameterCount = record->NumberParameters < std::size(raised.parameters) ? record->NumberParameters
+                                                                                     : std::size(raised.parameters);
+    for (uint32_t i = 0; i < raised.parameterCount; ++i) raised.parameters[i] = record->ExceptionInformation[i];
+    unwindTo(frame, record);
+    __builtin_longjmp(frame->resume, 1);
+}
+
+// Unlinks the frame on every way out of the call, also when a C++ exception of this module
+// passes (a unit test's stand-in for a host service throws one).
+class Registration {
+public:
+    explicit Registration(Frame& frame) : frame_(frame) { link(&frame_); }
+    ~Registration() { link(frame_.next); }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    Frame& frame_;
+};
+
+}  // namespace
+
+bool callUnderFrame(void (*call)(void*), void* context, RaisedException& raised) {
+    Frame frame{head(), reinterpret_cast<void*>(&frameHandler), {}, &raised};
+    if (__builtin_setjmp(frame.resume) != 0) {
+        // Resumed by the handler: the unwind left this frame first in the chain.
+        link(frame.next);
+        return false;
+    }
+    Registration registration(frame);
+    call(context);
+    return true;
+}
+
+void raiseAgain(const RaisedException& raised) {
+    ULONG_PTR parameters[EXCEPTION_MAXIMUM_PARAMETERS];
+    static_assert(std::size(RaisedException{}.parameters) == EXCEPTION_MAXIMUM_PARAMETERS);
+    for (uint32_t i = 0; i < raised.parameterCount; ++i) parameters[i] = raised.parameters[i];
+    RaiseException(raised.code, raised.flags & EXCEPTION_NONCONTINUABLE, raised.parameterCount,
+                   raised.parameterCount ? parameters : nullptr);
+}
+
+bool handedOn(const RaisedException& raised) { return !compilersException(raised.code); }
 
 }  // namespace host::platform

@@ -28,4 +28,23 @@ std::optional<uint64_t> fileSize(const char* path);   // nothing when the system
 bool replaceFile(const char* from, const char* to);
 void removeFile(const char* path);                     // a missing file is no error
 
+// A structured exception as it was raised: what the host is handed on again.
+struct RaisedException {
+    uint32_t code = 0;
+    uint32_t flags = 0;
+    uint32_t parameterCount = 0;
+    uintptr_t parameters[15] = {};
+};
+// Runs call(context) under a structured exception frame of its own. A structured exception
+// that a frame inside (the host's) leaves to it ends the call: the frames inside are unwound,
+// `raised` is filled and the answer is false. It takes the C++ exceptions of the host's
+// compilers (Microsoft's, Borland's, Delphi's) and the processor's faults (an access
+// violation and the like); anything else passes on. Allocates nothing.
+bool callUnderFrame(void (*call)(void*), void* context, RaisedException& raised);
+// Raises the exception again, with its code, flags and parameters.
+void raiseAgain(const RaisedException& raised);
+// Whether the host is to get this exception back (a fault) rather than the entry's failure
+// value (a C++ exception of the host's compiler, which the plug-in's step ends on).
+bool handedOn(const RaisedException& raised);
+
 }  // namespace host::platform

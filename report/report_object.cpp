@@ -92,12 +92,13 @@ CExportWZDorv::~CExportWZDorv() {
     host::releaseQuietly([this] { host::destroyDialogBase(this); });
 }
 
+// Each list is given back also when the host raised while another was.
 void CExportWZDorv::releaseLists() {
-    links.release();
-    documents.release();
-    rows.release();
-    matched.release();
-    summary.release();
+    host::releaseQuietly([this] { links.release(); });
+    host::releaseQuietly([this] { documents.release(); });
+    host::releaseQuietly([this] { rows.release(); });
+    host::releaseQuietly([this] { matched.release(); });
+    host::releaseQuietly([this] { summary.release(); });
 }
 
 int CExportWZDorv::openTables() {

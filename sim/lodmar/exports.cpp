@@ -6,6 +6,7 @@
 
 #include "formatted_text.h"
 #include "services.h"
+#include "structured_exceptions.h"
 #include "world.h"
 
 namespace sim {
@@ -20,10 +21,35 @@ nlohmann::ordered_json argument(T value) {
         return static_cast<int64_t>(value);
 }
 
+// The services that give back what the plug-in holds, and the file holder's constructor, which
+// takes over the open file it is handed: one of them that raises has done its work first
+// (the holder then holds the file, and the plug-in destroys it).
+constexpr bool givesBack(uint16_t ordinal) {
+    switch (ordinal) {
+    case 52281: case 50538: case 20973: case 20903: case 21287: case 22563: case 52305: case 52021: case 52082:
+    case 22562:
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <uint16_t Ordinal, class Result, class... Args>
 Result dispatch(Args... args) {
-    countHostCall(Ordinal);
+    const bool raises = countHostCall(Ordinal);
+    if (raises && !givesBack(Ordinal)) raiseAsHost();
     if constexpr (Service<Ordinal>::implemented) {
+        if constexpr (givesBack(Ordinal)) {
+            if constexpr (std::is_void_v<Result>) {
+                Service<Ordinal>::call(args...);
+                if (raises) raiseAsHost();
+                return;
+            } else {
+                const Result result = Service<Ordinal>::call(args...);
+                if (raises) raiseAsHost();
+                return result;
+            }
+        }
         return Service<Ordinal>::call(args...);
     } else {
         world().transcript.write({{"event", "hostCall"},
@@ -77,7 +103,7 @@ extern "C" {
 
 // 30006: the host's own callback, which the plug-in may call before registration.
 LODMAR_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
-    sim::countHostCall(30006);
+    if (sim::countHostCall(30006)) sim::raiseAsHost();
     sim::world().transcript.write({{"event", "callback"}, {"via", 30006}, {"args", {a, b}}});
     return 0;
 }
@@ -85,7 +111,7 @@ LODMAR_CALL int32_t lodmar_30006(int32_t a, int32_t b) {
 // 35802: message box with box id, title, a format and its arguments, two style values.
 LODMAR_CALL int32_t lodmar_35802(int32_t, const char* title, const char* format, int32_t,
                                        int32_t colours, ...) {
-    sim::countHostCall(35802);
+    if (sim::countHostCall(35802)) sim::raiseAsHost();
     va_list args;
     va_start(args, colours);
     const std::string text = sim::formattedText(format, args);
@@ -98,7 +124,7 @@ LODMAR_CALL int32_t lodmar_35802(int32_t, const char* title, const char* format,
 // given, mode 2 formats the value given and stores it.
 LODMAR_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* key,
                                        const char* format, ...) {
-    sim::countHostCall(52224);
+    if (sim::countHostCall(52224)) sim::raiseAsHost();
     va_list args;
     va_start(args, format);
     int16_t result = 1;
@@ -111,7 +137,7 @@ LODMAR_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* 
 
 // 52541: formatted write to an open file.
 LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
-    sim::countHostCall(52541);
+    if (sim::countHostCall(52541)) sim::raiseAsHost();
     va_list args;
     va_start(args, format);
     const std::string text = sim::formattedText(format, args);

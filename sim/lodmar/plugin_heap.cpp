@@ -1,6 +1,7 @@
 // The plug-in's own heap: its imports of malloc, calloc and realloc from its C runtime are led
 // through the host, which counts every request from the first step on and answers null to
-// those the scenario's faults name. Blocks still come from the C runtime's own functions, so the
+// those the scenario's faults name (allocFailAt), or to every one from a request on
+// (allocFailFrom: memory that stays exhausted). Blocks still come from the C runtime's own functions, so the
 // plug-in's free and what it links in stay as they are.
 #include <algorithm>
 #include <cstddef>
@@ -29,7 +30,9 @@ bool allocationFails(const char* function, std::size_t bytes) {
     if (!w.memory.countingAllocations) return false;
     const int32_t request = ++w.memory.pluginAllocations;
     const auto& failing = w.scenario.faults.allocFailAt;
-    if (std::find(failing.begin(), failing.end(), request) == failing.end()) return false;
+    const auto from = w.scenario.faults.allocFailFrom;
+    if (std::find(failing.begin(), failing.end(), request) == failing.end() && !(from && request >= *from))
+        return false;
     injectedFault(std::string(function) + " of " + std::to_string(bytes) + " bytes answers null",
                   "allocation " + std::to_string(request));
     return true;

@@ -705,6 +705,20 @@ Scenario parseScenario(const std::string& jsonText) {
         readList(ff, "allocFailAt", s.faults.allocFailAt, [](const json& n, const std::string& p) {
             return static_cast<int32_t>(integerOf(n, p, 1, std::numeric_limits<int32_t>::max()));
         });
+        if (const json* from = ff.take("allocFailFrom"); from && !from->is_null())
+            s.faults.allocFailFrom =
+                static_cast<int32_t>(integerOf(*from, ff.at("allocFailFrom"), 1, std::numeric_limits<int32_t>::max()));
+        if (const json* at = ff.take("hostRaiseAt"); at && !at->is_null())
+            s.faults.hostRaiseAt = integerOf(*at, ff.at("hostRaiseAt"), 1, INT64_MAX);
+        if (const json* kind = ff.take("hostRaiseKind")) {
+            const std::string name = stringOf(*kind, ff.at("hostRaiseKind"));
+            static const std::pair<const char*, HostRaiseKind> kinds[] = {
+                {"msvc", HostRaiseKind::msvc}, {"borland", HostRaiseKind::borland},
+                {"delphi", HostRaiseKind::delphi}, {"access", HostRaiseKind::access}};
+            const auto found = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return name == k.first; });
+            if (found == std::end(kinds)) fail(ff.at("hostRaiseKind"), "must be msvc, borland, delphi or access");
+            s.faults.hostRaiseKind = found->second;
+        }
         readList(ff, "lockedFiles", s.faults.lockedFiles, [&s](const json& n, const std::string& p) {
             std::string entry = stringOf(n, p);
             if (!s.files.count(entry)) fail(p, "must name a file of scenario.files");

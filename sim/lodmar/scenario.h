@@ -66,6 +66,10 @@ struct Document {
     std::vector<RecordValues> links;  // table 201
 };
 
+// What a host service raises (faults.hostRaiseKind): a C++ exception of the host's compiler,
+// by its structured exception code, or a faulting read.
+enum class HostRaiseKind { msvc, borland, delphi, access };
+
 struct Faults {
     std::vector<int32_t> missingTables;
     std::vector<int32_t> resizeFailAt;
@@ -75,6 +79,9 @@ struct Faults {
     std::vector<std::string> closeFail;     // last path components whose close loses a write
     std::vector<std::string> lockedFiles;   // files of `files`, held open by another program
     std::vector<int32_t> allocFailAt;       // the k-th allocation of the plug-in's C runtime
+    std::optional<int32_t> allocFailFrom;   // every allocation from the k-th on (exhaustion)
+    std::optional<int64_t> hostRaiseAt;     // the k-th host call raises, hostCalls counted together
+    HostRaiseKind hostRaiseKind = HostRaiseKind::msvc;
     bool unterminatedTexts = false;  // every text fills its field to the next one, no zero byte
 };
 

@@ -12,6 +12,7 @@
 #include "records.h"
 #include "interactive.h"
 #include "services.h"
+#include "structured_exceptions.h"
 #include "world.h"
 
 namespace sim {
@@ -287,7 +288,10 @@ int32_t dispatchEvent(uint16_t ordinal, void* owner, int32_t id, int32_t event) 
     // 20936 hands events to the owner's operation 1 (report dialog), 20928 to operation 3.
     const std::size_t entry = ordinal == 20936 ? 1 : 3;
     const auto* table = *static_cast<const void* const* const*>(owner);
-    return reinterpret_cast<OwnerOperation>(const_cast<void*>(table[entry]))(owner, id, event);
+    const auto operation = reinterpret_cast<OwnerOperation>(const_cast<void*>(table[entry]));
+    int32_t answer = 0;
+    intoPlugin(entry == 1 ? "reportDialog" : "settingsDialog", [&] { answer = operation(owner, id, event); });
+    return answer;
 }
 
 // 24007: run a plug-in dialog with an owner; events reach it through the route.

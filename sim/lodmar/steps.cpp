@@ -12,6 +12,7 @@
 #include "interactive.h"
 #include "records.h"
 #include "services.h"
+#include "structured_exceptions.h"
 #include "host_abi.h"
 #include "world.h"
 
@@ -63,7 +64,8 @@ void runRegister(const Step& step) {
     unsigned char record[256];
     std::memset(record, 0, registrationNameSize);
     std::memset(record + registrationNameSize, registrationPattern, sizeof record - registrationNameSize);
-    const int32_t result = fn(registrationCallback, step.record ? record : nullptr);
+    json result = nullptr;
+    intoPlugin("register", [&] { result = fn(registrationCallback, step.record ? record : nullptr); });
     json name = nullptr;
     if (step.record) {
         const char* text = reinterpret_cast<const char*>(record);
@@ -78,14 +80,16 @@ void runRegister(const Step& step) {
 void runUnregister() {
     auto fn = pluginExport<RegisterFn>(registerOrdinal);
     if (!fn) return;
-    const int32_t result = fn(nullptr, nullptr);
+    json result = nullptr;
+    intoPlugin("unregister", [&] { result = fn(nullptr, nullptr); });
     world().transcript.write({{"event", "unregister"}, {"result", result}});
 }
 
 void runInitialise(int32_t argument, const char* event) {
     auto fn = pluginExport<InitialiseFn>(initialiseOrdinal);
     if (!fn) return;
-    const int32_t result = fn(argument);
+    json result = nullptr;
+    intoPlugin(event, [&] { result = fn(argument); });
     world().transcript.write({{"event", event}, {"result", result}});
 }
 
@@ -93,8 +97,9 @@ void runFixedAnswers(const Step& step) {
     auto a = pluginExport<Fixed30009Fn>(fixed30009Ordinal);
     auto b = pluginExport<Fixed30010Fn>(fixed30010Ordinal);
     if (!a || !b) return;
-    const int32_t first = a();
-    const int32_t second = b(step.argument);
+    json first = nullptr, second = nullptr;
+    intoPlugin("fixedAnswers", [&] { first = a(); });
+    intoPlugin("fixedAnswers", [&] { second = b(step.argument); });
     world().transcript.write({{"event", "fixedAnswers"}, {"30009", first}, {"30010", second}});
 }
 
@@ -182,7 +187,9 @@ void runMenu(const Step& step) {
         return;
     }
     if (!callable(reinterpret_cast<const void*>(it->run), nullptr, "menu")) return;
-    const int32_t result = it->run();
+    json result = nullptr;
+    const auto run = it->run;
+    intoPlugin("menu", [&] { result = run(); });
     w.transcript.write({{"event", "menuCommand"}, {"command", step.command}, {"result", result}});
 }
 
@@ -217,7 +224,8 @@ void runRecordHook(const Step& step) {
     w.state.previousRecordCall.reset();
     w.state.previousHeld = nullptr;
     const auto& a = step.args;
-    const int32_t result = hook(step.event, step.sub, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+    json result = nullptr;
+    intoPlugin("recordHook", [&] { result = hook(step.event, step.sub, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]); });
     std::memcpy(doc->data(), tspr->record.data(), std::min(doc->size(), tspr->record.size()));
     json args = json::array();
     for (int32_t v : a) args.push_back(v);
@@ -270,7 +278,8 @@ void runEventHook(const Step& step) {
         if (call.row) controls.row = static_cast<int16_t>(*call.row);
         w.state.previousEventCall.reset();
         w.state.previousHeld = nullptr;
-        const int16_t result = handler(call.code, call.kind);
+        json result = nullptr;
+        intoPlugin("eventHook", [&] { result = handler(call.code, call.kind); });
         json event = {{"event", "eventHookCall"}, {"code", call.code}, {"kind", call.kind},
                       {"result", result}, {"previousCalled", w.state.previousEventCall.has_value()},
                       {"previousArgs", argsOf(w.state.previousEventCall)}, {"previousHeld", w.state.previousHeld}};

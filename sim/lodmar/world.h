@@ -182,6 +182,7 @@ struct World {
     // Calls of each host function by the plug-in in this run, indexed by ordinal (a plain
     // table: counting must not slow the calls it counts); state.json's "hostCalls".
     std::vector<uint64_t> hostCalls = std::vector<uint64_t>(65536);
+    int64_t hostCallsMade = 0;  // all of them together, for faults.hostRaiseAt
 };
 
 // What the plug-in may hold of the host, and what tests and state.json count: one name each.
@@ -220,7 +221,14 @@ inline HostState& hostState() { return world().state; }
 // One call of a host function by the plug-in. The host's own calls through addresses the
 // plug-in was given (the dialog base's operations, the event binder's dispatch entries) are
 // not the plug-in's and are not counted.
-inline void countHostCall(uint16_t ordinal) { ++world().hostCalls[ordinal]; }
+// Answers whether the scenario makes this call raise (faults.hostRaiseAt): the caller then
+// raises (structured_exceptions.h), before the service does anything, or, for a service that
+// gives back what the plug-in holds, once it has.
+inline bool countHostCall(uint16_t ordinal) {
+    World& w = world();
+    ++w.hostCalls[ordinal];
+    return ++w.hostCallsMade == w.scenario.faults.hostRaiseAt;
+}
 
 // Builds a fresh world from the scenario; outDir is made and emptied. The data directory is
 // dataDir when given (made when missing, never emptied), else outDir\data.

@@ -1,6 +1,8 @@
 // Sweeps over every fault point of a full run (initialisation, the interactive report over two
 // paired warehouses, both hooks, unregistration): the k-th memory call failing for every k,
-// every allocation of the plug-in's own heap failing in turn (interactive and silent), every
+// every allocation of the plug-in's own heap failing in turn (interactive and silent) and
+// failing from then on (memory that stays exhausted), every host call raising a C++ exception
+// of the host's compiler or an access violation in turn, every
 // file open failing in turn, every write failing in turn, each close failing, each file open
 // in another program, each table missing in turn. After each point: no crash, the
 // documented message where there is one, nothing held after any step, nothing written outside
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "support/run_checks.h"
 #include "support/run_outputs.h"
@@ -105,8 +108,9 @@ std::optional<std::string> exported(const Run& run, const std::string& name) {
 
 std::optional<std::string> options(const Run& run) { return dataFile(run, "ExportWZDorv.dat"); }
 
-// What holds after every fault point.
-void expectSound(const Run& run, const std::string& point) {
+// What holds after every fault point. `optionsTold`: a save of the options that fails is
+// reported (not where the host raised in it, which ends the step).
+void expectSound(const Run& run, const std::string& point, bool optionsTold = true) {
     CONTEXT(point);
     testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::injectedOnly);
     // Only the options file, the log and EXPORT in the data directory; no temporary file.
@@ -118,14 +122,19 @@ void expectSound(const Run& run, const std::string& point) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     // The options file is whole unless a failed save was reported.
-    if (!shown(run, optionsMessage)) {
+    if (optionsTold && !shown(run, optionsMessage)) {
         EXPECT_EQ(options(run).value_or("").size(), 59u);
     }
 }
 
+// What a file the run did not write needs: a failure reported, or (where the step ended as
+// the host raised, which nothing can report) only the earlier file kept.
+enum class NotWritten { told, keptOnly };
+
 // Each export file is what the fault-free run wrote and reported as written, or it is the
 // earlier file and a failure was reported. Answers whether both were written.
-bool expectTrueReport(const Run& run, const Run& clean, const std::string& point, bool silent = false) {
+bool expectTrueReport(const Run& run, const Run& clean, const std::string& point, bool silent = false,
+                      NotWritten notWritten = NotWritten::told) {
     CONTEXT(point);
     const bool memoryFailed = told(run, "Błąd w trakcie przeglądania WZ!", silent) ||
                               told(run, "Błąd w trakcie przeglądania faktur!", silent) ||
@@ -141,9 +150,14 @@ bool expectTrueReport(const Run& run, const Run& clean, const std::string& point
             bothWritten = false;
             // A run that stopped before the files (its script and the plug-in disagreed, as
             // when the options cannot be read) claims nothing either.
-            EXPECT_TRUE(memoryFailed || shownFor(run, "Błąd zapisu pliku:\n", name, silent) ||
-                        told(run, "Błąd utworzenia pliku w ścieżce.", silent) || run.exitStatus == 3)
-                << name << ": neither written nor a failure reported";
+            if (notWritten == NotWritten::told) {
+                EXPECT_TRUE(memoryFailed || shownFor(run, "Błąd zapisu pliku:\n", name, silent) ||
+                            told(run, "Błąd utworzenia pliku w ścieżce.", silent) || run.exitStatus == 3)
+                    << name << ": neither written nor a failure reported";
+            }
+            // A step that ended as the host raised may have put the whole file in place
+            // before it could say so.
+            if (notWritten == NotWritten::keptOnly && exported(run, name) == exported(clean, name)) continue;
             EXPECT_EQ(exported(run, name), earlier) << name << " not written, yet changed";
         }
     }
@@ -231,55 +245,188 @@ TEST(FaultSweep, EveryPluginAllocationFailingInTurn) { sweepAllocations(base(), 
 
 TEST(FaultSweep, EveryPluginAllocationFailingInTurnSilent) { sweepAllocations(silentBase(), true); }
 
-// The hooks alone (no report run): each allocation they make failing in turn. Every call ends
-// in the host's previous hook and answers its result; the document's note and the marking
-// answers are the fault-free run's, or the call was handed on with nothing held: the note as
-// it was before the call, the previous handler's answer.
+// The hooks alone (no report run), with what the fault-free run and the world before it show.
+struct HooksRun {
+    Json scenario = base();
+    Json previousRecordResult, previousEventResult, noteBefore;
+    Run clean;
+    std::vector<Json> cleanCalls, cleanMarks;
+
+    HooksRun() {
+        auto& steps = scenario["steps"];
+        EXPECT_EQ(steps[2]["do"], "menu");
+        steps.erase(steps.begin() + 2);
+        EXPECT_EQ(steps[2]["do"], "recordHook");
+        previousRecordResult = scenario["host"]["previousRecordHook"]["result"];
+        previousEventResult = scenario["host"]["previousEventHandler"]["result"];
+        // The hooked document's note before the call: as a run without steps leaves it.
+        Json noSteps = scenario;
+        noSteps["steps"] = Json::array();
+        const Json world = testing_support::runScenarioText("hooks-before", noSteps.dump()).state();
+        for (const Json& document : world["documents"])
+            if (document["key"] == steps[2]["document"]) noteBefore = document["note"];
+        EXPECT_TRUE(noteBefore.is_string());
+        clean = testing_support::runScenarioText("hooks-clean", scenario.dump());
+        EXPECT_EQ(clean.exitStatus, 0);
+        cleanCalls = clean.of("recordHook"), cleanMarks = clean.of("eventHookCall");
+        EXPECT_EQ(cleanCalls.size(), 1u);
+        EXPECT_EQ(cleanMarks.size(), 3u);
+        EXPECT_NE(cleanCalls[0]["note"], noteBefore) << "the fault-free hook writes the order number";
+        EXPECT_EQ(cleanCalls[0]["result"], previousRecordResult);
+    }
+
+    // Every call ends in the host's previous hook and answers its result; the document's note
+    // and the marking answers are the fault-free run's, or the call was handed on with nothing
+    // held: the note as it was before the call, the previous handler's answer. A call that
+    // ended in a fault handed back to the host (`caught`) answers nothing.
+    // Where the host raised (`raised`), a hook it raised in before it was installed is missing,
+    // and a hook call it raised in may answer the hook's failure value (0).
+    void expectHandedOn(const Run& run, const std::string& point, bool caught = false, bool raised = false) const {
+        const auto calls = run.of("recordHook");
+        if (raised && calls.empty()) {
+            EXPECT_EQ(run.of("recordHookMissing").size(), 1u) << point;
+            EXPECT_EQ(run.of("eventHookMissing").size(), 1u) << point;
+            return;
+        }
+        ASSERT_EQ(calls.size(), 1u) << point;
+        EXPECT_TRUE(calls[0]["previousCalled"] || raised) << point;
+        EXPECT_TRUE(calls[0]["result"] == previousRecordResult || (caught && calls[0]["result"].is_null()) ||
+                    (raised && calls[0]["result"] == 0))
+            << point << ": " << calls[0]["result"];
+        EXPECT_TRUE(calls[0]["note"] == cleanCalls[0]["note"] || calls[0]["note"] == noteBefore)
+            << point << ": " << calls[0]["note"];
+        const auto marks = run.of("eventHookCall");
+        if (raised && marks.empty()) {
+            EXPECT_EQ(run.of("eventHookMissing").size(), 1u) << point;
+            return;
+        }
+        ASSERT_EQ(marks.size(), cleanMarks.size()) << point;
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            EXPECT_TRUE(marks[i]["result"] == cleanMarks[i]["result"] ||
+                        (marks[i]["previousCalled"] == true && marks[i]["result"] == previousEventResult) ||
+                        (caught && marks[i]["result"].is_null()) || (raised && marks[i]["result"] == 0))
+                << point << ", marking call " << i << ": " << marks[i];
+    }
+};
+
+// The hooks alone: each allocation they make failing in turn.
 TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
-    Json hooksOnly = base();
-    auto& steps = hooksOnly["steps"];
-    ASSERT_EQ(steps[2]["do"], "menu");
-    steps.erase(steps.begin() + 2);
-    ASSERT_EQ(steps[2]["do"], "recordHook");
-    const Json previousRecordResult = hooksOnly["host"]["previousRecordHook"]["result"];
-    const Json previousEventResult = hooksOnly["host"]["previousEventHandler"]["result"];
-    // The hooked document's note before the call: as a run without steps leaves it.
-    Json noSteps = hooksOnly;
-    noSteps["steps"] = Json::array();
-    const Json world = testing_support::runScenarioText("hooks-before", noSteps.dump()).state();
-    Json noteBefore;
-    for (const Json& document : world["documents"])
-        if (document["key"] == steps[2]["document"]) noteBefore = document["note"];
-    ASSERT_TRUE(noteBefore.is_string());
-    const auto clean = testing_support::runScenarioText("hooks-clean", hooksOnly.dump());
-    ASSERT_EQ(clean.exitStatus, 0);
-    const auto cleanCalls = clean.of("recordHook"), cleanMarks = clean.of("eventHookCall");
-    ASSERT_EQ(cleanCalls.size(), 1u);
-    ASSERT_EQ(cleanMarks.size(), 3u);
-    ASSERT_NE(cleanCalls[0]["note"], noteBefore) << "the fault-free hook writes the order number";
-    ASSERT_EQ(cleanCalls[0]["result"], previousRecordResult);
-    const int requests = clean.state()["pluginAllocations"];
+    const HooksRun hooks;
+    const int requests = hooks.clean.state()["pluginAllocations"];
     std::printf("hooks: %d allocation points\n", requests);
     for (int k = 1; k <= requests + 1; ++k) {
-        Json scenario = hooksOnly;
+        Json scenario = hooks.scenario;
         scenario["faults"]["allocFailAt"] = {k};
         const std::string point = "hooks, allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("hooks-alloc-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
-        const auto calls = run.of("recordHook");
-        ASSERT_EQ(calls.size(), 1u) << point;
-        EXPECT_TRUE(calls[0]["previousCalled"]) << point;
-        EXPECT_EQ(calls[0]["result"], previousRecordResult) << point;
-        EXPECT_TRUE(calls[0]["note"] == cleanCalls[0]["note"] || calls[0]["note"] == noteBefore)
-            << point << ": " << calls[0]["note"];
-        const auto marks = run.of("eventHookCall");
-        ASSERT_EQ(marks.size(), cleanMarks.size()) << point;
-        for (std::size_t i = 0; i < marks.size(); ++i)
-            EXPECT_TRUE(marks[i]["result"] == cleanMarks[i]["result"] ||
-                        (marks[i]["previousCalled"] == true && marks[i]["result"] == previousEventResult))
-                << point << ", marking call " << i << ": " << marks[i];
+        hooks.expectHandedOn(run, point);
     }
 }
+
+// Memory that stays exhausted: every allocation of the plug-in's C runtime from the k-th on
+// fails, for every k of the full run (initialisation, the settings dialog, the report, both
+// hooks, unregistration), of the silent run and of the hooks alone. The host lives, nothing is
+// held after any step, a file reported is the fault-free file and a file not written is told
+// (the first failing request finds the C++ runtime's exception state already made at load).
+void sweepExhaustion(const Json& scenarioBase, bool silent) {
+    const auto clean = testing_support::runScenarioText("exhausted-clean", scenarioBase.dump());
+    ASSERT_EQ(clean.exitStatus, 0);
+    const int requests = clean.state()["pluginAllocations"];
+    ASSERT_GT(requests, 20);
+    std::printf("%s run: %d points of exhaustion\n", silent ? "silent" : "interactive", requests);
+    int failedRuns = 0;
+    for (int k = 1; k <= requests + 1; ++k) {
+        Json scenario = scenarioBase;
+        scenario["faults"]["allocFailFrom"] = k;
+        const std::string point = "exhausted from allocation " + std::to_string(k);
+        const auto run = testing_support::runScenarioText("exhausted-" + std::to_string(k), scenario.dump());
+        expectSound(run, point);
+        if (!expectTrueReport(run, clean, point, silent)) ++failedRuns;
+        EXPECT_TRUE(run.of("exceptionCaught").empty()) << point;
+    }
+    EXPECT_GT(failedRuns, 0);
+}
+
+TEST(FaultSweep, MemoryExhaustedFromEveryAllocationOn) { sweepExhaustion(base(), false); }
+
+TEST(FaultSweep, MemoryExhaustedFromEveryAllocationOnSilent) { sweepExhaustion(silentBase(), true); }
+
+TEST(FaultSweep, MemoryExhaustedFromEveryAllocationOfTheHooksOn) {
+    const HooksRun hooks;
+    const int requests = hooks.clean.state()["pluginAllocations"];
+    for (int k = 1; k <= requests + 1; ++k) {
+        Json scenario = hooks.scenario;
+        scenario["faults"]["allocFailFrom"] = k;
+        const std::string point = "hooks, exhausted from allocation " + std::to_string(k);
+        const auto run = testing_support::runScenarioText("hooks-exhausted-" + std::to_string(k), scenario.dump());
+        expectSound(run, point);
+        hooks.expectHandedOn(run, point);
+    }
+}
+
+// A host service that raises: a C++ exception of the host's compiler or an access violation,
+// at every host call of the full run, the silent run and the hooks alone. The step ends as on
+// an exception of the plug-in's own (nothing held after it, its failure value, the files
+// reported only when whole, a file not written left as it was); an access violation reaches
+// the host again, once, after the release, and nothing else does.
+enum class RunKind { menu, silent, hooks };
+struct RaisePoint {
+    const char* kind;  // faults.hostRaiseKind
+    RunKind run;
+};
+
+class HostRaiseSweep : public ::testing::TestWithParam<RaisePoint> {};
+
+struct RaisePointName {
+    std::string operator()(const ::testing::TestParamInfo<RaisePoint>& point) const {
+        const char* const runNames[] = {"Menu", "Silent", "Hooks"};
+        return std::string(point.param.kind) + runNames[static_cast<int>(point.param.run)];
+    }
+};
+
+TEST_P(HostRaiseSweep, EveryHostCallRaising) {
+    const RaisePoint p = GetParam();
+    const bool access = std::string(p.kind) == "access", silent = p.run == RunKind::silent;
+    std::optional<HooksRun> hooks;
+    Json scenarioBase;
+    if (p.run == RunKind::hooks) scenarioBase = hooks.emplace().scenario;
+    else scenarioBase = silent ? silentBase() : base();
+    const auto clean = testing_support::runScenarioText("raise-clean", scenarioBase.dump());
+    ASSERT_EQ(clean.exitStatus, 0);
+    const Json state = clean.state();
+    int calls = 0;
+    for (const auto& [ordinal, n] : state["hostCalls"].items()) calls += n.get<int>();
+    ASSERT_GT(calls, 20);
+    std::printf("%s: %d host calls\n", p.kind, calls);
+    for (int k = 1; k <= calls + 1; ++k) {
+        Json scenario = scenarioBase;
+        scenario["faults"]["hostRaiseAt"] = k;
+        scenario["faults"]["hostRaiseKind"] = p.kind;
+        const std::string point = std::string(p.kind) + " at host call " + std::to_string(k);
+        const auto run = testing_support::runScenarioText("raise-" + std::to_string(k), scenario.dump());
+        expectSound(run, point, false);
+        if (p.run == RunKind::hooks) hooks->expectHandedOn(run, point, access, true);
+        else expectTrueReport(run, clean, point, silent, NotWritten::keptOnly);
+        const auto caught = run.of("exceptionCaught");
+        if (access && k <= calls) {
+            ASSERT_EQ(caught.size(), 1u) << point;
+            EXPECT_EQ(caught[0]["code"], 0xC0000005u) << point;
+        } else {
+            EXPECT_TRUE(caught.empty()) << point << ": " << caught[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostRaiseSweep,
+    ::testing::Values(RaisePoint{"msvc", RunKind::menu}, RaisePoint{"borland", RunKind::menu},
+                      RaisePoint{"delphi", RunKind::menu}, RaisePoint{"access", RunKind::menu},
+                      RaisePoint{"msvc", RunKind::silent}, RaisePoint{"borland", RunKind::silent},
+                      RaisePoint{"delphi", RunKind::silent}, RaisePoint{"access", RunKind::silent},
+                      RaisePoint{"msvc", RunKind::hooks}, RaisePoint{"borland", RunKind::hooks},
+                      RaisePoint{"delphi", RunKind::hooks}, RaisePoint{"access", RunKind::hooks}),
+    RaisePointName());
 
 struct NamedFailure {
     const char* file;
