@@ -6,7 +6,8 @@
 // with N lines and twice as many; a payer's history of 12 and 24 months (200 documents of 10
 // lines a month, as many again of another counterparty, 20 invoices a month linking the month's
 // documents; the last month exported); 20,000 lines in documents of five; 800,000 lines for the
-// memory alone. Per exported line it prints the table reads (52278, 52279, 52352, 52412, 50904),
+// memory alone, and 200,000, 205,000 and 820,000 beside it; N lines with every host block
+// above 35 MB refused. Per exported line it prints the table reads (52278, 52279, 52352, 52412, 50904),
 // all host calls and the host memory held at most (state.json's memoryPeak); the share of the
 // run's time the simulated host takes; on the benchmark's world the look-ups per line and the
 // nested matching of the report object's own policy switch; and whether every variant wrote
@@ -307,12 +308,22 @@ Measured bestOf(int times, const std::string& outDir, report::ExportPolicy polic
     return best;
 }
 
+// The most a block of the host's memory may hold in the world "limited": below the rows of its
+// lines, above a chunk of a work list.
+constexpr long long limitedBlockBytes = 35LL * 1000 * 1000;
+
+// A world's scenario with the host refusing every block larger than `bytes`.
+std::string withBlockLimit(const std::string& scenario, long long bytes) {
+    return "{\"faults\": {\"resizeLimitBytes\": " + std::to_string(bytes) + "}, " + scenario.substr(1);
+}
+
 // One world in this process: prints a result line per variant and one with the memory peak.
 int runWorld(const std::string& world, int size) {
     const std::string outDir = "bench-" + world + "-" + std::to_string(size);
-    std::string scenario = world == "history" ? historyWorld(size)
-                           : world == "fives" ? monthWorld(size, 5)
-                                              : monthWorld(size, 10);
+    std::string scenario = world == "history"   ? historyWorld(size)
+                           : world == "fives"   ? monthWorld(size, 5)
+                           : world == "limited" ? withBlockLimit(monthWorld(size, 10), limitedBlockBytes)
+                                                : monthWorld(size, 10);
     HMODULE host = openHost(std::move(scenario), outDir);
     const report::ExportPolicy shipped{};
     if (world == "month") {
@@ -324,7 +335,7 @@ int runWorld(const std::string& world, int size) {
         print("perLine", bestOf(5, outDir, report::ExportPolicy{.lookUpEveryLine = true}));
         if (size <= 200000) print("nested", bestOf(1, outDir, report::ExportPolicy{.nestedMatching = true}));
     } else {
-        print("shipped", bestOf(world == "big" ? 1 : 3, outDir, shipped));
+        print("shipped", bestOf(world == "big" || world == "memory" ? 1 : 3, outDir, shipped));
     }
     std::printf("result memoryPeak=%lld\n", closeHost(host, outDir));
     return 0;
@@ -350,7 +361,8 @@ WorldResult runInProcess(const std::string& world, int size) {
     WorldResult result;
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string command = "\"" + std::string(self) + "\" --world " + world + " " + std::to_string(size);
+    std::string command;
+    append(command, "\"", self, "\" --world ", world, " ", size);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     CreatePipe(&readEnd, &writeEnd, &inherit, 0);
@@ -463,6 +475,10 @@ int main(int argc, char** argv) {
     const WorldResult single = runInProcess("month", lines), doubled = runInProcess("month", 2 * lines);
     const WorldResult h12 = runInProcess("history", 12), h24 = runInProcess("history", 24);
     const WorldResult fives = runInProcess("fives", 20000), big = runInProcess("big", 800000);
+    const WorldResult limited = runInProcess("limited", lines);
+    // The host memory a line just below and just past a list's former doubling points.
+    std::vector<std::pair<int, WorldResult>> memory;
+    for (int n : {200000, 205000, 800000, 820000}) memory.emplace_back(n, n == 800000 ? big : runInProcess("memory", n));
     bool same = true;
 
     std::printf("\nthe benchmark's world            look-ups once     per line   (the report object's policy)\n");
@@ -513,6 +529,25 @@ int main(int argc, char** argv) {
         same = same && h12.variants.at("shipped").at("hash") == h24.variants.at("shipped").at("hash");
     }
 
-    std::printf("\nfiles identical in every variant (and the two histories' months): %s\n", same ? "yes" : "NO");
+    std::printf("\nhost memory at most, per exported line (the rows alone: %zu bytes a line)\n", sizeof(report::ExportRow));
+    for (const auto& [n, w] : memory) {
+        const std::string name = std::to_string(n) + " lines";
+        if (!usable(w, "shipped", name.c_str())) continue;
+        const double peak = std::stod(w.facts.at("memoryPeak"));
+        const double perLine = peak / std::max(1.0, w.number("shipped", "lines"));
+        std::printf("%-14s %9.1f bytes (%.1f MB in all, %.3fx the rows)\n", name.c_str(), perLine, peak / 1e6,
+                    perLine / static_cast<double>(sizeof(report::ExportRow)));
+    }
+
+    std::printf("\nthe benchmark's world with every host block above %lld MB refused\n", limitedBlockBytes / 1000000);
+    if (usable(limited, "shipped", "the limited host") && usable(single, "shipped", "the single input")) {
+        std::printf("whole export                   %9.3f s (unlimited %.3f s: %.2fx)\n", limited.number("shipped", "whole"),
+                    single.number("shipped", "whole"),
+                    limited.number("shipped", "whole") / single.number("shipped", "whole"));
+        same = same && limited.variants.at("shipped").at("hash") == single.variants.at("shipped").at("hash");
+    }
+
+    std::printf("\nfiles identical in every variant (and the two histories' months, and the limited host's): %s\n",
+                same ? "yes" : "NO");
     return same ? 0 : 1;
 }

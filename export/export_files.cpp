@@ -147,6 +147,31 @@ private:
     bool claimed_ = false;
 };
 
+// Whether `name` is one of the temporary names of the final name `context` (a std::string_view):
+// "~", its first character, lowercase letters or digits, ".tmp", exactly as long.
+bool isTemporaryNameOf(const char* name, const void* context) {
+    const std::string_view finalName = *static_cast<const std::string_view*>(context);
+    const std::string_view candidate(name);
+    const std::size_t length = temporaryNameLength(finalName.size());
+    if (finalName.empty() || candidate.size() != length || candidate[0] != '~' || candidate[1] != finalName[0] ||
+        !candidate.ends_with(temporaryExtension))
+        return false;
+    return std::all_of(candidate.begin() + 2, candidate.end() - static_cast<std::ptrdiff_t>(temporaryExtension.size()),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// A run that was stopped while writing leaves its temporary file: one of this file's temporary
+// names beside it that no program holds open and nobody wrote for an hour is such a leftover.
+constexpr uint32_t leftoverSeconds = 60 * 60;
+
+void removeLeftoverTemporaries(const ExportPath& path) {
+    const std::string directory = path.windows.substr(0, path.nameStart);
+    const std::string_view finalName = std::string_view(path.windows).substr(path.nameStart);
+    const std::string pattern = std::string("~") + finalName[0] + "*" + std::string(temporaryExtension);
+    host::platform::removeUnusedFiles(directory.c_str(), pattern.c_str(), &isTemporaryNameOf, &finalName,
+                                      leftoverSeconds);
+}
+
 using Line = host::FixedText<4095>;
 
 // Writes the line; answers the bytes it takes on disk, where text mode writes each LF as CR LF.
@@ -158,10 +183,11 @@ uint64_t writeLine(void* file, Line& line) {
     return text.size() + static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-template <class Entry, class Format>
-int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const char* filePrefix,
-              const char* header, Format formatLine) {
-    if (!entries) {
+template <class Entries, class Format>
+int writeFile(CExportWZDorv& report, const Entries& entries, const char* filePrefix, const char* header,
+              Format formatLine) {
+    const int32_t count = entries.count();
+    if (!entries.hasRoom()) {
         report.logMessage("Brak danych?");
         return 1;
     }
@@ -180,6 +206,7 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
     TemporaryFile temporary;
     try {
         makeDirectories(path);
+        removeLeftoverTemporaries(path);
         if (!temporary.claim(path)) {
             report.logMessage(cannotCreate);
             return 1;
@@ -219,7 +246,7 @@ int writeFile(CExportWZDorv& report, const Entry* entries, int32_t count, const 
 
 int writeDetailFile(CExportWZDorv& report) {
     return writeFile(
-        report, report.matched.data(), report.matched.count(), "",
+        report, report.matched, "",
         "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\t"
         "CENA JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\t"
         "WARTOŚĆ NETTO\n"_mz,
@@ -237,7 +264,7 @@ int writeDetailFile(CExportWZDorv& report) {
 
 int writeSummaryFile(CExportWZDorv& report) {
     return writeFile(
-        report, report.summary.data(), report.summary.count(), "r",
+        report, report.summary, "r",
         "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\n"_mz,
         [](const report::SummaryLine& l, Line& line) {
             line.format("%s\t%s\t%s\t%s\t%s\n", column(l.articleIndex).c_str(),

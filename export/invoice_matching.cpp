@@ -35,26 +35,28 @@ bool inPeriod(const ReportOptions& o, const char* date) {
 
 // The documents the links name, each once, in key order, and each link's entry among them;
 // false when the host had no room. No links: no list, and no zero-size block asked for.
-bool indexLinkedDocuments(host::HostList<KeptLink>& links, host::HostList<LinkedDocument>& documents) {
+template <class Links, class Documents>
+bool indexLinkedDocuments(Links& links, Documents& documents) {
     if (links.empty()) return true;
     if (!documents.resize(links.count())) return false;
     for (int32_t i = 0; i < links.count(); ++i) {
         documents.next() = LinkedDocument{links[i].wzKey, links[i].wzKey2, -1, -1, 0};
         documents.added();
     }
-    LinkedDocument* begin = documents.data();
-    LinkedDocument* end = begin + documents.count();
+    const auto begin = documents.begin();
+    auto end = documents.end();
     std::sort(begin, end, [](const LinkedDocument& a, const LinkedDocument& b) { return keyBefore(a, b.wzKey, b.wzKey2); });
     end = std::unique(begin, end, [](const LinkedDocument& a, const LinkedDocument& b) {
         return a.wzKey == b.wzKey && a.wzKey2 == b.wzKey2;
     });
-    documents.keepFirst(static_cast<int32_t>(end - begin));
+    documents.keepFirst(end.index());
     for (int32_t i = 0; i < links.count(); ++i) links[i].document = findDocument(documents, links[i].wzKey, links[i].wzKey2);
     return true;
 }
 
 // The first summary line that takes the row, searched line by line.
-int32_t summaryLineByLine(const host::HostList<report::SummaryLine>& summary, const ExportRow& row) {
+template <class Summary>
+int32_t summaryLineByLine(const Summary& summary, const ExportRow& row) {
     for (int32_t i = 0; i < summary.count(); ++i)
         if (report::sameArticle(summary[i], row) && samePrice(row.unitPrice, summary[i].unitPrice)) return i;
     return -1;

@@ -13,13 +13,13 @@ inline bool keyBefore(const report::LinkedDocument& d, int32_t wzKey, int32_t wz
 }
 
 // The entry of the document with these keys, or -1.
-inline int32_t findDocument(const host::HostList<report::LinkedDocument>& documents, int32_t wzKey, int32_t wzKey2) {
-    const report::LinkedDocument* begin = documents.data();
-    const report::LinkedDocument* end = begin + documents.count();
-    const auto* found = std::lower_bound(begin, end, 0, [&](const report::LinkedDocument& d, int) {
+template <class Documents>
+int32_t findDocument(const Documents& documents, int32_t wzKey, int32_t wzKey2) {
+    const auto end = documents.end();
+    const auto found = std::lower_bound(documents.begin(), end, 0, [&](const report::LinkedDocument& d, int) {
         return keyBefore(d, wzKey, wzKey2);
     });
-    return found != end && found->wzKey == wzKey && found->wzKey2 == wzKey2 ? static_cast<int32_t>(found - begin) : -1;
+    return found != end && found->wzKey == wzKey && found->wzKey2 == wzKey2 ? found.index() : -1;
 }
 
 }  // namespace exporting

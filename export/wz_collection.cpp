@@ -35,8 +35,8 @@ void copyKept(char (&target)[N], const char (&kept)[N]) {
 // once per counterparty number (52260, 52352), the article index once per article and
 // warehouse (52266, 52265, 52412). A key finds the same record throughout a run, so every row
 // gets the texts a look-up of its own would give, the fallback texts of a failed look-up
-// included; texts that cannot be kept are looked up again for the next row. Only a row that is
-// stored causes a look-up. After the scan nothing reads table 35's or 49's buffer or the
+// included, trimmed as the row holds them; texts that cannot be kept are looked up again for the
+// next row. Only a row that is stored causes a look-up. After the scan nothing reads table 35's or 49's buffer or the
 // look-up keys without a look-up of its own.
 class WzLookups {
 public:
@@ -54,6 +54,10 @@ public:
             return;
         }
         lookUpPlace(row, key);
+        // Normalised once with the look-up: a kept text is the trimmed one.
+        host::trimText(row.placeSymbol);
+        host::trimText(row.placeName);
+        host::trimText(row.placeText);
         if (everyLine_) return;
         try {
             PlaceTexts& kept = places_[key];
@@ -111,7 +115,7 @@ private:
         return false;
     }
 
-    // The fields as the look-up left them in a cleared row.
+    // The fields as the look-up and the trimming left them in a cleared row.
     struct PlaceTexts {
         decltype(ExportRow::placeSymbol) symbol;
         decltype(ExportRow::placeName) name;
@@ -139,10 +143,29 @@ bool isExported(host::tsprDok::Record line, int16_t sourceWarehouse) {
            warehouse(line) == sourceWarehouse;
 }
 
+// The current WZ document's number as a row holds it, copied from the header once, at the
+// document's first stored row.
+class DocumentNumber {
+public:
+    void start() { copied_ = false; }
+    void fill(ExportRow& row, host::tspr::Record header) {
+        if (!copied_) {
+            std::memset(number_, 0, sizeof number_);
+            copyField(number_, host::tspr::number(header));
+            copied_ = true;
+        }
+        copyKept(row.wzNo, number_);
+    }
+
+private:
+    decltype(ExportRow::wzNo) number_ = {};
+    bool copied_ = false;
+};
+
 // Appends a row for the current line and document header to the linked document's rows, its
 // delivery place and article index from the scan's look-ups; 1 when no memory was left.
 int addExportRow(CExportWZDorv& report, host::tsprDok::Record line, host::tspr::Record header, WzLookups& lookups,
-                 LinkedDocument& document) {
+                 DocumentNumber& number, LinkedDocument& document) {
     if (!report.rows.makeRoom()) return 1;
     ExportRow& row = report.rows.next();
     std::memset(&row, 0, sizeof row);
@@ -150,7 +173,7 @@ int addExportRow(CExportWZDorv& report, host::tsprDok::Record line, host::tspr::
     lookups.fillPlace(row, header);
     lookups.fillArticleIndex(row, line);
 
-    copyField(row.wzNo, host::tspr::number(header));
+    number.fill(row, header);
     copyField(row.articleName, host::tsprDok::articleName(line));
     row.quantity = host::tsprDok::quantity(line);
     if (host::tspr::flags(header) & host::tspr::amountsFromNetColumns) {
@@ -163,9 +186,6 @@ int addExportRow(CExportWZDorv& report, host::tsprDok::Record line, host::tspr::
     row.wzKey = host::tspr::key(header);
     row.wzKey2 = host::tspr::key2(header);
 
-    host::trimText(row.placeSymbol);
-    host::trimText(row.placeName);
-    host::trimText(row.placeText);
     host::trimText(row.articleName);
 
     row.nextOfDocument = -1;
@@ -190,6 +210,7 @@ int collectWzRows(CExportWZDorv& report) {
     }
 
     WzLookups lookups(report.k4Rec, report.k9Rec, report.policy.lookUpEveryLine);
+    DocumentNumber number;
     // A row without room ends the scan: a run that lost a row must not report its files.
     bool noRoom = false;
     host::Browse wzDocuments, lines;
@@ -201,10 +222,11 @@ int collectWzRows(CExportWZDorv& report) {
             const int32_t linked =
                 findDocument(report.documents, host::tspr::key(report.tsprRec), host::tspr::key2(report.tsprRec));
             if (linked < 0) continue;  // no invoice of the period links it: its lines are not read
+            number.start();
             if (lines.start(report.tsprDokTable, documentLinesBrowse, host::tspr::key(report.tsprRec))) {
                 while (!noRoom && lines.next())
                     if (isExported(report.tsprDokRec, report.options.sourceWarehouse))
-                        noRoom = addExportRow(report, report.tsprDokRec, report.tsprRec, lookups,
+                        noRoom = addExportRow(report, report.tsprDokRec, report.tsprRec, lookups, number,
                                               report.documents[linked]) != 0;
             }
             lines.end();

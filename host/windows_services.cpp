@@ -1,6 +1,7 @@
 #include "windows_services.h"
 
 #include <direct.h>
+#include <cstring>
 #include <iterator>
 #include <windows.h>
 
@@ -202,5 +203,47 @@ void raiseAgain(const RaisedException& raised) {
 }
 
 bool handedOn(const RaisedException& raised) { return !compilersException(raised.code); }
+
+namespace {
+
+uint64_t ticksOf(const FILETIME& t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+
+// Written more than `seconds` before `now`; a time ahead of this machine's clock is not.
+bool writtenBefore(const FILETIME& written, uint64_t now, uint32_t seconds) {
+    const uint64_t ticks = ticksOf(written), age = uint64_t{seconds} * 10000000u;
+    return ticks < now && now - ticks > age;
+}
+
+}  // namespace
+
+void removeUnusedFiles(const char* directory, const char* pattern, NameTest accept, const void* context,
+                       uint32_t seconds) {
+    char path[MAX_PATH];
+    const std::size_t directoryLength = std::strlen(directory);
+    if (directoryLength + std::strlen(pattern) >= sizeof path) return;
+    std::memcpy(path, directory, directoryLength);
+    std::strcpy(path + directoryLength, pattern);
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    const uint64_t now = ticksOf(nowTime);
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (!accept(found.cFileName, context) || !writtenBefore(found.ftLastWriteTime, now, seconds)) continue;
+        if (directoryLength + std::strlen(found.cFileName) >= sizeof path) continue;
+        std::strcpy(path + directoryLength, found.cFileName);
+        // Sharing nothing but deletion: the open fails while any program holds the file open
+        // to read or write it, and none can open it until it is gone.
+        const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        FILETIME written;
+        if (GetFileTime(file, nullptr, nullptr, &written) && writtenBefore(written, now, seconds)) DeleteFileA(path);
+        CloseHandle(file);  // the file goes with the last handle
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
 
 }  // namespace host::platform

@@ -1,7 +1,8 @@
 #pragma once
 // The plug-in's only calls to Windows: module lookup, its own file name, debugger output,
 // directory creation, and what the export files need to prove and put in place a write
-// (a name of their own, a file's size, a move over the old file, removal). Everything else
+// (a name of their own, a file's size, a move over the old file, removal, the clean-up of the
+// names of stopped runs). Everything else
 // goes through the host.
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,12 @@ std::optional<uint64_t> fileSize(const char* path);   // nothing when the system
 // a few tries (the file `to` open in another program, for one).
 bool replaceFile(const char* from, const char* to);
 void removeFile(const char* path);                     // a missing file is no error
+// Removes the files of `directory` (its path ending in '\') that match the wildcard `pattern`
+// and whose names `accept(name, context)` takes, when no program holds the file open and it
+// was last written more than `seconds` ago; nothing else, and never a directory.
+using NameTest = bool (*)(const char* name, const void* context);
+void removeUnusedFiles(const char* directory, const char* pattern, NameTest accept, const void* context,
+                       uint32_t seconds);
 
 // A structured exception as it was raised: what the host is handed on again.
 struct RaisedException {

@@ -82,9 +82,11 @@ public:
     host::k9::Record k9Rec;
     host::TableDescriptor* k9Table = nullptr;
     // The work lists: the period's link lines, the documents they name (by key), the rows of
-    // those documents, the matches, the summary lines.
-    host::HostList<KeptLink> links;
-    host::HostList<LinkedDocument> documents;
+    // those documents, the matches, the summary lines. A few links and their documents are
+    // kept in the object itself: a run with nothing to match asks the host for no memory.
+    static constexpr int32_t linksKeptInline = 8;
+    host::HostList<KeptLink, linksKeptInline> links;
+    host::HostList<LinkedDocument, linksKeptInline> documents;
     host::HostList<ExportRow> rows;
     host::HostList<MatchedLine> matched;
     host::HostList<SummaryLine> summary;

@@ -657,6 +657,8 @@ Scenario parseScenario(const std::string& jsonText) {
             Fields ff(*it, p);
             std::string bytes;
             if (const json* hex = ff.take("hex")) bytes = bytesOfHex(stringOf(*hex, ff.at("hex")), ff.at("hex"));
+            if (const json* age = ff.take("ageSeconds"))
+                s.fileAges[it.key()] = integerOf(*age, ff.at("ageSeconds"), 0, int64_t{100} * 365 * 24 * 3600);
             ff.finish();
             // Windows takes names in any letter case as one: a file must not stand where another
             // file or a directory of files stands.

@@ -141,6 +141,7 @@ struct Scenario {
     HostConfig host;
     std::map<std::string, std::map<std::string, std::string>> settings;
     std::map<std::string, std::string> files;  // path under the data directory ("/" separated) -> bytes
+    std::map<std::string, int64_t> fileAges;   // files of `files` last written that many seconds before the start
     std::vector<RecordValues> warehouses;      // table 48
     std::vector<RecordValues> counterparties;  // table 35
     std::vector<RecordValues> stock;           // table 49

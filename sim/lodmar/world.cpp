@@ -47,6 +47,21 @@ std::string fullWindowsPath(const std::string& path) {
     return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
 }
 
+// A placed file's last write time, `seconds` before now (the system's clock, as the plug-in
+// reads it).
+void setWrittenSecondsAgo(const std::wstring& path, int64_t seconds, const std::string& name) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime) -
+                           static_cast<uint64_t>(seconds) * 10000000u;
+    const FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    const HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool dated = file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &written);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!dated) throw std::runtime_error("cannot date scenario.files." + name + " in the data directory");
+}
+
 // Removes an entry of an output folder; a link is removed as a link, never followed.
 void removeEntry(const std::filesystem::path& path) {
     const auto status = std::filesystem::symlink_status(path);
@@ -256,6 +271,8 @@ void buildWorld(Scenario scenario, const std::string& outDir, const std::string&
             DeleteFileW(beside.c_str());
             throw std::runtime_error("cannot place scenario.files." + name + " in the data directory");
         }
+        if (auto age = w.scenario.fileAges.find(name); age != w.scenario.fileAges.end())
+            setWrittenSecondsAgo(path.wstring(), age->second, name);
     }
     // Open in another program as a spreadsheet opens a file: others may read it, but neither
     // write, replace, rename nor delete it.

@@ -29,11 +29,10 @@ TEST_P(ScanWithoutMemory, EndsTheRunWithItsMessageAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, ScanWithoutMemory,
-    ::testing::Values(OutOfMemory{"FirstLinks", 1, "Błąd w trakcie przeglądania faktur!"},
-                      OutOfMemory{"LinkedDocuments", 2, "Błąd w trakcie przeglądania faktur!"},
-                      OutOfMemory{"FirstRows", 3, "Błąd w trakcie przeglądania WZ!"},
-                      OutOfMemory{"Matches", 4, "Błąd w trakcie przeglądania faktur!"},
-                      OutOfMemory{"FirstSummaryLine", 5, "Błąd w trakcie przeglądania faktur!"}),
+    // The few links and their documents lie in the report object: the rows ask first.
+    ::testing::Values(OutOfMemory{"FirstRows", 1, "Błąd w trakcie przeglądania WZ!"},
+                      OutOfMemory{"Matches", 2, "Błąd w trakcie przeglądania faktur!"},
+                      OutOfMemory{"FirstSummaryLine", 3, "Błąd w trakcie przeglądania faktur!"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct FailedWrite {

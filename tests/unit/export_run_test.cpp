@@ -124,7 +124,9 @@ TEST_F(ExportRun, NothingToMatchAsksForNoRoom) {
 }
 
 // Every line of a long document is kept, in its order, and the room for the rows is asked of
-// the host (21281) only a few times: room for 50, then twice as much each time it is full.
+// the host (21281) a bounded number of times: room for 50, then 50 more at a time, from 1,600
+// rows on a thirty-second of the rows; past a chunk of 2,048 rows a table of the chunks and
+// the next chunk.
 struct GrowthCase {
     int lines;
     int resizes;
@@ -154,7 +156,7 @@ TEST_P(RowGrowth, EveryLineIsKeptInOrderWithFewResizes) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, RowGrowth,
                          ::testing::Values(GrowthCase{1, 1}, GrowthCase{50, 1}, GrowthCase{51, 2},
-                                           GrowthCase{101, 3}, GrowthCase{401, 5}));
+                                           GrowthCase{101, 3}, GrowthCase{401, 9}, GrowthCase{2100, 43}));
 
 
 // A row that gets no memory asks nothing of the host: the look-ups are made only for a row that
@@ -170,7 +172,7 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
                        {{"key", 2}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5), line(5)}}},
                        {{"key", 3}, {"key2", 1}, {"type", "FV"}, {"date", "2016-05-10"}, {"counterparty", 501},
                         {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}, {{"kind", 4}, {"wzKey", 2}, {"wzKey2", 1}}}}}}},
-        {"faults", {{"resizeFailAt", {3}}}}};  // after the links and their documents, the first row's room
+        {"faults", {{"resizeFailAt", {1}}}}};  // the links and their documents lie in the report object
     load(scenario.dump());
     report::CExportWZDorv r(0);
     ASSERT_EQ(r.openTables(), 0);
@@ -236,8 +238,9 @@ TEST_F(ExportRun, SummaryQuantitiesBeyond32BitsStayRight) {
     EXPECT_EQ(exportFile("M\\r1605.csv"), fileOf(summaryHeader, {"IDX-7\tA\t6000000\t10.00\t30.00"}));
 }
 
-// A host that caps every block: the doubled room for rows refused, the smallest step of 50
-// more is still tried, once; past that the run ends, without a further resize.
+// A host that caps every block: rows beyond the cap lie in further chunks, each within it; a
+// cap below a chunk refuses the step that passes it, and the scan ends there without a further
+// resize.
 struct CappedHost {
     const char* name;
     int rows;
@@ -267,15 +270,15 @@ TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
         EXPECT_NE(messageTexts().at(0).find("zapisano " + std::to_string(c.rows) + " pozycji."), std::string::npos);
     } else {
         EXPECT_EQ(collected, 0);
-        EXPECT_EQ(report->rows.data(), nullptr);
+        EXPECT_FALSE(report->rows.hasRoom());
         EXPECT_EQ(live("memoryBlocks"), 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, CappedMemory,
-    ::testing::Values(CappedHost{"DoubledRoomRefusedSmallerStepsTaken", 300, 150000, 0, {400, 500}},
-                      CappedHost{"BothStepsRefused", 300, 90000, 1, {400, 250}}),
+    ::testing::Values(CappedHost{"RowsBeyondTheCapInChunks", 3000, host::chunkBytes, 0, {}},
+                      CappedHost{"StepPastTheCapRefused", 300, 100000, 1, {300}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

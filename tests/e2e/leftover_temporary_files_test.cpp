@@ -1,0 +1,72 @@
+// Temporary files that stopped runs left in the export folder: a run removes those of its own
+// names for the files it writes that nobody holds open and nobody wrote for an hour, and
+// nothing else.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_outputs.h"
+#include "support/scenario_run.h"
+
+namespace {
+
+using testing_support::dataFile;
+using testing_support::Json;
+
+const std::string folder = "EXPORT/MAGAZYN GŁÓWNY/";
+
+struct Placed {
+    std::string name;  // under EXPORT/MAGAZYN GŁÓWNY, the folder the run writes
+    int ageSeconds;
+    bool locked;
+    bool removed;
+};
+
+TEST(LeftoverTemporaryFiles, OnlyUnusedOldFilesOfTheRunsOwnNamesGo) {
+    const int old = 2 * 3600, recent = 30 * 60;
+    const std::vector<Placed> placed = {
+        {"~1k7.tmp", old, false, true},            // 1605.csv's name, two hours old
+        {"~rk7q.tmp", old, false, true},           // r1605.csv's
+        {"~rk7.tmp", old, false, false},           // as long as 1605.csv's, not r1605.csv's
+        {"~1k.tmp", old, false, false},            // one letter short
+        {"~1k7q.tmp", old, false, false},          // one letter more
+        {"~1K8.tmp", old, false, false},           // a capital letter
+        {"~1k_.tmp", old, false, false},           // neither a letter nor a digit
+        {"~2k7.tmp", old, false, false},           // another first character
+        {"~1k9.TMP", old, false, false},           // the extension in capitals
+        {"~1k7.tmx", old, false, false},
+        {"x1k7.tmp", old, false, false},
+        {"~1a7.tmp", recent, false, false},        // written within the hour
+        {"~1b7.tmp", old, true, false},            // open in another program
+    };
+    Json scenario = testing_support::fixture("run/full_report_silent.json");
+    Json locked = Json::array();
+    for (const Placed& p : placed) {
+        scenario["files"][folder + p.name] = {{"hex", "41"}, {"ageSeconds", p.ageSeconds}};
+        if (p.locked) locked.push_back(folder + p.name);
+    }
+    scenario["files"]["EXPORT/Hurtownia Płock/~1k7.tmp"] = {{"hex", "41"}, {"ageSeconds", old}};  // another folder
+    scenario["faults"]["lockedFiles"] = locked;
+    const auto run = testing_support::runScenarioText("leftovers", scenario.dump());
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    for (const Placed& p : placed) {
+        EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\" + p.name).has_value(), !p.removed) << p.name;
+    }
+    EXPECT_TRUE(dataFile(run, "EXPORT\\Hurtownia Płock\\~1k7.tmp"));
+    // The run's own files are written as always.
+    EXPECT_TRUE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"));
+    EXPECT_TRUE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv"));
+}
+
+// A run that writes no file (nothing matched) touches no folder.
+TEST(LeftoverTemporaryFiles, RunWithoutFilesLeavesThem) {
+    Json scenario = testing_support::fixture("run/full_report_silent.json");
+    scenario["options"]["runCounterparty"] = 600;  // a payer without invoices
+    scenario["files"][folder + "~1k7.tmp"] = {{"hex", "41"}, {"ageSeconds", 7200}};
+    const auto run = testing_support::runScenarioText("leftovers-no-data", scenario.dump());
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    EXPECT_TRUE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\~1k7.tmp"));
+}
+
+}  // namespace

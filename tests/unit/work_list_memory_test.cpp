@@ -1,0 +1,143 @@
+// The work lists in the host's memory: chunks of at most host::chunkBytes however long a list
+// grows, room within a small share of the entries, nothing asked of the host while the few
+// links of a run fit in the report object, and every block given back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "export_fixture.h"
+#include "host/host_list.h"
+#include "support/context.h"
+
+namespace unit {
+namespace {
+
+using testing_support::Json;
+
+// One WZ document of `rows` lines (article 7, one price), linked by `links` link lines of one
+// invoice of May; `missingLinks` more name a document that does not exist.
+std::string linkedWorld(int rows, int links, int missingLinks = 0) {
+    Json lines = Json::array();
+    for (int i = 0; i < rows; ++i)
+        lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}, {"value176", 100000},
+                         {"price192", 100000}});
+    Json linkLines = Json::array();
+    for (int i = 0; i < links; ++i) linkLines.push_back({{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}});
+    for (int i = 0; i < missingLinks; ++i) linkLines.push_back({{"kind", 4}, {"wzKey", 900 + i}, {"wzKey2", 1}});
+    const Json scenario = {
+        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
+        {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}}}},
+        {"documents",
+         {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
+          {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
+           {"counterparty", 501}, {"links", linkLines}}}}};
+    return scenario.dump();
+}
+
+Json withFaults(const std::string& world, const Json& faults) {
+    Json scenario = Json::parse(world);
+    scenario["faults"] = faults;
+    return scenario;
+}
+
+using WorkLists = ExportRun;
+
+struct NothingToMatch {
+    const char* name;
+    int rows, links, missingLinks;
+    friend void PrintTo(const NothingToMatch& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoMatchPossible : public WorkLists, public ::testing::WithParamInterface<NothingToMatch> {};
+
+// A host that refuses every block: a run that can match nothing still ends with "Brak danych?"
+// for both files, having asked for no memory.
+TEST_P(NoMatchPossible, AsksNoHostMemoryAndFindsNoData) {
+    const NothingToMatch& c = GetParam();
+    run(withFaults(linkedWorld(c.rows, c.links, c.missingLinks), {{"resizeLimitBytes", 0}}).dump());
+    EXPECT_EQ(linkResult, 0);
+    EXPECT_EQ(collectResult, 0);
+    EXPECT_EQ(matchResult, 0);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
+    EXPECT_EQ(hostCalls(21281), 0);
+    EXPECT_FALSE(exportFile("M\\1605.csv"));
+    EXPECT_EQ(live("memoryBlocks"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NoMatchPossible,
+    ::testing::Values(NothingToMatch{"NoLinkLine", 3, 0, 0}, NothingToMatch{"LinkToAMissingDocument", 3, 0, 1},
+                      NothingToMatch{"LinkedDocumentWithoutLines", 0, 1, 0},
+                      NothingToMatch{"AsManyLinksAsTheObjectHolds", 0, 4, report::CExportWZDorv::linksKeptInline - 4}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Links beyond the object's room go to the host, and so do their documents; either refused
+// ends the invoice scan with nothing held.
+TEST_F(WorkLists, LinksBeyondTheObjectsRoomAskTheHost) {
+    const int links = report::CExportWZDorv::linksKeptInline + 1;
+    run(linkedWorld(2, links));
+    EXPECT_FALSE(report->links.heldInline());
+    EXPECT_EQ(report->links.count(), links);
+    EXPECT_EQ(report->matched.count(), 2 * links);
+    for (int refused : {1, 2}) {
+        CONTEXT("refused call " + std::to_string(refused));
+        run(withFaults(linkedWorld(2, links), {{"resizeFailAt", {refused}}}).dump());
+        EXPECT_EQ(linkResult, 1);
+        EXPECT_EQ(report->links.count(), 0);
+        EXPECT_EQ(live("memoryBlocks"), 0);
+    }
+}
+
+// Rows past one chunk lie in further chunks, each within a host that refuses any larger
+// block; the room beyond the rows stays within a thirty-second of them, and the host memory
+// held at most within a tenth of the rows themselves.
+TEST_F(WorkLists, RowsLieInChunksOfBoundedSize) {
+    const int rows = 7000;  // three chunks and a part
+    run(withFaults(linkedWorld(rows, 1), {{"resizeLimitBytes", host::chunkBytes}}).dump());
+    ASSERT_EQ(collectResult, 0);
+    EXPECT_EQ(report->rows.count(), rows);
+    EXPECT_GT(rows, 3 * decltype(report->rows)::chunkEntries);
+    EXPECT_LE(report->rows.capacity() - rows, rows / 32 + host::smallestStep);
+    EXPECT_NE(messageTexts().at(0).find("zapisano " + std::to_string(rows) + " pozycji."), std::string::npos);
+    report.reset();
+    testing_support::closeHostOnly();
+    const auto state = testing_support::stateIn(testing_support::hostOnlyOutDir());
+    EXPECT_LE(state["memoryPeak"].get<double>(), 1.1 * rows * sizeof(report::ExportRow));
+    EXPECT_EQ(state["memoryBlocksLive"], 0);
+}
+
+// Entries of 64 KiB: 16 to a chunk, so that a few hundred cross many chunks and the table of
+// chunks grows; the standard algorithms see them in order through the list's iterators.
+struct Large {
+    int32_t key;
+    char filler[65532];
+};
+
+TEST_F(WorkLists, EntriesAcrossChunksSortAndGoBack) {
+    load();
+    using List = host::HostList<Large>;
+    static_assert(List::chunkEntries == 16);
+    auto list = std::make_unique<List>();
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(list->makeRoom());
+        list->next().key = (i * 7919) % 300;
+        list->added();
+    }
+    std::sort(list->begin(), list->end(), [](const Large& a, const Large& b) { return a.key < b.key; });
+    for (int i = 0; i < 300; ++i) ASSERT_EQ((*list)[i].key, i);
+    const auto found = std::lower_bound(list->begin(), list->end(), 123, [](const Large& e, int k) { return e.key < k; });
+    EXPECT_EQ(found.index(), 123);
+    list->release();
+    EXPECT_FALSE(list->hasRoom());
+    EXPECT_EQ(live("memoryBlocks"), 0);
+    // Exactly the room asked for: full chunks and the rest.
+    ASSERT_TRUE(list->resize(40));
+    EXPECT_EQ(list->capacity(), 40);
+    list->release();
+    EXPECT_EQ(live("memoryBlocks"), 0);
+}
+
+}  // namespace
+}  // namespace unit
