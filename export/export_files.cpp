@@ -3,6 +3,7 @@
 #include "export_files.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <string_view>
@@ -164,11 +165,18 @@ bool isTemporaryNameOf(const char* name, const void* context) {
 // names beside it that no program holds open and nobody wrote for an hour is such a leftover.
 constexpr uint32_t leftoverSeconds = 60 * 60;
 
+// The folder of an export file, with its closing '\\'.
+host::FixedText<maxPathLength> folderOf(const ExportPath& path) {
+    host::FixedText<maxPathLength> folder;
+    folder.format("%.*s", static_cast<int>(path.nameStart), path.windows.c_str());
+    return folder;
+}
+
 void removeLeftoverTemporaries(const ExportPath& path) {
-    const std::string directory = path.windows.substr(0, path.nameStart);
     const std::string_view finalName = std::string_view(path.windows).substr(path.nameStart);
-    const std::string pattern = std::string("~") + finalName[0] + "*" + std::string(temporaryExtension);
-    host::platform::removeUnusedFiles(directory.c_str(), pattern.c_str(), &isTemporaryNameOf, &finalName,
+    host::FixedText<16> pattern;
+    pattern.format("~%c*%.*s", finalName[0], static_cast<int>(temporaryExtension.size()), temporaryExtension.data());
+    host::platform::removeUnusedFiles(folderOf(path).c_str(), pattern.c_str(), &isTemporaryNameOf, &finalName,
                                       leftoverSeconds);
 }
 
@@ -183,69 +191,151 @@ uint64_t writeLine(void* file, Line& line) {
     return text.size() + static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-template <class Entries, class Format>
-int writeFile(CExportWZDorv& report, const Entries& entries, const char* filePrefix, const char* header,
-              Format formatLine) {
-    const int32_t count = entries.count();
-    if (!entries.hasRoom()) {
-        report.logMessage("Brak danych?");
-        return 1;
-    }
-    // The path is built before any file exists: without memory for it, no file is touched.
-    ExportPath path;
-    bool fits = false;
-    try {
-        fits = buildPath(report, filePrefix, path);
-    } catch (const std::bad_alloc&) {
-    }
-    if (!fits) {
-        report.logMessage(cannotCreate);
-        return 1;
-    }
-    host::FixedText<1023> message;
-    TemporaryFile temporary;
-    try {
-        makeDirectories(path);
-        removeLeftoverTemporaries(path);
-        if (!temporary.claim(path)) {
-            report.logMessage(cannotCreate);
-            return 1;
+// An export file on its way: written whole under its temporary name, then put in place, and
+// then its message, in that order, so that the two files of a run can be put in place together.
+class PendingFile {
+public:
+    // Writes the file under a temporary name beside its place; ready() tells whether it is.
+    template <class Entries, class Format>
+    void write(CExportWZDorv& report, const Entries& entries, const char* filePrefix, const char* header,
+               Format formatLine) {
+        count_ = entries.count();
+        if (!entries.hasRoom()) return;  // outcome noData
+        // The path is built before any file exists: without memory for it, no file is touched.
+        outcome_ = Outcome::notCreated;
+        bool fits = false;
+        try {
+            fits = buildPath(report, filePrefix, path_);
+        } catch (const std::bad_alloc&) {
         }
-        // Nothing the host answers while writing is taken as proof: the file's size on disk is.
-        uint64_t bytes = 0;
-        {
-            host::HostStream file(host::openHostFile(temporary.path().c_str(), "wt"));
-            if (!file) {
-                temporary.remove();
+        if (!fits) return;
+        try {
+            makeDirectories(path_);
+            removeLeftoverTemporaries(path_);
+            if (!temporary_.claim(path_)) return;
+            // Nothing the host answers while writing is taken as proof: the file's size on disk is.
+            uint64_t bytes = 0;
+            {
+                host::HostStream file(host::openHostFile(temporary_.path().c_str(), "wt"));
+                if (!file) {
+                    temporary_.remove();
+                    return;
+                }
+                outcome_ = Outcome::notWritten;
+                Line line;
+                line.assign(header);
+                bytes += writeLine(file.get(), line);
+                for (int32_t i = 0; i < count_; ++i) {
+                    formatLine(entries[i], line);
+                    bytes += writeLine(file.get(), line);
+                }
+            }  // closed before it is measured
+            bytes_ = bytes;
+            outcome_ = Outcome::ready;
+        } catch (const std::bad_alloc&) {
+            // A line that could not be built: the file is not whole, and goes as a failed write.
+            outcome_ = Outcome::notWritten;
+            temporary_.remove();
+        }
+    }
+
+    bool ready() const { return outcome_ == Outcome::ready; }
+    const ExportPath& path() const { return path_; }
+
+    // Over the previous file, when ready; a file that cannot be put in place is a failed write.
+    void putInPlace() {
+        if (!ready()) return;
+        outcome_ = temporary_.putInPlace(bytes_, path_.windows) ? Outcome::written : Outcome::notWritten;
+        if (outcome_ != Outcome::written) temporary_.remove();
+    }
+    // A ready file that may not be put in place: the previous file stays, as after a failed write.
+    void abandon() {
+        if (!ready()) return;
+        temporary_.remove();
+        outcome_ = Outcome::notWritten;
+    }
+
+    // Says what became of the file; 0 when it was written.
+    int tell(CExportWZDorv& report) {
+        host::FixedText<1023> message;
+        switch (outcome_) {
+            case Outcome::noData:
+                report.logMessage("Brak danych?");
+                return 1;
+            case Outcome::notCreated:
                 report.logMessage(cannotCreate);
                 return 1;
-            }
-            Line line;
-            line.assign(header);
-            bytes += writeLine(file.get(), line);
-            for (int32_t i = 0; i < count; ++i) {
-                formatLine(entries[i], line);
-                bytes += writeLine(file.get(), line);
-            }
-        }  // closed before it is measured
-        if (temporary.putInPlace(bytes, path.windows)) {
-            message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji.", path.mazovia.c_str(), count);
-            report.logMessage(message.c_str());
-            return 0;
+            case Outcome::written:
+                message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji.", path_.mazovia.c_str(), count_);
+                report.logMessage(message.c_str());
+                return 0;
+            case Outcome::ready:
+            case Outcome::notWritten:
+                break;
         }
-    } catch (const std::bad_alloc&) {
-        // A line that could not be built: the file is not whole, and goes as a failed write.
+        abandon();
+        message.format(cannotWrite, path_.mazovia.c_str());
+        report.logMessage(message.c_str());
+        return 1;
     }
-    temporary.remove();
-    message.format(cannotWrite, path.mazovia.c_str());
-    report.logMessage(message.c_str());
-    return 1;
+
+private:
+    enum class Outcome { noData, notCreated, notWritten, ready, written };
+    Outcome outcome_ = Outcome::noData;
+    ExportPath path_;
+    TemporaryFile temporary_;
+    uint64_t bytes_ = 0;
+    int32_t count_ = 0;
+};
+
+// The lock of an export folder, held while a run puts its files in place: a run on another
+// workstation waits for it, so that the two files left are always one run's. The system lets
+// go of it when the process ends, however it ends.
+constexpr std::string_view lockFileName = "ExportWZDorv.lck";
+constexpr uint32_t lockWaitMilliseconds = 10000;
+
+class FolderLock {
+public:
+    explicit FolderLock(const ExportPath& fileInFolder) {
+        host::FixedText<maxPathLength + lockFileName.size()> path;
+        path.format("%s%.*s", folderOf(fileInFolder).c_str(), static_cast<int>(lockFileName.size()), lockFileName.data());
+        lock_ = host::platform::holdLockFile(path.c_str(), lockWaitMilliseconds);
+    }
+    ~FolderLock() {
+        if (lock_) host::platform::releaseLockFile(lock_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return lock_ != nullptr; }
+
+private:
+    void* lock_ = nullptr;
+};
+
+// Puts the ready ones of the files in place, one after the other under their folder's lock;
+// without the lock none is put in place.
+void putInPlace(std::initializer_list<PendingFile*> files) {
+    PendingFile* first = nullptr;
+    for (PendingFile* f : files)
+        if (!first && f->ready()) first = f;
+    if (!first) return;
+    const FolderLock lock(first->path());
+    for (PendingFile* f : files) {
+        if (lock.held()) f->putInPlace();
+        else f->abandon();
+    }
 }
 
-}  // namespace
+template <class Write>
+int writeOne(CExportWZDorv& report, Write write) {
+    PendingFile file;
+    write(report, file);
+    putInPlace({&file});
+    return file.tell(report);
+}
 
-int writeDetailFile(CExportWZDorv& report) {
-    return writeFile(
+void writeDetail(CExportWZDorv& report, PendingFile& file) {
+    file.write(
         report, report.matched, "",
         "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\t"
         "CENA JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\t"
@@ -262,8 +352,8 @@ int writeDetailFile(CExportWZDorv& report) {
         });
 }
 
-int writeSummaryFile(CExportWZDorv& report) {
-    return writeFile(
+void writeSummary(CExportWZDorv& report, PendingFile& file) {
+    file.write(
         report, report.summary, "r",
         "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\n"_mz,
         [](const report::SummaryLine& l, Line& line) {
@@ -272,6 +362,21 @@ int writeSummaryFile(CExportWZDorv& report) {
                         moneyText(l.unitPrice).c_str(),
                         moneyText(l.netValue).c_str());
         });
+}
+
+}  // namespace
+
+int writeDetailFile(CExportWZDorv& report) { return writeOne(report, writeDetail); }
+
+int writeSummaryFile(CExportWZDorv& report) { return writeOne(report, writeSummary); }
+
+ExportFilesResult writeExportFiles(CExportWZDorv& report) {
+    PendingFile detail, summary;
+    writeDetail(report, detail);
+    writeSummary(report, summary);
+    putInPlace({&detail, &summary});
+    const int detailResult = detail.tell(report);
+    return {detailResult, summary.tell(report)};
 }
 
 }  // namespace exporting

@@ -10,4 +10,13 @@ namespace exporting {
 int writeDetailFile(report::CExportWZDorv& report);
 int writeSummaryFile(report::CExportWZDorv& report);
 
+// Both files, as each alone, but put in place one after the other under the lock of their
+// folder, which another workstation's run waits for: the two files a run leaves are one
+// run's. The messages follow in the files' order.
+struct ExportFilesResult {
+    int detail;
+    int summary;
+};
+ExportFilesResult writeExportFiles(report::CExportWZDorv& report);
+
 }  // namespace exporting

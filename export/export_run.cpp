@@ -115,9 +115,8 @@ int exportPeriod(CExportWZDorv& report) {
         reportScanFailure(report, "Błąd w trakcie przeglądania faktur!"_mz);
         return 1;
     }
-    const int detail = writeDetailFile(report);
-    const int summaryFile = writeSummaryFile(report);
-    return detail == 0 && summaryFile == 0 ? 0 : 2;
+    const ExportFilesResult files = writeExportFiles(report);
+    return files.detail == 0 && files.summary == 0 ? 0 : 2;
 }
 
 }  // namespace exporting

@@ -204,6 +204,22 @@ void raiseAgain(const RaisedException& raised) {
 
 bool handedOn(const RaisedException& raised) { return !compilersException(raised.code); }
 
+void* holdLockFile(const char* path, uint32_t waitMilliseconds) {
+    constexpr DWORD pause = 20;
+    for (uint32_t waited = 0;; waited += pause) {
+        const HANDLE lock = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (lock != INVALID_HANDLE_VALUE) return lock;
+        const DWORD error = GetLastError();
+        // Held by another, or being removed as that one lets go of it.
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+        if (!held || waited >= waitMilliseconds) return nullptr;
+        Sleep(pause);
+    }
+}
+
+void releaseLockFile(void* lock) { CloseHandle(static_cast<HANDLE>(lock)); }
+
 namespace {
 
 uint64_t ticksOf(const FILETIME& t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; }

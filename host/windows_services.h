@@ -2,7 +2,7 @@
 // The plug-in's only calls to Windows: module lookup, its own file name, debugger output,
 // directory creation, and what the export files need to prove and put in place a write
 // (a name of their own, a file's size, a move over the old file, removal, the clean-up of the
-// names of stopped runs). Everything else
+// names of stopped runs, the lock of an export folder). Everything else
 // goes through the host.
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,11 @@ void removeFile(const char* path);                     // a missing file is no e
 // Removes the files of `directory` (its path ending in '\') that match the wildcard `pattern`
 // and whose names `accept(name, context)` takes, when no program holds the file open and it
 // was last written more than `seconds` ago; nothing else, and never a directory.
+// Holds the lock file `path` (made when missing) open, shared with nobody and removed when it
+// is let go, also by the system when the process ends however it ends; while another holds
+// it, tries again for at most `waitMilliseconds`. Null when it could not be had.
+void* holdLockFile(const char* path, uint32_t waitMilliseconds);
+void releaseLockFile(void* lock);
 using NameTest = bool (*)(const char* name, const void* context);
 void removeUnusedFiles(const char* directory, const char* pattern, NameTest accept, const void* context,
                        uint32_t seconds);

@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "client/run_scenario.h"
 #include "support/run_outputs.h"
 #include "support/scenario_run.h"
+#include "support/windows_text.h"
 #include "support/context.h"
 
 namespace {
@@ -121,6 +124,15 @@ DWORD runHost(const std::string& scenarioFile, const std::string& outDir, const 
     return status;
 }
 
+// The scenario without the files it places, written to `file`, whose name it answers: the
+// options file is the shared directory's before the hosts start, as on a network folder.
+std::string placingNothing(const std::filesystem::path& file, Json scenario) {
+    scenario.erase("files");
+    scenario.erase("options");
+    std::ofstream(file, std::ios::binary) << scenario.dump();
+    return file.string();
+}
+
 // A data directory given to the host is made when missing, never emptied, the scenario's
 // files placed into it; the output directory holds no data directory of its own.
 TEST(SharedDataDirectory, IsMadeWhenMissingAndKeepsWhatItHolds) {
@@ -162,13 +174,7 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
     const std::string options = a.options;
     ASSERT_EQ(options.size(), 59u);
     ASSERT_EQ(options, b.options);
-    const std::string fileA = (root / "a.json").string(), fileB = (root / "b.json").string();
-    for (const auto& [file, scenario] : {std::pair{fileA, scenarioA}, std::pair{fileB, scenarioB}}) {
-        Json placingNothing = scenario;
-        placingNothing.erase("files");
-        placingNothing.erase("options");
-        std::ofstream(file, std::ios::binary) << placingNothing.dump();
-    }
+    const std::string fileA = placingNothing(root / "a.json", scenarioA), fileB = placingNothing(root / "b.json", scenarioB);
 
     int mixed = 0, detailOfB = 0;
     for (int pair = 0; pair < pairs; ++pair) {
@@ -216,6 +222,70 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
     }
     std::printf("%d pairs: the detailed file of B %d times, files of both runs side by side %d times\n", pairs,
                 detailOfB, mixed);
+}
+
+// Months of very different size: a large run and a small one started at points spread over
+// the large one's time, so that the small one's files are put in place before, between and
+// after the large one's. Each pair left is one run's two files, or the run whose file is not
+// there said that it was not written.
+TEST(SharedDataDirectory, TheTwoFilesLeftAreOneRunsPair) {
+    const Json scenarioLarge = workstation(6000, 7), scenarioSmall = workstation(3, 8);
+    const auto started = std::chrono::steady_clock::now();
+    const Expected large = alone("large-alone", scenarioLarge);
+    const auto largeTime = std::chrono::steady_clock::now() - started;
+    const Expected small = alone("small-alone", scenarioSmall);
+    ASSERT_NE(large.detail, small.detail);
+    ASSERT_NE(large.summary, small.summary);
+
+    const std::filesystem::path root = absolute("SharedDataDirectory.sizes");
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    const std::string fileLarge = placingNothing(root / "large.json", scenarioLarge),
+                      fileSmall = placingNothing(root / "small.json", scenarioSmall);
+
+    constexpr int sizePairs = 40;
+    int ofLarge = 0, told = 0;
+    for (int pair = 0; pair < sizePairs; ++pair) {
+        CONTEXT("pair " + std::to_string(pair));
+        const std::filesystem::path dir = root / std::to_string(pair);
+        const std::string data = (dir / "data").string();
+        std::filesystem::create_directories(data);
+        std::ofstream(dir / "data" / "ExportWZDorv.dat", std::ios::binary) << large.options;
+        const Host first = startHost(fileLarge, (dir / "large").string(), data);
+        const Host second = startHost(fileSmall, (dir / "small").string(), data);
+        ASSERT_TRUE(first.process && second.process);
+        ResumeThread(first.thread);
+        CloseHandle(first.thread);
+        // The small run starts later and later, up to the large run's own time.
+        std::this_thread::sleep_for(largeTime * pair / sizePairs);
+        ResumeThread(second.thread);
+        CloseHandle(second.thread);
+        awaitHosts({first.process, second.process});
+        for (HANDLE h : {first.process, second.process}) {
+            DWORD status = 1;
+            GetExitCodeProcess(h, &status);
+            EXPECT_EQ(status, 0u);
+            CloseHandle(h);
+        }
+        const auto detail = dataFile(dir.string(), detailName), summary = dataFile(dir.string(), summaryName);
+        const std::string log = dataFile(dir.string(), "ExportWZDorv.log").value_or("");
+        ASSERT_TRUE(detail && summary);
+        ASSERT_TRUE(*detail == large.detail || *detail == small.detail) << "a detailed file of neither run";
+        ASSERT_TRUE(*summary == large.summary || *summary == small.summary) << "a summary file of neither run";
+        if ((*detail == large.detail) != (*summary == large.summary)) {
+            // Only a run that said so leaves a file of the other run beside its own.
+            EXPECT_NE(log.find(testing_support::windows1250("Błąd zapisu pliku:")), std::string::npos) << log;
+            ++told;
+        }
+        EXPECT_TRUE(claimed(log, "1605.csv", *detail == large.detail ? large.detailLines : small.detailLines)) << log;
+        EXPECT_TRUE(claimed(log, "r1605.csv", *summary == large.summary ? large.summaryLines : small.summaryLines)) << log;
+        const std::filesystem::path exportDir = std::filesystem::path(data) / "EXPORT" / L"MAGAZYN GŁÓWNY";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(exportDir))
+            EXPECT_TRUE(entry.path().filename() == "1605.csv" || entry.path().filename() == "r1605.csv") << entry.path();
+        if (*detail == large.detail) ++ofLarge;
+    }
+    std::printf("%d pairs: the large run's pair %d times, a file of each run beside a told failure %d times\n",
+                sizePairs, ofLarge, told);
 }
 
 }  // namespace

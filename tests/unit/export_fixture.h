@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "export/export_files.h"
 #include "export/invoice_matching.h"
@@ -20,6 +21,27 @@ struct RunOptions {
     const char* periodFrom = "16.05.01";
     const char* periodTo = "16.05.31";
 };
+
+// One WZ document with the given quantities (article 7, price 10.00), linked `links` times by
+// one invoice of the period, which has `missingLinks` more link lines to documents that do
+// not exist.
+inline std::string linkedWz(const std::vector<int64_t>& quantities, int links, int missingLinks = 0) {
+    testing_support::Json lines = testing_support::Json::array();
+    for (int64_t q : quantities)
+        lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", q}, {"warehouse", 1},
+                         {"value176", 100000}, {"price192", 100000}});
+    testing_support::Json linkLines = testing_support::Json::array();
+    for (int i = 0; i < links; ++i) linkLines.push_back({{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}});
+    for (int i = 0; i < missingLinks; ++i) linkLines.push_back({{"kind", 4}, {"wzKey", 900 + i}, {"wzKey2", 1}});
+    testing_support::Json scenario = {
+        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
+        {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}}}},
+        {"documents",
+         {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
+          {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
+           {"counterparty", 501}, {"links", linkLines}}}}};
+    return scenario.dump();
+}
 
 class ExportRun : public PluginInHost {
 protected:

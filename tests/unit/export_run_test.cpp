@@ -12,6 +12,7 @@ namespace {
 
 using testing_support::windows1250;
 using unit::ExportRun;
+using unit::linkedWz;
 
 const std::string detailHeader =
     "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA "
@@ -187,25 +188,6 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
 }  // namespace
 
 namespace {
-
-// One WZ document with the given quantities (article 7, price 10.00), linked `links` times by
-// one invoice of the period.
-std::string linkedWz(const std::vector<int64_t>& quantities, int links) {
-    testing_support::Json lines = testing_support::Json::array();
-    for (int64_t q : quantities)
-        lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", q}, {"warehouse", 1},
-                         {"value176", 100000}, {"price192", 100000}});
-    testing_support::Json linkLines = testing_support::Json::array();
-    for (int i = 0; i < links; ++i) linkLines.push_back({{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}});
-    testing_support::Json scenario = {
-        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
-        {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}}}},
-        {"documents",
-         {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
-          {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
-           {"counterparty", 501}, {"links", linkLines}}}}};
-    return scenario.dump();
-}
 
 std::size_t lineCount(const std::optional<std::string>& file) {
     return file ? static_cast<std::size_t>(std::count(file->begin(), file->end(), '\n')) : 0;

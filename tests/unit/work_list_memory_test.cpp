@@ -16,24 +16,10 @@ namespace {
 
 using testing_support::Json;
 
-// One WZ document of `rows` lines (article 7, one price), linked by `links` link lines of one
-// invoice of May; `missingLinks` more name a document that does not exist.
+// One WZ document of `rows` lines, linked `links` times, and `missingLinks` links to documents
+// that do not exist.
 std::string linkedWorld(int rows, int links, int missingLinks = 0) {
-    Json lines = Json::array();
-    for (int i = 0; i < rows; ++i)
-        lines.push_back({{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}, {"value176", 100000},
-                         {"price192", 100000}});
-    Json linkLines = Json::array();
-    for (int i = 0; i < links; ++i) linkLines.push_back({{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}});
-    for (int i = 0; i < missingLinks; ++i) linkLines.push_back({{"kind", 4}, {"wzKey", 900 + i}, {"wzKey2", 1}});
-    const Json scenario = {
-        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
-        {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}}}},
-        {"documents",
-         {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
-          {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
-           {"counterparty", 501}, {"links", linkLines}}}}};
-    return scenario.dump();
+    return linkedWz(std::vector<int64_t>(static_cast<std::size_t>(rows), 1000), links, missingLinks);
 }
 
 Json withFaults(const std::string& world, const Json& faults) {
