@@ -30,8 +30,9 @@ void Service<30204>::call(char* buffer) {
     std::snprintf(buffer, 9, "%s", HostDate{now.wYear, now.wMonth, now.wDay}.text().c_str());
 }
 
-// 30308: the current time, "HH:MM:SS".
-void Service<30308>::call(char* buffer, int32_t) {
+// 30308: the current time, "HH:MM:SS"; the host takes only 0 as its second argument.
+void Service<30308>::call(char* buffer, int32_t zero) {
+    if (zero != 0) fault("the time asked for with " + std::to_string(zero) + " where the host takes 0", "time text");
     const std::string& time = world().scenario.host.time;
     if (!time.empty()) {
         std::snprintf(buffer, 9, "%s", time.c_str());
