@@ -166,6 +166,16 @@ INSTANTIATE_TEST_SUITE_P(Periods, FilesOfAPeriod,
                                            PeriodCase{"16.12.01", "16.12.31", "2016-12-31", "1612"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A period text cut short (an options record of another program) names the files with what
+// it has, read no further than its terminator.
+TEST(PeriodName, OfAShortPeriodTextReadsNoFurtherThanItsTerminator) {
+    EXPECT_EQ(exporting::periodName(""), "");
+    EXPECT_EQ(exporting::periodName("1"), "1");
+    EXPECT_EQ(exporting::periodName("16."), "16");
+    const char unterminated[5] = {'1', '6', '.', '0', '5'};  // the first five bytes only
+    EXPECT_EQ(exporting::periodName(unterminated), "1605");
+}
+
 void* originalResize = nullptr;
 bool zeroSizeAsked = false;
 int32_t HOST_SERVICE_CALL resizeAsTheHost(void** block, int32_t bytes) {

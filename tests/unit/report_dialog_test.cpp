@@ -2,6 +2,7 @@
 // driven by keys.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "report/dialog_resources.h"
 #include "report/report_dialog.h"
 #include "report/report_object.h"
+#include "support/context.h"
 #include "unit_host.h"
 
 namespace {
@@ -165,6 +167,31 @@ TEST_F(ReportDialog, SplitThatWritesNothingLeavesThePeriodAsItWas) {
     EXPECT_EQ(r.setPeriodFromDate("abc"), 1);
     EXPECT_STREQ(r.options.periodFrom, "16.05.01");
     EXPECT_STREQ(r.options.periodTo, "16.05.31");
+}
+
+// A host whose split gives whatever the text's numbers say, a day that does not exist too.
+int32_t HOST_SERVICE_CALL splitWithoutChecking(const char* text, int32_t* year, int32_t* month, int32_t* day, int32_t) {
+    int yy = 0, mm = 0, dd = 0;
+    if (std::sscanf(text, "%d.%d.%d", &yy, &mm, &dd) != 3) return 1;
+    *year = 2000 + yy, *month = mm, *day = dd;
+    return 0;
+}
+
+TEST_F(ReportDialog, DayThatDoesNotExistLeavesThePeriodAsItWas) {
+    load(world().dump());
+    CExportWZDorv r(1);
+    EXPECT_EQ(r.setPeriodFromDate(nullptr), 0);  // May 2016
+    SlotOverride split(host::Slot::splitDate, &splitWithoutChecking);
+    for (const char* date : {"16.02.30", "15.02.29", "16.04.31", "16.02.00", "16.13.01", "16.00.10"}) {
+        CONTEXT(date);
+        std::memcpy(r.options.periodFrom, date, 9);  // typed into the field, which is the record
+        EXPECT_EQ(r.setPeriodFromDate(date), 1);
+        EXPECT_STREQ(r.options.periodFrom, "16.05.01");
+        EXPECT_STREQ(r.options.periodTo, "16.05.31");
+    }
+    std::memcpy(r.options.periodFrom, "16.02.29", 9);
+    EXPECT_EQ(r.setPeriodFromDate("16.02.29"), 0);  // a leap day is a day
+    EXPECT_STREQ(r.options.periodFrom, "16.02.01");
 }
 
 TEST_F(ReportDialog, SettingsShowAnEmptySymbolEmptyAndDashesOnlyForUnsetOrMissing) {
