@@ -7,6 +7,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -141,5 +144,16 @@ int main() {
         simclient::runScenario(text.str(), outDir, pluginPath, dir + "LODMAR.dll", interactive, dataDir);
     if (!result.error.empty())
         std::fprintf(stderr, "hostsim: %s: %s\n", scenarioPath.c_str(), result.error.c_str());
+    // A script error's reason is in the transcript; said here too, so that a run that ends
+    // with exit status 3 says why.
+    for (std::size_t at = 0; result.exitStatus == 3 && at < result.transcript.size();) {
+        const std::size_t end = std::min(result.transcript.find('\n', at), result.transcript.size());
+        const std::string line = result.transcript.substr(at, end - at);
+        at = end + 1;
+        if (line.find("\"scriptError\"") == std::string::npos) continue;
+        const auto event = nlohmann::json::parse(line, nullptr, false);
+        if (event.is_object() && event.value("event", "") == "scriptError")
+            std::fprintf(stderr, "hostsim: script error: %s\n", event.value("reason", "").c_str());
+    }
     return result.exitStatus;
 }

@@ -103,11 +103,37 @@ void typeInto(RunningDialog& d, std::size_t index, const std::string& utf8) {
     std::memcpy(data, text.c_str(), text.size() + 1);
 }
 
+// A caption of the dialog that names a key no item of it takes ("F2 Mag. źródłowy" in the
+// report dialog): the label is drawn, but the key has no action in this host. Empty for none.
+std::string labelWithoutAction(const DialogDef& def, int32_t code) {
+    if (code == 0 || code == cancelKey || itemWithHotKey(def, code)) return {};
+    for (const DialogItem& item : def.items) {
+        const std::string caption = shownCaption(item.caption);
+        if (keyCode(caption.substr(0, caption.find(' '))) == code) return caption;
+    }
+    return {};
+}
+
+// The keys the dialog's captions name that no item takes, for the key list.
+std::vector<std::string> labelsWithoutAction(const DialogDef& def) {
+    std::vector<std::string> labels;
+    for (const DialogItem& item : def.items) {
+        const std::string caption = shownCaption(item.caption);
+        if (const std::string label = labelWithoutAction(def, keyCode(caption.substr(0, caption.find(' '))));
+            !label.empty() && std::find(labels.begin(), labels.end(), label) == labels.end())
+            labels.push_back(label);
+    }
+    return labels;
+}
+
 // Why the dialog cannot take a (known) key; empty when it can.
 std::string refusal(const RunningDialog& d, const std::string& key) {
     const std::string dialog = "dialog " + std::to_string(d.def->number);
     if (const int32_t code = keyCode(key); code != 0) {
         if (code == cancelKey || itemWithHotKey(*d.def, code)) return {};
+        if (const std::string label = labelWithoutAction(*d.def, code); !label.empty())
+            return dialog + " has no item for key " + key + ": its label \"" + label +
+                   "\" has no action in the simulated host";
         return dialog + " has no item for key " + key;
     }
     if (key.rfind("type:", 0) == 0) {
@@ -142,6 +168,9 @@ std::vector<std::string> withKeys(std::vector<std::string> screen, const Running
     for (const DialogItem& item : items)
         if (const std::string name = keyName(item.hotKey); !name.empty() && item.hotKey != cancelKey) keys += " " + name;
     screen.push_back(keys + " " + keyName(cancelKey));
+    for (const std::string& label : labelsWithoutAction(*d.def))
+        screen.push_back("  (\"" + label + "\": " + label.substr(0, label.find(' ')) +
+                         " has no action in the simulated host)");
     int n = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!items[i].isField()) continue;

@@ -92,7 +92,9 @@ void Service<52021>::call(int32_t number) {
 void Service<52023>::call(int32_t number, int16_t* answer, int32_t reserved, const char* text) {
     World& w = world();
     askForKey([&] { return drawNotice(number, text ? mazoviaToUtf8(text) : ""); }, [&](const std::string& key) {
-        return key.rfind("notice:", 0) == 0 ? "" : "notice " + std::to_string(number) + " cannot take key " + key;
+        return key.rfind("notice:", 0) == 0 ? ""
+                                            : "notice " + std::to_string(number) + " cannot take key " + key +
+                                                  ": it takes notice:N, the answer it leaves";
     });
     if (w.keys.empty() || w.keys.front().rfind("notice:", 0) != 0) {
         scriptError("notice " + std::to_string(number) + " is shown and the next key is " +

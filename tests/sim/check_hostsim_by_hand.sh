@@ -15,15 +15,11 @@ rm -rf "$out"; mkdir -p "$out"
 fail() { echo "FAIL: $*"; exit 1; }
 has() { grep -qF -- "$2" "$1" || { echo "--- $1:"; cat "$1"; fail "no \"$2\" in $(basename "$1")"; }; }
 
-cat > "$out/keys" <<'EOF'
-F12
-notice:1
-F12
-f9
-f11
-F2
-pick:9
-ESC
+# Keys as a terminal sends them too: F12 as ESC [24~, F9 as ESC [20~, Esc as a lone ESC; one
+# it sends for a key this host does not know, an empty line and a name that is no key are
+# named and asked for again, as F2 is in the report dialog, whose label has no action here.
+printf 'FOO\n\nF12\nnotice:1\n\033[24~\nF2\n\033[20~\n\033[25~\nf11\nF2\npick:9\n\033\n' > "$out/keys"
+cat >> "$out/keys" <<'EOF'
 F2
 pick:1
 F3
@@ -56,8 +52,13 @@ has "$out/pipe.out" "zapisano 9 pozycji."
 has "$out/pipe.out" "  #1 Okres Od: [16.04.01]"
 has "$out/pipe.out" "-- step 6 of 8: recordHook, document WZ/13/05/16 (key 1013), event 2001/806 --"
 # Keys refused by name and asked for again.
-has "$out/pipe.err" "notice 1668 cannot take key F12; another key, please"
+has "$out/pipe.err" "\"FOO\": is not a key this host knows; another key, please (type a key's name (F2 ... F12, Esc"
+has "$out/pipe.err" "an empty line is no key (Enter is typed as Enter); type a key's name"
+has "$out/pipe.err" "notice 1668 cannot take key F12: it takes notice:N, the answer it leaves; another key, please"
+has "$out/pipe.err" "dialog 20064 has no item for key F2: its label \"F2 Mag. źródłowy\" has no action in the simulated host; another key, please"
+has "$out/pipe.out" "  (\"F2 Mag. źródłowy\": F2 has no action in the simulated host)"
 has "$out/pipe.err" "dialog 20064 has no item for key F9; another key, please"
+has "$out/pipe.err" "the terminal sent \\e[25~, a key this host does not know; type a key's name"
 has "$out/pipe.err" "the warehouse list cannot take key pick:9"
 # The run did what the keys asked.
 [ -f "$out/pipe/data/EXPORT/MAGAZYN GŁÓWNY/1604.csv" ] || fail "no April file for warehouse 1"

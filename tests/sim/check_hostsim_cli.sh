@@ -1,7 +1,8 @@
 #!/bin/sh
 # tools/hostsim as other tools use it: a fixture runs (exit 0) and writes its outputs, a
 # fixture based on the base world too (composed first); a scenario that cannot be read exits 2
-# with the field named on stderr; a script error exits 3; the example of sim/README.md runs
+# with the field named on stderr; a script error exits 3 and says why on stderr, an aborted
+# host process exits 134 and says so; the example of sim/README.md runs
 # and writes the line it promises. --out never destroys: a folder of someone's files, or a
 # file, is refused (exit 2) and left whole; an earlier run's folder is emptied whatever was
 # added to it since, a link in it removed as a link and what it points to left. "basedOn" with
@@ -35,9 +36,17 @@ status=$?
 grep -q 'scenario.host.silnet' "$out/bad.err" || { echo "FAIL: stderr does not name the field"; cat "$out/bad.err"; exit 1; }
 
 printf '{"steps": [{"do": "register", "keys": ["Esc"]}]}' > "$out/keys.json"
-"$root/tools/hostsim" run "$out/keys.json" --out "$out/keys" >/dev/null 2>&1
+"$root/tools/hostsim" run "$out/keys.json" --out "$out/keys" >/dev/null 2>"$out/keys.err"
 status=$?
 [ "$status" -eq 3 ] || { echo "FAIL: leftover keys exited $status"; exit 1; }
+grep -q '^hostsim: script error: .*Esc' "$out/keys.err" || { echo "FAIL: the script error's reason is not on stderr"; cat "$out/keys.err"; exit 1; }
+# A host process that aborts (the C runtime's abort answers 3 as well) is said to have
+# aborted, with its own status, not taken for a script error.
+"$root/tools/hostsim" run "$root/tests/scenarios/load/compatible_host.json" --out "$out/aborted" \
+  --plugin "$build/test-plugins/aborting_plugin.dll" >/dev/null 2>"$out/aborted.err"
+status=$?
+[ "$status" -eq 134 ] && grep -q 'aborted' "$out/aborted.err" && ! grep -q 'script error' "$out/aborted.err" ||
+  { echo "FAIL: an aborted host process exited $status"; cat "$out/aborted.err"; exit 1; }
 # The example of the scenario format's page runs as it says.
 sed -n '/^<!-- example -->$/,/^```$/p' "$root/sim/README.md" | sed '1,2d;$d' > "$out/example.json"
 "$root/tools/hostsim" run "$out/example.json" --out "$out/example" >/dev/null 2>&1
