@@ -342,7 +342,7 @@ const nlohmann::ordered_json& stepsRunSoFar() { return stepsRun; }
 void runStep(const Step& step, std::size_t index) {
     World& w = world();
     if (handDriven()) announce(step, index);
-    const auto firstLine = std::count(w.transcript.text().begin(), w.transcript.text().end(), '\n');
+    const std::size_t firstLine = w.transcript.lines();
     takeTypedKeys();
     w.keys.assign(step.keys.begin(), step.keys.end());
     switch (step.kind) {

@@ -7,6 +7,7 @@ namespace sim {
 void Transcript::open(const std::string& path) {
     close();
     text_.clear();
+    lines_ = 0;
     scriptErrors_ = false;
     file_ = std::fopen(path.c_str(), "wb");
 }
@@ -21,6 +22,7 @@ void Transcript::write(nlohmann::ordered_json event) {
     std::string line = event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     line += '\n';
     text_ += line;
+    ++lines_;
     if (file_) {
         std::fwrite(line.data(), 1, line.size(), file_);
         std::fflush(file_);

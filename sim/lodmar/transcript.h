@@ -14,11 +14,13 @@ public:
     void close();
     void write(nlohmann::ordered_json event);
     const std::string& text() const { return text_; }
+    std::size_t lines() const { return lines_; }  // written so far
     bool scriptErrors() const { return scriptErrors_; }
 
 private:
     std::FILE* file_ = nullptr;
     std::string text_;
+    std::size_t lines_ = 0;
     bool scriptErrors_ = false;
 };
 
