@@ -207,32 +207,42 @@ TEST_P(TraceBuild, AChangedAnswerEndsTheReplayAtTheCallThatDiffers) {
     EXPECT_NE(errors.find("recorded: {"), std::string::npos) << errors;
 }
 
-// A trace whose bytes cannot be decoded is refused before the plug-in runs: exit 2 and the
-// line and field at fault, for each way a hex or a text can be malformed.
+// A trace whose bytes cannot be decoded is refused before the plug-in runs, and a recorded
+// fill longer than the buffer the plug-in's call gives the host (the options file's 59 bytes
+// read with 2,000 more, today's date text past its 9 bytes) or a number to fill that is none
+// before a byte is copied: exit 2 and the line and field at fault.
 TEST(TraceReplayRefused, AMalformedTraceWithTheLineAtFault) {
     const TracedRun t = traced("faults/full_run.json");
     ASSERT_FALSE(t.trace.empty());
     const auto events = testing_support::readTrace(t.trace).events;
     struct Case {
         const char* name;
+        int ordinal;  // of the call spoilt; 0: the first call with the field
         const char* field;
         void (*spoil)(Json&);
         const char* says;
     };
     const Case cases[] = {
-        {"a hex digit that is none", "hexOut", [](Json& v) { v = "zz" + v.get<std::string>(); },
+        {"a hex digit that is none", 0, "hexOut", [](Json& v) { v = "zz" + v.get<std::string>(); },
          "\"hexOut\" must be hexadecimal bytes"},
-        {"half a byte", "hexOut", [](Json& v) { v = v.get<std::string>() + "0"; },
+        {"half a byte", 0, "hexOut", [](Json& v) { v = v.get<std::string>() + "0"; },
          "\"hexOut\" must be hexadecimal bytes"},
-        {"a code point past 255", "text", [](Json& v) { v = "\xc5\x81" + v.get<std::string>(); },
+        {"a code point past 255", 0, "text", [](Json& v) { v = "\xc5\x81" + v.get<std::string>(); },
          "\"text\" must hold code points 0-255 only"},
+        {"options read 2,000 bytes long", 52307, "hexOut",
+         [](Json& v) { v = v.get<std::string>() + std::string(4000, '4'); },
+         "\"hexOut\" of argument 1 holds 2059 bytes, more than the 59 the call gives"},
+        {"today's date text past its room", 30204, "textOut", [](Json& v) { v = v.get<std::string>() + "AAAAAAAA"; },
+         "\"textOut\" of argument 1 holds 17 bytes, more than the 9 the call gives"},
+        {"a number to fill that is a text", 30520, "numberOut", [](Json& v) { v = "5"; },
+         "\"numberOut\" of argument 2 must be a whole number"},
     };
     for (const Case& c : cases) {
         CONTEXT(c.name);
         std::vector<Json> spoilt = events;
         std::size_t line = 0;
         for (std::size_t i = 0; i < spoilt.size() && line == 0; ++i) {
-            if (spoilt[i]["event"] != "call") continue;
+            if (spoilt[i]["event"] != "call" || (c.ordinal != 0 && spoilt[i]["ordinal"] != c.ordinal)) continue;
             for (Json& a : spoilt[i]["args"])
                 if (line == 0 && a.is_object() && a.contains(c.field)) {
                     c.spoil(a[c.field]);
@@ -270,51 +280,6 @@ std::vector<std::string> fixturesWithSteps() {
     }
     std::sort(found.begin(), found.end());
     return found;
-}
-
-// A recorded fill longer than the buffer the plug-in's call gives the host (the options
-// file's 59 bytes read with 2,000 more, today's date text past its 9 bytes) or a number to
-// fill that is none: exit 2 naming the line, before a byte is copied.
-TEST(TraceReplayRefused, AFillBeyondTheBufferTheCallGives) {
-    const TracedRun t = traced("faults/full_run.json");
-    ASSERT_FALSE(t.trace.empty());
-    const auto events = testing_support::readTrace(t.trace).events;
-    struct Case {
-        const char* name;
-        int ordinal;
-        const char* field;
-        void (*spoil)(Json&);
-        const char* says;
-    };
-    const Case cases[] = {
-        {"options read 2,000 bytes long", 52307, "hexOut", [](Json& v) { v = v.get<std::string>() + std::string(4000, '4'); },
-         "\"hexOut\" of argument 1 holds 2059 bytes, more than the 59 the call gives"},
-        {"today's date text past its room", 30204, "textOut", [](Json& v) { v = v.get<std::string>() + "AAAAAAAA"; },
-         "\"textOut\" of argument 1 holds 17 bytes, more than the 9 the call gives"},
-        {"a number to fill that is a text", 30520, "numberOut", [](Json& v) { v = "5"; },
-         "\"numberOut\" of argument 2 must be a whole number"},
-    };
-    for (const Case& c : cases) {
-        CONTEXT(c.name);
-        std::vector<Json> spoilt = events;
-        std::size_t line = 0;
-        for (std::size_t i = 0; i < spoilt.size() && line == 0; ++i) {
-            if (spoilt[i]["event"] != "call" || spoilt[i]["ordinal"] != c.ordinal) continue;
-            for (Json& a : spoilt[i]["args"])
-                if (line == 0 && a.is_object() && a.contains(c.field)) {
-                    c.spoil(a[c.field]);
-                    line = i + 1;
-                }
-        }
-        ASSERT_GT(line, 0u);
-        const std::string path = replayDir("overfilled.jsonl");
-        testing_support::writeTrace(path, spoilt);
-        std::string errors;
-        const int status = testing_support::runHostsim(
-            "replay " + inQuotes(path) + " --out " + inQuotes(replayDir("replay")), errors);
-        EXPECT_EQ(status, 2) << errors;
-        EXPECT_NE(errors.find(": line " + std::to_string(line) + ": " + c.says), std::string::npos) << errors;
-    }
 }
 
 class TraceReplay : public ::testing::TestWithParam<std::string> {};
