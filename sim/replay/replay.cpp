@@ -97,6 +97,7 @@ struct State {
     std::map<std::string, Region> regions;
     std::map<int64_t, std::unique_ptr<Table>> tables;
     std::map<std::string, void*> addresses;              // recorded -> actual
+    std::map<std::string, void*> passed;                 // those the plug-in passed to the host
     std::map<std::string, std::unique_ptr<unsigned char[]>> fresh;
     struct Buffer {
         uint64_t recorded;
@@ -403,14 +404,15 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
             if (t == s.tables.end() || a.at != t->second->descriptor) differs(position, rec, ordinal, args, which + " is another table");
         }
         const std::string recorded = recordedAddress(v);
-        if (!recorded.empty()) s.addresses[recorded] = a.at;
+        if (!recorded.empty()) s.addresses[recorded] = s.passed[recorded] = a.at;
     }
     if (const std::string r = regionsDiffer(rec); !r.empty())
         differs(position, rec, ordinal, args, "the host reads other bytes in " + r);
 
     // The dialogs run their handlers from inside the call.
     const std::size_t dataAt = ordinal == 52026 ? 2 : ordinal == 24007 ? 3 : 0;
-    const bool dialog = dataAt != 0 && recArgs[dataAt].is_object() && recArgs[dataAt].contains("hex");
+    const bool dialog = dataAt != 0 && dataAt < recArgs.size() && recArgs[dataAt].is_object() &&
+                        recArgs[dataAt].contains("hex") && recArgs[dataAt].contains("address");
     if (dialog)
         s.dialogData.push_back({std::stoull(recArgs[dataAt]["address"].get<std::string>(), nullptr, 16),
                                 static_cast<unsigned char*>(args[dataAt].at),
@@ -461,18 +463,20 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
             auto& t = s.tables[args[0].number];
             if (!t) {
                 t = std::make_unique<Table>();
+                if (!result.contains("recordSize")) malformed(rec, "\"result\" of 52256 must give its recordSize");
                 const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
                 t->record.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
                 std::memcpy(t->descriptor + sim::descriptorRecordSize, &size, sizeof size);
                 unsigned char* record = t->record.data();
                 std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
-                const Json& hook = result["recordHook"];
+                const Json hook = result.value("recordHook", Json());
                 if (args[0].number == 45 && hook.is_object() && hook.contains("address")) {
                     const RecordHook previous = &previousRecordHook;
                     std::memcpy(t->descriptor + sim::descriptorRecordHook, &previous, sizeof previous);
                 }
             }
             // The size as the host answered this time (a host may change between calls).
+            if (!result.contains("recordSize")) malformed(rec, "\"result\" of 52256 must give its recordSize");
             const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
             if (static_cast<std::size_t>(std::max<int16_t>(size, 0)) > t->record.size()) {
                 t->record.resize(static_cast<std::size_t>(size), 0);
@@ -617,6 +621,13 @@ void makeEntry(const Json& entry) {
     applyRegions(entry, "filled");
     const std::string kind = entry["entry"].get<std::string>();
     const Json& a = entry["args"];
+    // The values each entry is made with.
+    const std::size_t given = kind == "registration" || kind == "eventHook" ? 2
+                              : kind == "initialisation" || kind == "fixed30010" ? 1
+                              : kind == "reportDialog" || kind == "settingsDialog" ? 3
+                                                                                     : 0;
+    if (a.size() < given)
+        malformed(entry, "\"args\" of a " + kind + " entry must hold " + std::to_string(given) + " values");
     int64_t answer = 0;
     if (kind == "registration") {
         using Fn = int32_t(PLUGIN_CALL*)(HostCallback, void*);
@@ -644,8 +655,12 @@ void makeEntry(const Json& entry) {
         if (!handler) notMade("the trace calls the event hook, but no handler was given");
         answer = handler(static_cast<int32_t>(number(a[0])), static_cast<int32_t>(number(a[1])));
     } else if (kind == "reportDialog" || kind == "settingsDialog") {
-        void* self = actualOf(recordedAddress(a[0]));
+        const auto known = s.passed.find(recordedAddress(a[0]));
+        if (known == s.passed.end() || !known->second)
+            malformed(entry, "the dialog's object (\"args\"[0]) is none an earlier call passed");
+        void* self = known->second;
         void** table = *static_cast<void***>(self);
+        if (!table) malformed(entry, "the dialog's object (\"args\"[0]) has no table of operations");
         auto handler = reinterpret_cast<DialogHandler>(table[kind == "reportDialog" ? 1 : 3]);
         answer = handler(self, static_cast<int32_t>(number(a[1])), static_cast<int32_t>(number(a[2])));
     } else {
@@ -828,7 +843,8 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
         const std::string kind = e.value("event", "");
         if (kind == "call") {
             calls.push_back(&e);
-            if (e["ordinal"] == 52016 && s.recordedDataDir.empty() && e["result"].is_object())
+            if (e["ordinal"] == 52016 && s.recordedDataDir.empty() && e["result"].is_object() &&
+                e["result"].contains("text"))
                 s.recordedDataDir = bytesOfText(e["result"]["text"].get<std::string>());
         } else if (kind == "entry") {
             if (e["within"].is_null()) s.top.push_back(&e);

@@ -5,6 +5,7 @@
 // each region ("filled", "wrote") its whole bytes in hexadecimal, every text spelt out.
 #include <algorithm>
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -153,6 +154,140 @@ inline std::string applyRuns(const std::string& runs, std::string& bytes, bool k
     return {};
 }
 
+// The deepest nesting of lists and objects a trace's line has (a call's arguments in a list,
+// a value an object in it, a region or a result an object in that); a line nested deeper is
+// refused before it is parsed.
+constexpr int maxNesting = 8;
+
+// The line at which nesting passes maxNesting, outside strings; empty when it never does.
+inline std::string nestingFault(const std::string& line) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNesting)
+                return "lists and objects nested deeper than " + std::to_string(maxNesting) + " levels";
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return {};
+}
+
+// Whether a value is an address as the trace writes it: "0x" and 1 to 16 hexadecimal digits.
+template <class Json>
+bool isAddress(const Json& v) {
+    if (!v.is_string()) return false;
+    const auto& s = v.template get_ref<const std::string&>();
+    return s.size() > 2 && s.size() <= 18 && s[0] == '0' && s[1] == 'x' &&
+           std::all_of(s.begin() + 2, s.end(), [](char c) { return hexDigit(c) >= 0; });
+}
+
+// What is wrong with the shape of an event in the whole form: each field the replay reads
+// of the type and within the range it takes; empty when nothing is.
+template <class Json>
+std::string shapeFault(const Json& e) {
+    const auto whole = [](const Json& v, int64_t lo, int64_t hi) {
+        if (!v.is_number_integer()) return false;
+        if (v.is_number_unsigned()) {
+            const uint64_t u = v.template get<uint64_t>();
+            return u <= static_cast<uint64_t>(hi) && (lo <= 0 || u >= static_cast<uint64_t>(lo));
+        }
+        const int64_t n = v.template get<int64_t>();
+        return n >= lo && n <= hi;
+    };
+    static const Json none;
+    const auto at = [&](const char* key) -> const Json& {
+        const auto it = e.find(key);
+        return it == e.end() ? none : *it;
+    };
+    const auto hexAddress = [](const Json& v) { return isAddress(v); };
+    const auto field = [](const char* name) { return "\"" + std::string(name) + "\""; };
+    constexpr int64_t seqMost = int64_t{1} << 53;
+    constexpr int64_t depthMost = 1000;
+    // A value of an argument or a result: a number, null, or an object of the value fields.
+    const auto valueFault = [&](const Json& v, const std::string& where) -> std::string {
+        if (v.is_null()) return {};
+        if (v.is_number()) return whole(v, INT64_MIN, INT64_MAX) ? "" : where + " must be a whole number";
+        if (!v.is_object()) return where + " must be a number, null or an object";
+        for (const auto& [key, x] : v.items()) {
+            if (key == "module" || key == "address") {
+                if (!hexAddress(x)) return where + "." + key + " must be an address 0x...";
+            } else if (key == "text" || key == "textOut" || key == "hex" || key == "hexOut") {
+                if (!x.is_string()) return where + "." + key + " must be a text";
+            } else if (key == "numberOut") {
+                if (!whole(x, INT32_MIN, UINT32_MAX)) return where + ".numberOut must be a whole number of 32 bits";
+            } else if (key == "table") {
+                if (!whole(x, 0, 65535)) return where + ".table must be a table's number, 0 to 65535";
+            } else if (key == "recordSize") {
+                if (!whole(x, -32768, 32767)) return where + ".recordSize must be a size of 16 bits";
+            } else if (key == "recordHook" || key == "previous" || key == "block" || key == "blockOut") {
+                if (!x.is_null() && !(x.is_object() && x.size() == 1 && (hexAddress(x.value("address", Json())) ||
+                                                                          hexAddress(x.value("module", Json())))))
+                    return where + "." + key + " must be null or an address";
+            } else {
+                return where + "." + key + " is no field of a value";
+            }
+        }
+        return {};
+    };
+    const std::string kind = at("event").is_string() ? at("event").template get<std::string>() : std::string();
+    if (kind == "call" || kind == "entry") {
+        if (!whole(at("seq"), 1, seqMost)) return field("seq") + " must be a whole number from 1";
+        if (!whole(at("depth"), 0, depthMost)) return field("depth") + " must be a whole number from 0 to 1000";
+        if (!at("args").is_array()) return field("args") + " must be a list";
+        if (at("args").size() > 64) return field("args") + " must be at most 64 values";
+        for (std::size_t i = 0; i < at("args").size(); ++i)
+            if (std::string f = valueFault(at("args")[i], "\"args\"[" + std::to_string(i) + "]"); !f.empty()) return f;
+    }
+    if (kind == "call") {
+        if (!whole(at("ordinal"), 0, 65535)) return field("ordinal") + " must be an ordinal, 0 to 65535";
+        if (e.contains("name") && !at("name").is_string()) return field("name") + " must be a text";
+        if (std::string f = valueFault(e.value("result", Json()), "\"result\""); !f.empty()) return f;
+    } else if (kind == "entry") {
+        if (!at("entry").is_string()) return field("entry") + " must be a text";
+        const Json within = e.value("within", Json());
+        if (!within.is_null() && !whole(within, 1, seqMost)) return field("within") + " must be null or a seq";
+        if (e.contains("address") && !at("address").is_null())
+            if (std::string f = valueFault(at("address"), "\"address\""); !f.empty()) return f;
+    } else if (kind == "answer") {
+        if (!whole(at("seq"), 1, seqMost)) return field("seq") + " must be a whole number from 1";
+        if (e.contains("entry") && !at("entry").is_string()) return field("entry") + " must be a text";
+        if (!whole(e.value("answer", Json()), INT64_MIN, INT64_MAX)) return field("answer") + " must be a whole number";
+        if (e.contains("record") && !at("record").is_string()) return field("record") + " must be hexadecimal bytes";
+    } else if (kind == "lost") {
+        if (e.contains("events") && !whole(at("events"), 0, seqMost)) return field("events") + " must be a count";
+        if (e.contains("why") && !at("why").is_string()) return field("why") + " must be a text";
+    } else {
+        return field("event") + " must be trace (the first line only), entry, answer, call or lost";
+    }
+    return {};
+}
+
+// What is wrong with the trace's first line, the load's facts; empty when nothing is.
+template <class Json>
+std::string headerFault(const Json& e) {
+    if (!e.value("module", Json()).is_string()) return "\"module\" must be a text";
+    if (e.contains("base") && !isAddress(e["base"])) return "\"base\" must be an address 0x...";
+    const Json missing = e.value("missingOrdinals", Json::array());
+    if (!missing.is_array() || missing.size() > 65536) return "\"missingOrdinals\" must be a list of ordinals";
+    for (const Json& o : missing)
+        if (!o.is_number_unsigned() || o.template get<uint64_t>() > 65535)
+            return "\"missingOrdinals\" must be a list of ordinals, 0 to 65535";
+    const Json mask = e.value("featureMask", Json());
+    if (!mask.is_null() && !(mask.is_number_unsigned() && mask.template get<uint64_t>() <= 0xFFFFFFFFu))
+        return "\"featureMask\" must be null or a mask of 32 bits";
+    for (const char* flag : {"hostModule", "hostCallback"})
+        if (e.contains(flag) && !e[flag].is_boolean()) return "\"" + std::string(flag) + "\" must be true or false";
+    return {};
+}
+
 // Reads a trace's lines in the order of the file. The first names the format; a later one is
 // an event, an object in the whole form or a host call in the short form (an array), whose
 // seq, depth and texts follow from the lines before it. Regions come as runs against the
@@ -166,8 +301,15 @@ public:
     // Empty when the line reads, into `event` in the whole form; else what is wrong with it.
     std::string read(const std::string& line, Json& event) {
         try {
+            if (std::string f = nestingFault(line); !f.empty()) return f;
             event = Json::parse(line);
             return readEvent(event);
+        } catch (const nlohmann::json::parse_error& e) {
+            // The parser counts from the line's start: its place as a column of this line.
+            const std::string what = e.what();
+            const std::size_t reason = what.find(": ", what.find("column"));
+            return "is not JSON at column " + std::to_string(e.byte) +
+                   (reason == std::string::npos ? std::string() : ": " + what.substr(reason + 2));
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -185,9 +327,9 @@ private:
             headerRead_ = true;
             if (!event.is_object() || event.value("event", "") != "trace") return "the first line is no trace's";
             const Json version = event.value("format", Json());
-            if (!version.is_number_integer() || version.template get<int>() != format)
+            if (!version.is_number_integer() || version.template get<int64_t>() != format)
                 return "the trace's format is " + version.dump() + "; this reader reads format " + std::to_string(format);
-            return {};
+            return headerFault(event);
         }
         if (event.is_array()) {
             if (std::string f = wholeCall(event); !f.empty()) return f;
@@ -224,7 +366,8 @@ private:
                 value = hexOfBytes(bytes);
             }
         }
-        return traceLineFault(event);
+        if (std::string f = traceLineFault(event); !f.empty()) return f;
+        return shapeFault(event);
     }
 
     // A short call, [ordinal, arguments, result, filled, more], in the whole form.

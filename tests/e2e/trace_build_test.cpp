@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -235,7 +236,7 @@ TEST(TraceReplayRefused, AMalformedTraceWithTheLineAtFault) {
         {"today's date text past its room", 30204, "textOut", [](Json& v) { v = v.get<std::string>() + "AAAAAAAA"; },
          "\"textOut\" of argument 1 holds 17 bytes, more than the 9 the call gives"},
         {"a number to fill that is a text", 30520, "numberOut", [](Json& v) { v = "5"; },
-         "\"numberOut\" of argument 2 must be a whole number"},
+         "\"args\"[1].numberOut must be a whole number of 32 bits"},
     };
     for (const Case& c : cases) {
         CONTEXT(c.name);
@@ -257,6 +258,73 @@ TEST(TraceReplayRefused, AMalformedTraceWithTheLineAtFault) {
             "replay " + inQuotes(path) + " --out " + inQuotes(replayDir("replay")), errors);
         EXPECT_EQ(status, 2) << errors;
         EXPECT_NE(errors.find(": line " + std::to_string(line) + ": " + c.says), std::string::npos) << errors;
+    }
+}
+
+// Hostile lines in a real trace, each refused with exit 2 and one line naming its line and
+// field, before the plug-in is loaded: no abort, crash or exception on any of them.
+TEST(TraceReplayRefused, AHostileLineWithItsNumberAndField) {
+    const TracedRun t = traced("faults/full_run.json");
+    ASSERT_FALSE(t.trace.empty());
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(t.trace, std::ios::binary);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    ASSERT_GT(lines.size(), 3u);
+    struct Case {
+        const char* name;
+        std::string header;  // in place of the first line; empty: as it is
+        std::string line;    // put after the second; empty: none
+        std::size_t at;      // the line named
+        const char* says;
+    };
+    const auto header = [&](const std::string& from, const std::string& to) {
+        std::string h = lines[0];
+        const auto at = h.find(from);
+        return at == std::string::npos ? std::string("(no ") + from + ")" : h.replace(at, from.size(), to);
+    };
+    const Case cases[] = {
+        {"an unknown format", header("\"format\":2", "\"format\":3"), "", 1,
+         "the trace's format is 3; this reader reads format 2"},
+        {"missing ordinals as a text", header("\"missingOrdinals\":[]", "\"missingOrdinals\":\"[]\""), "", 1,
+         "\"missingOrdinals\" must be a list of ordinals"},
+        {"a base that is no address", header("\"base\":\"0x", "\"base\":\"zzz"), "", 1, "\"base\" must be an address"},
+        {"no trace at all", R"({"hello": 1})", "", 1, "the first line is no trace's"},
+        {"arguments not a list", "", R"({"event":"entry","seq":2,"depth":0,"entry":"registration","within":null,"args":5})",
+         3, "\"args\" must be a list"},
+        {"a short call of another shape", "", R"([30018,"x"])", 3, "a short call must be [ordinal, arguments"},
+        {"an ordinal as a text", "", R"({"event":"call","seq":2,"depth":0,"ordinal":"52256","args":[]})", 3,
+         "\"ordinal\" must be an ordinal, 0 to 65535"},
+        {"a negative depth", "", R"({"event":"call","seq":2,"depth":-5,"ordinal":1,"args":[]})", 3,
+         "\"depth\" must be a whole number from 0 to 1000"},
+        {"an address that is none", "", R"({"event":"call","seq":2,"depth":0,"ordinal":1,"args":[{"address":"zzz"}]})",
+         3, "\"args\"[0].address must be an address 0x..."},
+        {"NaN", "", R"({"event":"call","seq":2,"depth":0,"ordinal":1,"args":[NaN]})", 3, "is not JSON at column 55"},
+        {"text that is not UTF-8", "", "{\"event\":\"lost\",\"why\":\"\xff\"}", 3, "is not JSON at column"},
+        {"an answer as a text", "", R"({"event":"answer","seq":1,"entry":"registration","answer":"0"})", 3,
+         "\"answer\" must be a whole number"},
+        {"an unknown event", "", R"({"event":"what"})", 3, "\"event\" must be trace (the first line only), entry"},
+        {"a line that is no event", "", "5", 3, "a line must be an event"},
+        {"200,000 nested lists", "", std::string(200000, '[') + std::string(200000, ']'), 3,
+         "lists and objects nested deeper than 8 levels"},
+    };
+    for (const Case& c : cases) {
+        CONTEXT(c.name);
+        std::vector<std::string> hostile = lines;
+        if (!c.header.empty()) hostile[0] = c.header;
+        if (!c.line.empty()) hostile.insert(hostile.begin() + 2, c.line);
+        const std::string path = replayDir("hostile.jsonl");
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (const std::string& line : hostile) out << line << "\n";
+        }
+        std::string errors;
+        const int status = testing_support::runHostsim(
+            "replay " + inQuotes(path) + " --out " + inQuotes(replayDir("replay")), errors);
+        EXPECT_EQ(status, 2) << errors;
+        EXPECT_NE(errors.find(": line " + std::to_string(c.at) + ": " + c.says), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
 }
 
