@@ -8,6 +8,8 @@ import json
 
 FORMAT = 2
 TEXT_MEMORY = 32  # the texts a short call may name again
+MAX_NESTING = 8   # lists and objects in a line, as the replaying host bounds them
+SEQ_MOST, DEPTH_MOST = 1 << 53, 1000
 
 
 class TraceError(Exception):
@@ -62,7 +64,7 @@ def region_value(value, previous):
         return bytes.fromhex(value)
     tokens = value.split(" ", 1) if value else []
     if tokens and tokens[0].startswith("="):
-        if not tokens[0][1:].isdigit():
+        if not tokens[0][1:].isdigit() or len(tokens[0]) > 9 or int(tokens[0][1:]) > 65536:
             raise TraceError("a region's length must be a number")
         data = bytearray(int(tokens[0][1:]))
         value = tokens[1] if len(tokens) > 1 else ""
@@ -82,6 +84,168 @@ def text_of(raw):
     return "".join(chr(b) for b in raw)
 
 
+def nesting_fault(line):
+    """Why a line (bytes) nests deeper than MAX_NESTING outside its strings; "" when it does not."""
+    depth, in_string, i, n = 0, False, 0, len(line)
+    while i < n:
+        c = line[i]
+        if in_string:
+            if c == 0x5C:  # backslash
+                i += 1
+            elif c == 0x22:
+                in_string = False
+        elif c == 0x22:
+            in_string = True
+        elif c in (0x5B, 0x7B):
+            depth += 1
+            if depth > MAX_NESTING:
+                return f"lists and objects nested deeper than {MAX_NESTING} levels"
+        elif c in (0x5D, 0x7D):
+            depth -= 1
+        i += 1
+    return ""
+
+
+def _whole(v, lo, hi):
+    return isinstance(v, int) and not isinstance(v, bool) and lo <= v <= hi
+
+
+def _address(v):
+    return (isinstance(v, str) and 2 < len(v) <= 18 and v.startswith("0x")
+            and all(c in "0123456789abcdefABCDEF" for c in v[2:]))
+
+
+def _hex_fault(key, v):
+    if not isinstance(v, str) or len(v) % 2 or any(c not in "0123456789abcdefABCDEF" for c in v):
+        return f'"{key}" must be hexadecimal bytes'
+    return ""
+
+
+def bytes_fault(value):
+    """What is wrong with an event's hex ("hex", "hexOut", "record", the regions: whole bytes
+    in hexadecimal) and texts ("text", "textOut": code points 0-255); "" when nothing is."""
+    if isinstance(value, list):
+        for v in value:
+            f = bytes_fault(v)
+            if f:
+                return f
+        return ""
+    if not isinstance(value, dict):
+        return ""
+    for key, v in value.items():
+        if key in ("hex", "hexOut", "record"):
+            f = _hex_fault(key, v)
+        elif key in ("filled", "wrote"):
+            f = ""  # regions: read (and checked) as runs or whole hex already
+        elif key in ("text", "textOut"):
+            f = (f'"{key}" must be a text' if not isinstance(v, str)
+                 else f'"{key}" must hold code points 0-255 only' if any(ord(c) > 255 for c in v) else "")
+        else:
+            f = bytes_fault(v)
+        if f:
+            return f
+    return ""
+
+
+def _value_fault(v, where):
+    if v is None:
+        return ""
+    if isinstance(v, bool) or isinstance(v, float):
+        return f"{where} must be a whole number"
+    if isinstance(v, int):
+        return "" if -(1 << 63) <= v < (1 << 63) else f"{where} must be a whole number"
+    if not isinstance(v, dict):
+        return f"{where} must be a number, null or an object"
+    for key, x in v.items():
+        if key in ("module", "address"):
+            if not _address(x):
+                return f"{where}.{key} must be an address 0x..."
+        elif key in ("text", "textOut", "hex", "hexOut"):
+            if not isinstance(x, str):
+                return f"{where}.{key} must be a text"
+        elif key == "numberOut":
+            if not _whole(x, -(1 << 31), (1 << 32) - 1):
+                return f"{where}.numberOut must be a whole number of 32 bits"
+        elif key == "table":
+            if not _whole(x, 0, 65535):
+                return f"{where}.table must be a table's number, 0 to 65535"
+        elif key == "recordSize":
+            if not _whole(x, -32768, 32767):
+                return f"{where}.recordSize must be a size of 16 bits"
+        elif key in ("recordHook", "previous", "block", "blockOut"):
+            if x is not None and not (isinstance(x, dict) and len(x) == 1
+                                      and (_address(x.get("address")) or _address(x.get("module")))):
+                return f"{where}.{key} must be null or an address"
+        else:
+            return f"{where}.{key} is no field of a value"
+    return ""
+
+
+def shape_fault(e):
+    """What is wrong with the shape of an event in the whole form (the fields the tools read,
+    of their types and ranges, as the replaying host checks them); "" when nothing is."""
+    kind = e.get("event")
+    if kind in ("call", "entry"):
+        if not _whole(e.get("seq"), 1, SEQ_MOST):
+            return '"seq" must be a whole number from 1'
+        if not _whole(e.get("depth"), 0, DEPTH_MOST):
+            return '"depth" must be a whole number from 0 to 1000'
+        args = e.get("args")
+        if not isinstance(args, list):
+            return '"args" must be a list'
+        if len(args) > 64:
+            return '"args" must be at most 64 values'
+        for i, a in enumerate(args):
+            f = _value_fault(a, f'"args"[{i}]')
+            if f:
+                return f
+    if kind == "call":
+        if not _whole(e.get("ordinal"), 0, 65535):
+            return '"ordinal" must be an ordinal, 0 to 65535'
+        if "name" in e and not isinstance(e["name"], str):
+            return '"name" must be a text'
+        return _value_fault(e.get("result"), '"result"')
+    if kind == "entry":
+        if not isinstance(e.get("entry"), str):
+            return '"entry" must be a text'
+        if e.get("within") is not None and not _whole(e["within"], 1, SEQ_MOST):
+            return '"within" must be null or a seq'
+        return _value_fault(e["address"], '"address"') if e.get("address") is not None else ""
+    if kind == "answer":
+        if not _whole(e.get("seq"), 1, SEQ_MOST):
+            return '"seq" must be a whole number from 1'
+        if "entry" in e and not isinstance(e["entry"], str):
+            return '"entry" must be a text'
+        if not _whole(e.get("answer"), -(1 << 63), (1 << 63) - 1):
+            return '"answer" must be a whole number'
+        return ""
+    if kind == "lost":
+        if "events" in e and not _whole(e["events"], 0, SEQ_MOST):
+            return '"events" must be a count'
+        if "why" in e and not isinstance(e["why"], str):
+            return '"why" must be a text'
+        return ""
+    return '"event" must be trace (the first line only), entry, answer, call or lost'
+
+
+def header_fault(e):
+    """What is wrong with the trace's first line, the load's facts; "" when nothing is."""
+    if not isinstance(e.get("module"), str):
+        return '"module" must be a text'
+    if "base" in e and not _address(e["base"]):
+        return '"base" must be an address 0x...'
+    missing = e.get("missingOrdinals", [])
+    if not isinstance(missing, list) or not all(_whole(o, 0, 65535) for o in missing):
+        return '"missingOrdinals" must be a list of ordinals, 0 to 65535'
+    mask = e.get("featureMask")
+    if mask is not None and not _whole(mask, 0, 0xFFFFFFFF):
+        return '"featureMask" must be null or a mask of 32 bits'
+    for flag in ("hostModule", "hostCallback"):
+        if flag in e and not isinstance(e[flag], bool):
+            return f'"{flag}" must be true or false'
+    return ""
+
+
 class Reading:
     """A trace's lines read in order: `events` in the whole form, `torn` (the last line when
     the run ended while writing it) and `lost`, `lost_why` (the events the trace could not take)."""
@@ -96,22 +260,36 @@ class Reading:
             if not line:
                 continue
             try:
-                event = json.loads(line)
+                fault = nesting_fault(line)
+                if fault:
+                    raise TraceError(fault)
+                try:
+                    event = json.loads(line, parse_constant=_no_constant)
+                except ValueError as e:
+                    raise TraceError(f"is not JSON: {e}") from None
                 self.events.append(self.whole(event))
-            except (ValueError, TypeError, AttributeError, KeyError, IndexError, TraceError) as e:
+            except (ValueError, TypeError, AttributeError, KeyError, IndexError, RecursionError, TraceError) as e:
                 raise TraceError(f"line {number}: {e}") from None
 
     def whole(self, event):
         if not self.events:
             if not isinstance(event, dict) or event.get("event") != "trace":
                 raise TraceError("the first line is no trace's")
-            if event.get("format") != FORMAT:
-                raise TraceError(f"the trace's format is {event.get('format')}; this tool reads format {FORMAT}")
+            if event.get("format") != FORMAT or isinstance(event.get("format"), bool):
+                raise TraceError(f"the trace's format is {json.dumps(event.get('format'))}; this tool reads format {FORMAT}")
+            fault = header_fault(event)
+            if fault:
+                raise TraceError(fault)
             return event
         if isinstance(event, list):
             event = self.whole_call(event)
         elif not isinstance(event, dict):
             raise TraceError("a line must be an event")
+        if "event" in event and not isinstance(event["event"], str):
+            raise TraceError('"event" must be a text')
+        for key in ("seq", "within"):
+            if event.get(key) is not None and not _whole(event[key], 1, SEQ_MOST):
+                raise TraceError(f'"{key}" must be a whole number from 1')
         kind = event.get("event")
         if kind in ("entry", "call"):
             event.setdefault("seq", self.last_seq + 1)
@@ -125,18 +303,25 @@ class Reading:
             self.lost, self.lost_why = event.get("events"), event.get("why", "")
         for field in ("wrote", "filled"):  # a line's "wrote" shows before its "filled"
             if field in event:
-                try:
-                    for name, value in event[field].items():
+                if not isinstance(event[field], dict):
+                    raise TraceError(f'"{field}" must be an object of regions')
+                for name, value in event[field].items():
+                    try:
                         self.regions[name] = region_value(value, self.regions.get(name))
-                        event[field][name] = self.regions[name]
-                except (TraceError, ValueError) as e:
-                    raise TraceError(f"\"{field}\": {e}") from None
+                    except (TraceError, ValueError) as e:
+                        raise TraceError(f"\"{field}.{name}\": {e}") from None
+                    event[field][name] = self.regions[name]
+        fault = bytes_fault(event) or shape_fault(event)
+        if fault:
+            raise TraceError(fault)
         return event
 
     def whole_call(self, short):
         if not 2 <= len(short) <= 5 or not isinstance(short[0], int) or not isinstance(short[1], list):
             raise TraceError("a short call must be [ordinal, arguments, result, filled, more]")
         more = short[4] if len(short) > 4 else {}
+        if not isinstance(more, dict):
+            raise TraceError("a short call's fifth value must be an object")
         event = {"event": "call"}
         for key in ("seq", "depth", "name", "wrote"):
             if key in more:
@@ -156,6 +341,8 @@ class Reading:
                     raise TraceError(f"\"{key}\" names no text of the last {TEXT_MEMORY}")
                 text = self.texts[-place]
                 if isinstance(value, list):
+                    if len(value) != 2 or not isinstance(value[1], str):
+                        raise TraceError(f"\"{key}\" must be [text, runs]")
                     text = bytes(apply_runs(value[1], bytearray(text)))
                     self.texts.append(text)
                 a[key] = text_of(text)
@@ -170,6 +357,10 @@ class Reading:
         if len(short) > 3 and short[3]:
             event["filled"] = short[3]
         return event
+
+
+def _no_constant(name):
+    raise ValueError(f"{name} is no JSON number")
 
 
 def read(path):
