@@ -13,6 +13,7 @@
 
 #include "codepage.h"
 #include "host_date.h"
+#include "json_nesting.h"
 #include "record_fields.h"
 #include "host_ordinals.h"
 
@@ -48,24 +49,9 @@ constexpr int maxNesting = 64;
 
 // Refuses a text nested deeper than maxNesting before it is parsed.
 void checkNesting(const std::string& text) {
-    int depth = 0, line = 1;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n') ++line;
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxNesting)
-                fail("scenario", "line " + std::to_string(line) + ": lists and objects nested deeper than " +
-                                     std::to_string(maxNesting) + " levels");
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
+    if (const std::size_t line = lineNestedDeeper(text, maxNesting))
+        fail("scenario", "line " + std::to_string(line) + ": lists and objects nested deeper than " +
+                             std::to_string(maxNesting) + " levels");
 }
 
 // One JSON object being read; every field must be taken, an unknown one is an error.

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lodmar/json_nesting.h"
+
 namespace replay {
 
 // The value of a hexadecimal digit, -1 for any other character.
@@ -159,25 +161,10 @@ inline std::string applyRuns(const std::string& runs, std::string& bytes, bool k
 // refused before it is parsed.
 constexpr int maxNesting = 8;
 
-// The line at which nesting passes maxNesting, outside strings; empty when it never does.
+// Why a line nests deeper than maxNesting; empty when it does not.
 inline std::string nestingFault(const std::string& line) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxNesting)
-                return "lists and objects nested deeper than " + std::to_string(maxNesting) + " levels";
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return {};
+    if (sim::lineNestedDeeper(line, maxNesting) == 0) return {};
+    return std::string("lists and objects nested deeper than ") + std::to_string(maxNesting) + " levels";
 }
 
 // Whether a value is an address as the trace writes it: "0x" and 1 to 16 hexadecimal digits.
