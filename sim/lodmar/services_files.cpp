@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "codepage.h"
@@ -309,14 +311,46 @@ void watchDirectoryCreation(void* plugin) {
         systemCreateFile = reinterpret_cast<CreateFileFn>(system);
 }
 
-// 52407: append the line and CR LF to the named file in the data directory, in one write
-// opened for appending only, so that hosts sharing the data directory never write over each
-// other's lines.
+namespace {
+
+// Hosts sharing a data directory take turns at its log: Wine appends to a file opened for
+// appending only by finding its end and then writing, so two processes appending at once can
+// write over each other's line. The turn is a mutex named after the log's normalised path,
+// which every host process of the Wine prefix sees; one that died holding it hands it on.
+class LogTurn {
+public:
+    explicit LogTurn(const std::wstring& logPath) {
+        const std::wstring name = L"Local\\hostsim-log-" + std::to_wstring(std::hash<std::wstring>{}(logPath));
+        mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
+        if (mutex_) {
+            const DWORD waited = WaitForSingleObject(mutex_, 10000);
+            held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        }
+    }
+    ~LogTurn() {
+        if (held_) ReleaseMutex(mutex_);
+        if (mutex_) CloseHandle(mutex_);
+    }
+    LogTurn(const LogTurn&) = delete;
+    LogTurn& operator=(const LogTurn&) = delete;
+
+private:
+    HANDLE mutex_ = nullptr;
+    bool held_ = false;
+};
+
+}  // namespace
+
+// 52407: append the line and CR LF to the named file in the data directory, in one write to
+// the file opened for appending only, in the log's turn, so that hosts sharing the data
+// directory never write over each other's lines.
 void Service<52407>::call(const char* fileName, const char* line) {
     if (!fileName || !line) return;
-    if (normalised(pathOf(fileName)) != inDataDirectory(L"exportwzdorv.log"))
+    const std::wstring logPath = normalised(pathOf(fileName));
+    if (logPath != inDataDirectory(L"exportwzdorv.log"))
         fault("log line written to another file: " + windows1250ToUtf8(fileName), "log");
     const std::string text = std::string(line) + "\r\n";
+    const LogTurn turn(logPath);
     HANDLE file = CreateFileA(pathOf(fileName).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
