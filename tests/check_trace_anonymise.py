@@ -10,7 +10,6 @@ of its trace, and then
 Arguments: the source tree and the build tree."""
 import os
 import re
-import shutil
 import subprocess
 import sys
 
@@ -90,16 +89,8 @@ def everything(reading):
 
 
 failed = 0
-shutil.rmtree(out, ignore_errors=True)
-for fixture in FIXTURES:
-    name = fixture.replace("/", "_").replace(".json", "")
-    case = os.path.join(out, name)
-    scenario, status, errors, traces = traced_fixtures.traced_run(root, build, fixture, case)
-    if status != 0 or len(traces) != 1:
-        print(f"FAIL {fixture}: the traced run exited {status} with {len(traces)} traces\n{errors}")
-        failed += 1
-        continue
-    trace, anonymised = traces[0], os.path.join(case, "anonymised.jsonl")
+for fixture, case, scenario, trace in traced_fixtures.traced_fixtures(root, build, FIXTURES, out):
+    anonymised = os.path.join(case, "anonymised.jsonl")
     made = subprocess.run([os.path.join(root, "tools", "trace-anonymise"), trace, anonymised], capture_output=True)
     said = made.stdout.decode()
     if made.returncode != 0 or " texts, " not in said:
@@ -161,4 +152,4 @@ for fixture in FIXTURES:
         failed += 1
         continue
     print(f"ok {fixture}: {len(got)} export files alike; replaced: " + "; ".join(said.strip().splitlines()))
-sys.exit(1 if failed else 0)
+sys.exit(1 if failed or traced_fixtures.traced_fixtures.failed else 0)

@@ -5,7 +5,6 @@ scenario, and the shipped DLL running that scenario writes the same files and do
 Arguments: the source tree and the build tree."""
 import json
 import os
-import shutil
 import subprocess
 import sys
 
@@ -37,16 +36,8 @@ def files(run_dir):
 
 
 failed = 0
-shutil.rmtree(out, ignore_errors=True)
-for fixture in FIXTURES:
-    name = fixture.replace("/", "_").replace(".json", "")
-    case = os.path.join(out, name)
-    scenario, status, errors, traces = traced_fixtures.traced_run(root, build, fixture, case)
-    if status != 0 or len(traces) != 1:
-        print(f"FAIL {fixture}: the traced run exited {status} with {len(traces)} traces\n{errors}")
-        failed += 1
-        continue
-    made = subprocess.run([os.path.join(root, "tools", "trace-to-scenario"), traces[0]],
+for fixture, case, scenario, trace in traced_fixtures.traced_fixtures(root, build, FIXTURES, out):
+    made = subprocess.run([os.path.join(root, "tools", "trace-to-scenario"), trace],
                           capture_output=True)
     if made.returncode != 0:
         print(f"FAIL {fixture}: trace-to-scenario exited {made.returncode}\n{made.stderr.decode()}")
@@ -80,4 +71,4 @@ for fixture in FIXTURES:
         failed += 1
         continue
     print(f"ok {fixture}: {len(got)} files and {len(after)} notes the same")
-sys.exit(1 if failed else 0)
+sys.exit(1 if failed or traced_fixtures.traced_fixtures.failed else 0)

@@ -41,3 +41,19 @@ def traced_run(root, build, fixture, case):
                              winpath(os.path.join(case, "traced")), "--plugin", winpath(dll))
     traces = [os.path.join(case, "plugin", t) for t in os.listdir(os.path.join(case, "plugin")) if t.endswith(".jsonl")]
     return scenario, status, errors, traces
+
+
+def traced_fixtures(root, build, fixtures, out):
+    """Each fixture traced in a folder of its own under OUT (emptied first), in order: yields the
+    fixture, its folder, its scenario and its one trace. A run that fails or leaves other than one
+    trace is printed as a failure and counted in traced_fixtures.failed."""
+    traced_fixtures.failed = 0
+    shutil.rmtree(out, ignore_errors=True)
+    for fixture in fixtures:
+        case = os.path.join(out, fixture.replace("/", "_").replace(".json", ""))
+        scenario, status, errors, traces = traced_run(root, build, fixture, case)
+        if status != 0 or len(traces) != 1:
+            print(f"FAIL {fixture}: the traced run exited {status} with {len(traces)} traces\n{errors}")
+            traced_fixtures.failed += 1
+            continue
+        yield fixture, case, scenario, traces[0]
