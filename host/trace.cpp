@@ -347,6 +347,14 @@ void textBytes(const char* p, std::size_t n) {
 // How many bytes from p may be read without a fault: to the end of its committed, readable
 // region (a text the host left unterminated must not take the host down with the trace).
 std::size_t readableFrom(const void* p) {
+    // The thread's stack is committed from its limit to its base: a text on it (the plug-in's
+    // own buffers) needs no question to the system, which costs a system call each time.
+    const NT_TIB* tib;
+    asm("movl %%fs:0x18, %0" : "=r"(tib));  // the thread's own information block
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const auto stackLimit = reinterpret_cast<uintptr_t>(tib->StackLimit);
+    const auto stackBase = reinterpret_cast<uintptr_t>(tib->StackBase);
+    if (p && at >= stackLimit && at < stackBase) return stackBase - at;
     MEMORY_BASIC_INFORMATION region;
     if (!p || VirtualQuery(p, &region, sizeof region) != sizeof region || region.State != MEM_COMMIT ||
         (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) != 0)
