@@ -36,17 +36,6 @@ def hostsim(*args):
     return traced_fixtures.hostsim(build, *args)
 
 
-def files(run_dir):
-    found = {}
-    data = os.path.join(run_dir, "data")
-    for top, _, names in os.walk(data):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, data)] = f.read()
-    return found
-
-
 def mazovia(text):
     return bytes(POLISH[c] if c in POLISH else ord(c) for c in text if c in POLISH or ord(c) < 128)
 
@@ -112,7 +101,8 @@ for fixture, case, scenario, trace in traced_fixtures.traced_fixtures(root, buil
         print(f"FAIL {fixture}: the anonymised trace replays to {status}\n{errors}")
         failed += 1
         continue
-    before, after = files(os.path.join(case, "traced")), files(os.path.join(case, "replayed"))
+    before = traced_fixtures.data_files(os.path.join(case, "traced"))
+    after = traced_fixtures.data_files(os.path.join(case, "replayed"))
     exported = sorted(p for p in before if p.endswith(".csv"))
     got = sorted(p for p in after if p.endswith(".csv"))
     problems = []
@@ -145,7 +135,7 @@ for fixture, case, scenario, trace in traced_fixtures.traced_fixtures(root, buil
     status, errors = hostsim("run", winpath(os.path.join(case, "from-trace.json")), "--out",
                              winpath(os.path.join(case, "rerun")), "--plugin",
                              winpath(os.path.join(build, "bin", "ExportWZDorv.dll")))
-    rerun = files(os.path.join(case, "rerun"))
+    rerun = traced_fixtures.data_files(os.path.join(case, "rerun"))
     differ = [p for p in got if rerun.get(p) != after[p]]
     if status != 0 or differ:
         print(f"FAIL {fixture}: the scenario of the anonymised trace exited {status}, files differ: {differ}\n{errors}")

@@ -24,17 +24,6 @@ def hostsim(scenario, run_dir, plugin):
                                    traced_fixtures.winpath(run_dir), "--plugin", traced_fixtures.winpath(plugin))
 
 
-def files(run_dir):
-    found = {}
-    data = os.path.join(run_dir, "data")
-    for top, _, names in os.walk(data):
-        for name in names:
-            path = os.path.join(top, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, data)] = f.read().replace(os.path.basename(run_dir).encode(), b"RUN")
-    return found
-
-
 failed = 0
 for fixture, case, scenario, trace in traced_fixtures.traced_fixtures(root, build, FIXTURES, out):
     made = subprocess.run([os.path.join(root, "tools", "trace-to-scenario"), trace],
@@ -47,7 +36,8 @@ for fixture, case, scenario, trace in traced_fixtures.traced_fixtures(root, buil
         f.write(made.stdout)
     status, errors = hostsim(os.path.join(case, "from-trace.json"), os.path.join(case, "rerun"),
                              os.path.join(build, "bin", "ExportWZDorv.dll"))
-    expected, got = files(os.path.join(case, "traced")), files(os.path.join(case, "rerun"))
+    expected = traced_fixtures.data_files(os.path.join(case, "traced"), b"RUN")
+    got = traced_fixtures.data_files(os.path.join(case, "rerun"), b"RUN")
     if status != 0 or expected != got:
         print(f"FAIL {fixture}: the scenario from the trace exited {status}\n{errors}")
         for path in sorted(set(expected) | set(got)):

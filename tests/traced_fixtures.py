@@ -23,6 +23,22 @@ def hostsim(build, *args):
     return result.returncode, result.stderr.decode(errors="replace")
 
 
+def data_files(run_dir, run_name_as=None):
+    """The files of RUN_DIR/data by their paths under it; with RUN_NAME_AS, the run folder's name
+    inside them (the paths the messages name) replaced by it, so that two runs compare."""
+    found = {}
+    data = os.path.join(run_dir, "data")
+    for top, _, names in os.walk(data):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                content = f.read()
+            if run_name_as is not None:
+                content = content.replace(os.path.basename(run_dir).encode(), run_name_as)
+            found[os.path.relpath(path, data)] = content
+    return found
+
+
 def traced_run(root, build, fixture, case):
     """The fixture's scenario (as a run takes it) run by a copy of the trace DLL in CASE/plugin,
     its outputs in CASE/traced: the scenario, the exit status, stderr and the traces left."""
