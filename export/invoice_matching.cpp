@@ -13,6 +13,7 @@
 #include "order_number.h"
 #include "reported_document.h"
 #include "summary_index.h"
+#include "wz_collection.h"
 
 namespace exporting {
 
@@ -85,11 +86,25 @@ int addMatch(CExportWZDorv& report, int32_t rowIndex, int32_t linkIndex, Summary
     return 0;
 }
 
-}  // namespace
+// The invoice's WZ-link line as a kept link: its document's keys, its order number and the
+// invoice's number.
+void fillLink(KeptLink& link, const CExportWZDorv& report) {
+    link = KeptLink{};
+    link.reported = host::ofak::wzNumber(report.ofakRec) == reportedWzNumber;
+    link.wzKey = host::ofak::wzKey(report.ofakRec);
+    link.wzKey2 = host::ofak::wzKey2(report.ofakRec);
+    // This link line's own order number, empty when its note has none.
+    orderNumberFromNote(host::ofak::note(report.ofakRec), link.orderNo);
+    // The invoice number's field holds 16 characters: the document number follows it, and is
+    // never read as part of it.
+    host::copyText(link.invoiceNo, host::tspr::invoiceNumber(report.tsprRec),
+                   static_cast<int32_t>(host::tspr::field::invoiceNumber.width - 1));
+}
 
-int collectLinks(CExportWZDorv& report) {
-    report.releaseLists();
-    // A link without room ends the walk: a run that lost a link must not report its files.
+// The walk of the period's invoices of the counterparty into links: every WZ-link line, or
+// with `only` those naming one of its documents, the others' reported ones counted. False
+// when a link found no room: a run that lost a link must not report its files.
+bool keepLinks(CExportWZDorv& report, const MatchableDocuments* only) {
     bool noRoom = false;
     host::Browse invoices, lines;
     if (invoices.start(report.tsprTable, allDocumentsBrowse, 0)) {
@@ -100,21 +115,15 @@ int collectLinks(CExportWZDorv& report) {
             if (lines.start(report.ofakTable, invoiceLinesBrowse, host::tspr::key(report.tsprRec))) {
                 while (lines.next()) {
                     if (host::ofak::kind(report.ofakRec) != host::ofak::wzLinkKind) continue;
+                    if (only && !only->contains(host::ofak::wzKey(report.ofakRec), host::ofak::wzKey2(report.ofakRec))) {
+                        if (host::ofak::wzNumber(report.ofakRec) == reportedWzNumber) ++report.unkeptReportedLinks;
+                        continue;
+                    }
                     if (!report.links.makeRoom()) {
                         noRoom = true;
                         break;
                     }
-                    KeptLink& link = report.links.next();
-                    link = KeptLink{};
-                    link.reported = host::ofak::wzNumber(report.ofakRec) == reportedWzNumber;
-                    link.wzKey = host::ofak::wzKey(report.ofakRec);
-                    link.wzKey2 = host::ofak::wzKey2(report.ofakRec);
-                    // This link line's own order number, empty when its note has none.
-                    orderNumberFromNote(host::ofak::note(report.ofakRec), link.orderNo);
-                    // The invoice number's field holds 16 characters: the document number
-                    // follows it, and is never read as part of it.
-                    host::copyText(link.invoiceNo, host::tspr::invoiceNumber(report.tsprRec),
-                                   static_cast<int32_t>(host::tspr::field::invoiceNumber.width - 1));
+                    fillLink(report.links.next(), report);
                     report.links.added();
                 }
             }
@@ -122,8 +131,24 @@ int collectLinks(CExportWZDorv& report) {
         }
     }
     invoices.end();
-    if (!noRoom && indexLinkedDocuments(report.links, report.documents)) return 0;
+    return !noRoom;
+}
+
+}  // namespace
+
+int collectLinks(CExportWZDorv& report) {
     report.releaseLists();
+    report.unkeptReportedLinks = 0;
+    if (keepLinks(report, nullptr) && indexLinkedDocuments(report.links, report.documents)) return 0;
+    report.releaseLists();
+    // Without room for every link, the links that can match are still few when the
+    // counterparty has few documents with a line to export: the walk keeps those only, and
+    // counts the reported ones of the rest for their messages.
+    MatchableDocuments matchable;
+    if (!findMatchableDocuments(report, matchable)) return 1;
+    if (keepLinks(report, &matchable) && indexLinkedDocuments(report.links, report.documents)) return 0;
+    report.releaseLists();
+    report.unkeptReportedLinks = 0;
     return 1;
 }
 
@@ -135,6 +160,8 @@ int matchInvoices(CExportWZDorv& report) {
         matches += report.documents[report.links[i].document].rowCount;
     // Nothing to match: there is no list, and no zero-size block is asked for.
     bool noRoom = matches > 0 && !report.matched.resize(matches);
+    // Links that could match nothing and were not kept still say they name the reported WZ.
+    for (int32_t i = 0; !noRoom && i < report.unkeptReportedLinks; ++i) report.logMessage(reportedWzMessage);
     for (int32_t i = 0; !noRoom && i < report.links.count(); ++i) {
         const KeptLink& link = report.links[i];
         if (link.reported) report.logMessage(reportedWzMessage);

@@ -238,4 +238,34 @@ int collectWzRows(CExportWZDorv& report) {
     return 1;
 }
 
+bool MatchableDocuments::contains(int32_t wzKey, int32_t wzKey2) const {
+    for (int32_t i = 0; i < count_; ++i)
+        if (keys_[i].wzKey == wzKey && keys_[i].wzKey2 == wzKey2) return true;
+    return false;
+}
+
+bool MatchableDocuments::add(int32_t wzKey, int32_t wzKey2) {
+    if (count_ == room) return false;
+    keys_[count_++] = Keys{wzKey, wzKey2};
+    return true;
+}
+
+bool findMatchableDocuments(CExportWZDorv& report, MatchableDocuments& found) {
+    bool full = false;
+    host::Browse wzDocuments, lines;
+    if (wzDocuments.start(report.tsprTable, wzDocumentsBrowse, 0)) {
+        while (!full && wzDocuments.next()) {
+            if (host::tspr::counterparty(report.tsprRec) != report.options.runCounterparty) continue;
+            bool exported = false;
+            if (lines.start(report.tsprDokTable, documentLinesBrowse, host::tspr::key(report.tsprRec))) {
+                while (!exported && lines.next()) exported = isExported(report.tsprDokRec, report.options.sourceWarehouse);
+            }
+            lines.end();
+            if (exported) full = !found.add(host::tspr::key(report.tsprRec), host::tspr::key2(report.tsprRec));
+        }
+    }
+    wzDocuments.end();
+    return !full;
+}
+
 }  // namespace exporting

@@ -90,6 +90,9 @@ public:
     host::HostList<ExportRow> rows;
     host::HostList<MatchedLine> matched;
     host::HostList<SummaryLine> summary;
+    // Link lines naming the reported WZ that the walk did not keep, since no document they
+    // name has a line to export (only when the host had no room for every link).
+    int32_t unkeptReportedLinks = 0;
     ExportPolicy policy;
     ReportOptions options;
     // The period as setPeriodFromDate last set it, to go back to.

@@ -9,6 +9,7 @@
 
 #include "export_fixture.h"
 #include "host/host_list.h"
+#include "export/wz_collection.h"
 #include "support/context.h"
 
 namespace unit {
@@ -59,20 +60,88 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingToMatch{"AsManyLinksAsTheObjectHolds", 0, 4, report::CExportWZDorv::linksKeptInline - 4}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Links beyond the object's room go to the host, and so do their documents; either refused
-// ends the invoice scan with nothing held.
+// More links than the object holds, with a host that refuses every block: when none of them
+// names a document of the counterparty with a line to export, none is kept, and the run ends
+// with "Brak danych?" for both files as it does with memory to spare.
+class UnmatchableLinksRefused : public WorkLists, public ::testing::WithParamInterface<NothingToMatch> {};
+
+TEST_P(UnmatchableLinksRefused, FindNoDataWithNothingHeld) {
+    const NothingToMatch& c = GetParam();
+    run(withFaults(linkedWorld(c.rows, c.links, c.missingLinks), {{"resizeLimitBytes", 0}}).dump());
+    EXPECT_EQ(linkResult, 0);
+    EXPECT_EQ(report->links.count(), 0);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
+    EXPECT_FALSE(exportFile("M\\1605.csv"));
+    EXPECT_EQ(live("memoryBlocks"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UnmatchableLinksRefused,
+    ::testing::Values(NothingToMatch{"ToMissingDocuments", 3, 0, report::CExportWZDorv::linksKeptInline + 1},
+                      NothingToMatch{"ToADocumentWithoutLines", 0, report::CExportWZDorv::linksKeptInline + 1, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The links' first block refused: the run keeps the one link that can match, and its files and
+// messages are those of a run with memory to spare, the reported WZ's messages of the links it
+// did not keep included.
+TEST_F(WorkLists, RefusedLinksKeepThoseThatCanMatch) {
+    Json world = Json::parse(linkedWorld(2, 1, report::CExportWZDorv::linksKeptInline + 1));
+    for (int link : {2, 5}) world["documents"][1]["links"][link]["wzNumber"] = "WZ/1277/16";
+    run(world.dump());
+    const auto unlimitedMessages = messageTexts();
+    const auto unlimitedDetail = exportFile("M\\1605.csv");
+    ASSERT_TRUE(unlimitedDetail);
+    EXPECT_EQ(std::count(unlimitedMessages.begin(), unlimitedMessages.end(), "WZ/1277/16?"), 2);
+
+    run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
+    EXPECT_EQ(linkResult, 0);
+    EXPECT_TRUE(report->links.heldInline());
+    EXPECT_EQ(report->links.count(), 1);
+    EXPECT_EQ(messageTexts(), unlimitedMessages);
+    EXPECT_EQ(exportFile("M\\1605.csv"), unlimitedDetail);
+}
+
+// More documents with a line to export than the walk can tell apart without memory: a refused
+// link block ends the invoice scan.
+TEST_F(WorkLists, RefusedLinksWithManyMatchableDocumentsEndTheScan) {
+    Json world = Json::parse(linkedWorld(1, exporting::MatchableDocuments::room + 1));
+    Json& documents = world["documents"];
+    const Json wz = documents[0];
+    for (int i = 1; i <= exporting::MatchableDocuments::room; ++i) {
+        Json other = wz;
+        other["key"] = 100 + i;
+        documents.push_back(other);
+    }
+    run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
+    EXPECT_EQ(linkResult, 1);
+    EXPECT_EQ(report->links.count(), 0);
+    EXPECT_EQ(live("memoryBlocks"), 0);
+}
+
+// Links beyond the object's room go to the host, and so do their documents. One refused block
+// is asked for again by a walk that keeps the links that can match (here all of them); refused
+// twice, the invoice scan ends with nothing held.
 TEST_F(WorkLists, LinksBeyondTheObjectsRoomAskTheHost) {
     const int links = report::CExportWZDorv::linksKeptInline + 1;
     run(linkedWorld(2, links));
     EXPECT_FALSE(report->links.heldInline());
     EXPECT_EQ(report->links.count(), links);
     EXPECT_EQ(report->matched.count(), 2 * links);
-    for (int refused : {1, 2}) {
-        CONTEXT("refused call " + std::to_string(refused));
-        run(withFaults(linkedWorld(2, links), {{"resizeFailAt", {refused}}}).dump());
-        EXPECT_EQ(linkResult, 1);
-        EXPECT_EQ(report->links.count(), 0);
-        EXPECT_EQ(live("memoryBlocks"), 0);
+    struct Refusal {
+        const char* what;
+        std::vector<int> calls;
+        int linkResult;
+    };
+    for (const Refusal& r : {Refusal{"links once", {1}, 0}, Refusal{"documents once", {2}, 0},
+                             Refusal{"links twice", {1, 2}, 1}, Refusal{"documents twice", {2, 4}, 1}}) {
+        CONTEXT(r.what);
+        run(withFaults(linkedWorld(2, links), {{"resizeFailAt", r.calls}}).dump());
+        EXPECT_EQ(linkResult, r.linkResult);
+        EXPECT_EQ(report->links.count(), r.linkResult == 0 ? links : 0);
+        EXPECT_EQ(report->matched.count(), r.linkResult == 0 ? 2 * links : 0);
+        if (r.linkResult != 0) {
+            EXPECT_EQ(live("memoryBlocks"), 0);
+        }
     }
 }
 
