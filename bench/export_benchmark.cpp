@@ -6,9 +6,10 @@
 // with N lines and twice as many; a payer's history of 12 and 24 months (200 documents of 10
 // lines a month, as many again of another counterparty, 20 invoices a month linking the month's
 // documents; the last month exported); 20,000 lines in documents of five; 800,000 lines for the
-// memory alone, and 200,000, 205,000 and 820,000 beside it; N lines with every host block
-// above 35 MB refused. Per exported line it prints the table reads (52278, 52279, 52352, 52412, 50904),
-// all host calls and the host memory held at most (state.json's memoryPeak); the share of the
+// memory alone, and 2,000, 20,000, 200,000, 205,000 and 820,000 beside it; N lines with every
+// host block above 35 MB refused. Per exported line it prints the table reads (52278, 52279,
+// 52352, 52412, 50904), all host calls and the host memory held at most (state.json's
+// memoryPeak), against the rows and against one copy of every work list's entries; the share of the
 // run's time the simulated host takes; on the benchmark's world the look-ups per line and the
 // nested matching of the report object's own policy switch; and whether every variant wrote
 // the same files.
@@ -229,8 +230,14 @@ struct Measured {
     double whole = 0;
     int32_t lines = 0;   // exported WZ lines: the detail file's rows
     long long reads = 0, lookups = 0, hostCalls = 0;
+    long long entryBytes = 0;  // one copy of the entries of every work list after the matching
     std::string files;
 };
+
+template <class List>
+long long entryBytes(const List& list) {
+    return static_cast<long long>(list.count()) * static_cast<long long>(sizeof(*list.begin()));
+}
 
 Measured runExport(const std::string& outDir, report::ExportPolicy policy) {
     Measured m;
@@ -249,6 +256,8 @@ Measured runExport(const std::string& outDir, report::ExportPolicy policy) {
             std::memcpy(r.options.periodTo, "16.05.31", 9);
             m.wrote = exporting::exportPeriod(r) == 0;
             m.lines = r.matched.count();
+            m.entryBytes = entryBytes(r.links) + entryBytes(r.documents) + entryBytes(r.rows) + entryBytes(r.matched) +
+                           entryBytes(r.summary);
         }
     }
     m.whole = secondsSince(start);
@@ -291,9 +300,10 @@ long long closeHost(HMODULE lodmar, const std::string& outDir) {
 std::size_t hashOf(const std::string& s) { return std::hash<std::string>{}(s); }
 
 void print(const char* variant, const Measured& m) {
-    std::printf("result variant=%s wrote=%d whole=%.4f lines=%d reads=%lld lookups=%lld calls=%lld bytes=%zu hash=%zu\n",
-                variant, m.wrote ? 1 : 0, m.whole, m.lines, m.reads, m.lookups, m.hostCalls, m.files.size(),
-                hashOf(m.files));
+    std::printf("result variant=%s wrote=%d whole=%.4f lines=%d reads=%lld lookups=%lld calls=%lld entryBytes=%lld "
+                "bytes=%zu hash=%zu\n",
+                variant, m.wrote ? 1 : 0, m.whole, m.lines, m.reads, m.lookups, m.hostCalls, m.entryBytes,
+                m.files.size(), hashOf(m.files));
 }
 
 // The faster of `times` runs; the counts and files are the same in every run.
@@ -476,9 +486,11 @@ int main(int argc, char** argv) {
     const WorldResult h12 = runInProcess("history", 12), h24 = runInProcess("history", 24);
     const WorldResult fives = runInProcess("fives", 20000), big = runInProcess("big", 800000);
     const WorldResult limited = runInProcess("limited", lines);
-    // The host memory a line just below and just past a list's former doubling points.
+    // The host memory a line at small counts, and just below and just past a list's former
+    // doubling points.
     std::vector<std::pair<int, WorldResult>> memory;
-    for (int n : {200000, 205000, 800000, 820000}) memory.emplace_back(n, n == 800000 ? big : runInProcess("memory", n));
+    for (int n : {2000, 20000, 200000, 205000, 800000, 820000})
+        memory.emplace_back(n, n == 800000 ? big : runInProcess("memory", n));
     bool same = true;
 
     std::printf("\nthe benchmark's world            look-ups once     per line   (the report object's policy)\n");
@@ -535,8 +547,9 @@ int main(int argc, char** argv) {
         if (!usable(w, "shipped", name.c_str())) continue;
         const double peak = std::stod(w.facts.at("memoryPeak"));
         const double perLine = peak / std::max(1.0, w.number("shipped", "lines"));
-        std::printf("%-14s %9.1f bytes (%.1f MB in all, %.3fx the rows)\n", name.c_str(), perLine, peak / 1e6,
-                    perLine / static_cast<double>(sizeof(report::ExportRow)));
+        std::printf("%-14s %9.1f bytes (%.1f MB in all, %.3fx the rows, %.3fx one copy of every list's entries)\n",
+                    name.c_str(), perLine, peak / 1e6, perLine / static_cast<double>(sizeof(report::ExportRow)),
+                    peak / std::max(1.0, w.number("shipped", "entryBytes")));
     }
 
     std::printf("\nthe benchmark's world with every host block above %lld MB refused\n", limitedBlockBytes / 1000000);
