@@ -23,8 +23,9 @@ int32_t SummaryIndex::find(std::string_view articleIndex, int16_t unindexedArtic
     if (std::isnan(unitPrice)) return -1;  // a NaN price equals no line's
     auto lines = byArticle_.find(articleKey(articleIndex, unindexedArticle));
     if (lines == byArticle_.end()) return -1;
-    // Candidates in a range wider than the tolerance; the exact test decides.
-    const double margin = 0.00002;
+    // Candidates in a range wider than the tolerance, so that no rounding of the bounds loses
+    // one; the exact test decides.
+    const double margin = 2 * priceTolerance;
     int32_t first = -1;
     for (auto it = lines->second.lower_bound(unitPrice - margin);
          it != lines->second.end() && !(it->first > unitPrice + margin); ++it)

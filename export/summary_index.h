@@ -1,6 +1,6 @@
 #pragma once
 // Finds the summary line that takes a row: the first line of the same article whose unit
-// price lies within 0.00001 of the row's, without scanning every line. The article is the
+// price lies within the price tolerance of the row's, without scanning every line. The article is the
 // index text, and for a row without a stock record also its article number.
 #include <cstdint>
 #include <map>
@@ -22,10 +22,14 @@ private:
     std::unordered_map<std::string, std::multimap<double, int32_t>> byArticle_;
 };
 
-// Whether a row's price falls to a line's: the difference lies strictly within 0.00001.
+// Unit prices (ten-thousandths of the currency unit) that differ by less than this are one
+// price in the summary.
+inline constexpr double priceTolerance = 0.00001;
+
+// Whether a row's price falls to a line's: the difference lies strictly within the tolerance.
 inline bool samePrice(double rowPrice, double linePrice) {
     const double d = rowPrice - linePrice;
-    return d > -0.00001 && d < 0.00001;
+    return d > -priceTolerance && d < priceTolerance;
 }
 
 }  // namespace exporting

@@ -64,6 +64,21 @@ bool searchAlong(host::TableDescriptor* k4, int32_t index, const char* symbol, i
     return browse.lastAnswer() != 0;
 }
 
+// The id of the counterparty with this symbol (browse 6, then 198 over k4), 0 when none.
+int32_t counterpartyWithSymbol(const char* symbol) {
+    host::TableDescriptor* k4 = host::openPrepared(host::k4::info);
+    if (!k4) {
+        host::messageBox("Błąd"_mz, "Błąd operacji dyskowej w symbolu!"_mz, 1);
+        return 0;
+    }
+    int32_t id = 0;
+    if (!searchAlong(k4, browseById, symbol, id)) return 0;
+    if (id != 0) return id;
+    // The second pass's own success is not looked at: the id it found, or 0, is the answer.
+    searchAlong(k4, browseBySymbol, symbol, id);
+    return id;
+}
+
 // The start event: which settings pairs have the dialog's counterparty. False when table 44
 // cannot be opened: the event is then answered 0 and not handed on.
 bool startMarking(report::CExportWZDorv& report) {
@@ -81,7 +96,7 @@ bool startMarking(report::CExportWZDorv& report) {
     char symbol[512] = {};
     if (const char* text = static_cast<const char*>(host::controlData(symbolControl)))
         host::copyText(symbol, text, 511);
-    const int32_t id = FindCounterpartyBySymbol(symbol);
+    const int32_t id = counterpartyWithSymbol(symbol);
     if (id != 0) {
         for (const int pair : report::settingsPairs) {  // by value: the options are a packed record
             if (report.options.pairCounterparty[pair] != id) continue;
@@ -128,20 +143,6 @@ int16_t handle(int32_t code, int32_t kind) {
 }  // namespace
 
 void resetWzMarks() { wzMarks = {}; }
-
-int32_t FindCounterpartyBySymbol(const char* symbol) {
-    host::TableDescriptor* k4 = host::openPrepared(host::k4::info);
-    if (!k4) {
-        host::messageBox("Błąd"_mz, "Błąd operacji dyskowej w symbolu!"_mz, 1);
-        return 0;
-    }
-    int32_t id = 0;
-    if (!searchAlong(k4, browseById, symbol, id)) return 0;
-    if (id != 0) return id;
-    // The second pass's own success is not looked at: the id it found, or 0, is the answer.
-    searchAlong(k4, browseBySymbol, symbol, id);
-    return id;
-}
 
 PLUGIN_ENTRY_CALL int16_t WzMarkingHook(int32_t code, int32_t kind) {
     return host::guardedEntry(host::EntryPoint::eventHook, reinterpret_cast<const void*>(&WzMarkingHook), int16_t{0},

@@ -9,9 +9,6 @@ namespace hooks {
 
 PLUGIN_ENTRY_CALL int16_t WzMarkingHook(int32_t code, int32_t kind);
 
-// The id of the counterparty with this symbol (browse 6, then 198 over k4), 0 when none.
-int32_t FindCounterpartyBySymbol(const char* symbol);
-
 // The marks back to those of a fresh load: none, no counterparty's pairs.
 void resetWzMarks();
 

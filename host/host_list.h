@@ -52,7 +52,6 @@ public:
     HostList& operator=(const HostList&) = delete;
 
     int32_t count() const { return count_; }
-    int32_t capacity() const { return chunks_ == 0 ? 0 : (chunks_ - 1) * chunkEntries + lastCapacity_; }
     bool empty() const { return count_ == 0; }
     // False until the list first gets room, and again after release().
     bool hasRoom() const { return chunks_ > 0; }
@@ -164,6 +163,8 @@ public:
 
 private:
     static constexpr int shift = chunkShiftOf(chunkEntries);
+
+    int32_t capacity() const { return chunks_ == 0 ? 0 : (chunks_ - 1) * chunkEntries + lastCapacity_; }
 
     // The last chunk grown to `entries`; a chunk held inline moves into a block of the host.
     bool growLastChunk(int32_t entries) {

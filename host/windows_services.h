@@ -1,9 +1,10 @@
 #pragma once
-// The plug-in's only calls to Windows: module lookup, its own file name, debugger output,
-// directory creation, and what the export files need to prove and put in place a write
-// (a name of their own, a file's size, a move over the old file, removal, the clean-up of the
-// names of stopped runs, the lock of an export folder). Everything else
-// goes through the host.
+// The plug-in's Windows services: module lookup, its own file name, debugger output, directory
+// creation, what the export files need to prove and put in place a write (a name of their own,
+// a file's size, a move over the old file, removal, the clean-up of the names of stopped runs,
+// the lock of an export folder), and the structured exception frame of the entry guard. Only
+// the module's entry (plugin/dll_main.cpp) and the trace build's writer (host/trace.cpp) call
+// Windows besides; everything else goes through the host.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

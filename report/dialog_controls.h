@@ -25,8 +25,9 @@ T* controlData(int16_t id) {
 // Asks the host to redraw the running dialog (52034).
 inline void refreshDialog() { host::dialogCommand(0, 0x8000, 1); }
 
-// A shown field of 16 characters: the text as it is, cut at 16 characters.
-inline void showExactText(int16_t id, std::string_view text) {
+// Fills a text field of 16 characters of the running dialog: the text as it is, cut at 16
+// characters.
+inline void fillField(int16_t id, std::string_view text) {
     char* field = controlData<char>(id);
     if (!field) return;
     host::FixedText<16> shown;
@@ -34,7 +35,7 @@ inline void showExactText(int16_t id, std::string_view text) {
     std::memcpy(field, shown.c_str(), shown.length() + 1);
 }
 
-// A shown field of 16 characters: the text, or "--------" when it is empty.
-inline void showText(int16_t id, std::string_view text) { showExactText(id, text.empty() ? unsetText : text); }
+// Fills a text field of 16 characters: the text, or "--------" when it is empty.
+inline void fillFieldOrUnset(int16_t id, std::string_view text) { fillField(id, text.empty() ? unsetText : text); }
 
 }  // namespace report

@@ -241,6 +241,5 @@ constexpr std::array<unsigned char, blockLength> block = encode();
 }  // namespace
 
 const unsigned char* dialogResources() { return block.data(); }
-std::size_t dialogResourcesSize() { return block.size(); }
 
 }  // namespace report

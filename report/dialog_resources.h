@@ -33,6 +33,5 @@ inline constexpr PairIds pairCounterpartyButton = {15616, 16128, 16640};  // F3,
 
 // The block, as the host's dialog services receive it.
 const unsigned char* dialogResources();
-std::size_t dialogResourcesSize();
 
 }  // namespace report

@@ -1,6 +1,7 @@
 // The report dialog step of a run: options loaded, the period set to the current month, then
 // (unless silent) dialog 20064 until it is cancelled or accepted with a warehouse that a
 // settings pair assigns to a counterparty; a silent run goes on only with the stored one.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,9 +51,77 @@ void refreshWarehouse(CExportWZDorv& report, int32_t mode) {
     const int16_t number = host::adjustWarehouse(readNumber(field), mode);
     writeNumber(field, number);
     host::loadWarehouse(number);
-    showText(dialog_id::warehouseName, host::w3::name(report.w3Rec));
+    fillFieldOrUnset(dialog_id::warehouseName, host::w3::name(report.w3Rec));
     refreshDialog();
 }
+
+// F4: the warehouse list, starting at its last answer; the chosen warehouse into the field.
+int32_t pickWarehouseFromList(CExportWZDorv& report) {
+    int32_t& lastPicked = reportDialogState.lastPickedWarehouse;
+    lastPicked = host::warehouseList(lastPicked, warehouseListNumber, 0);
+    if (lastPicked >= 0)
+        if (void* field = controlData<void>(dialog_id::warehouseNumber))
+            writeNumber(field, static_cast<int16_t>(lastPicked));
+    refreshWarehouse(report, adjustAfterList);
+    return answerListShown;
+}
+
+// The dialog opens: the warehouse of the options, named.
+int32_t showWarehouse(CExportWZDorv& report) {
+    refreshWarehouse(report, adjustAfterList);
+    return 0;
+}
+
+// A warehouse number typed or chosen in its field.
+int32_t takeTypedWarehouse(CExportWZDorv& report) {
+    refreshWarehouse(report, adjustOnField);
+    return 0;
+}
+
+// F11: the settings dialog; its pairs saved when it is accepted.
+int32_t editSettings(CExportWZDorv& report) {
+    if (runOwnedDialog(report, settingsDialogNumber, nullptr, host::Slot::settingsDispatch) != dialog_id::ok)
+        return answerSettingsLeft;
+    report.saveOptions();
+    return answerSettingsSaved;
+}
+
+// A date chosen in a period field: the month of the first field's date, both fields showing it.
+int32_t takeTypedPeriod(CExportWZDorv& report) {
+    ReportOptions& options = report.options;
+    if (char* from = controlData<char>(dialog_id::periodFrom)) {
+        host::FixedText<8> typed;  // the field's data: 8 characters and a zero byte
+        typed.assign(from);
+        // No date: the field shows the period it had again.
+        if (report.setPeriodFromDate(typed.c_str()) != 0) std::memmove(from, options.periodFrom, sizeof options.periodFrom);
+    }
+    // The fields' data may be the options record itself (the dialog runs on it): memmove.
+    if (char* to = controlData<char>(dialog_id::periodTo)) std::memmove(to, options.periodTo, sizeof options.periodTo);
+    // Two refreshes in a row on purpose, one for each of the two period fields written;
+    // the host expects both, so do not fold them into one.
+    refreshDialog();
+    refreshDialog();
+    return 0;
+}
+
+// The report dialog's events, each to its handler; the first row of the control and the event
+// takes it, and an event no row takes is answered 0.
+struct ReportDialogHandler {
+    int16_t id;  // anyControl: whichever control the event names
+    int16_t event;
+    int32_t (*handle)(CExportWZDorv&);
+};
+constexpr int16_t anyControl = INT16_MIN;
+
+constexpr ReportDialogHandler reportDialogHandlers[] = {
+    {dialog_id::listButton, eventChosen, pickWarehouseFromList},
+    {anyControl, eventOpen, showWarehouse},
+    {dialog_id::warehouseNumber, eventField, takeTypedWarehouse},
+    {dialog_id::warehouseNumber, eventChosen, takeTypedWarehouse},
+    {dialog_id::settingsButton, eventChosen, editSettings},
+    {dialog_id::periodFrom, eventChosen, takeTypedPeriod},
+    {dialog_id::periodTo, eventChosen, takeTypedPeriod},
+};
 
 }  // namespace
 
@@ -95,44 +164,8 @@ int CExportWZDorv::setPeriodFromDate(const char* text) {
 }
 
 int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
-    if (id == dialog_id::listButton && event == eventChosen) {
-        int32_t& lastPicked = reportDialogState.lastPickedWarehouse;
-        lastPicked = host::warehouseList(lastPicked, warehouseListNumber, 0);
-        if (lastPicked >= 0)
-            if (void* field = controlData<void>(dialog_id::warehouseNumber))
-                writeNumber(field, static_cast<int16_t>(lastPicked));
-        refreshWarehouse(*this, adjustAfterList);
-        return answerListShown;
-    }
-    if (event == eventOpen) {
-        refreshWarehouse(*this, adjustAfterList);
-        return 0;
-    }
-    if (id == dialog_id::warehouseNumber && (event == eventField || event == eventChosen)) {
-        refreshWarehouse(*this, adjustOnField);
-        return 0;
-    }
-    if (id == dialog_id::settingsButton && event == eventChosen) {
-        if (runOwnedDialog(*this, settingsDialogNumber, nullptr, host::Slot::settingsDispatch) != dialog_id::ok)
-            return answerSettingsLeft;
-        saveOptions();
-        return answerSettingsSaved;
-    }
-    if ((id == dialog_id::periodFrom || id == dialog_id::periodTo) && event == eventChosen) {
-        if (char* from = controlData<char>(dialog_id::periodFrom)) {
-            host::FixedText<8> typed;  // the field's data: 8 characters and a zero byte
-            typed.assign(from);
-            // No date: the field shows the period it had again.
-            if (setPeriodFromDate(typed.c_str()) != 0) std::memmove(from, options.periodFrom, sizeof options.periodFrom);
-        }
-        // The fields' data may be the options record itself (the dialog runs on it): memmove.
-        if (char* to = controlData<char>(dialog_id::periodTo)) std::memmove(to, options.periodTo, sizeof options.periodTo);
-        // Two refreshes in a row on purpose, one for each of the two period fields written;
-        // the host expects both, so do not fold them into one.
-        refreshDialog();
-        refreshDialog();
-        return 0;
-    }
+    for (const ReportDialogHandler& h : reportDialogHandlers)
+        if ((h.id == anyControl || h.id == id) && h.event == event) return h.handle(*this);
     return 0;
 }
 

@@ -33,9 +33,6 @@ static_assert(offsetof(ReportOptions, pairWarehouse) == 41);
 static_assert(offsetof(ReportOptions, pairCounterparty) == 47);
 static_assert(sizeof(ReportOptions) == 59);
 
-inline constexpr std::size_t reportDialogDataSize = offsetof(ReportOptions, runCounterparty);
-static_assert(reportDialogDataSize == 37);
-
 inline constexpr char optionsFileName[] = "ExportWZDorv.dat";
 
 }  // namespace report

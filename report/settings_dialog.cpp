@@ -21,7 +21,7 @@ void refreshWarehouses(CExportWZDorv& report) {
         const int16_t number = host::adjustWarehouse(report.options.pairWarehouse[pair], adjustInSettings);
         report.options.pairWarehouse[pair] = number;
         host::loadWarehouse(number);
-        showText(dialog_id::pairWarehouseName[pair], host::w3::name(report.w3Rec));
+        fillFieldOrUnset(dialog_id::pairWarehouseName[pair], host::w3::name(report.w3Rec));
     }
     refreshDialog();
 }
@@ -31,7 +31,7 @@ void refreshCounterparties(CExportWZDorv& report) {
         const int32_t id = report.options.pairCounterparty[pair];
         const int16_t field = dialog_id::pairCounterpartySymbol[pair];
         if (id == 0) {
-            showExactText(field, unsetText);
+            fillField(field, unsetText);
             continue;
         }
         *host::counterpartyKey() = id;
@@ -40,13 +40,13 @@ void refreshCounterparties(CExportWZDorv& report) {
             message.format("Brak kontrahenta: %d\nw rejestrze kontrahentow!!!", id);
             report.logMessage(message.c_str());
             report.options.pairCounterparty[pair] = 0;
-            showExactText(field, unsetText);
+            fillField(field, unsetText);
             continue;
         }
         // Found: its symbol as it is, also an empty one.
         char symbol[20];
         host::copyText(symbol, host::k4::symbol(report.k4Rec), 16);
-        showExactText(field, symbol);
+        fillField(field, symbol);
     }
     refreshDialog();
 }

@@ -106,7 +106,6 @@ TEST(DialogResources, BlockHoldsThreeRecordsOfTheGivenLengths) {
     uint32_t lengthWord = 0;
     const auto dialogs = parseBlock(report::dialogResources(), lengthWord);
     EXPECT_EQ(lengthWord, 1220u);
-    EXPECT_EQ(report::dialogResourcesSize(), 1224u);
     ASSERT_EQ(dialogs.size(), 3u);
     const int numbers[] = {20064, 20033, 20063};
     const std::size_t lengths[] = {413, 172, 635};

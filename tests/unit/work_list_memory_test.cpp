@@ -146,20 +146,21 @@ TEST_F(WorkLists, LinksBeyondTheObjectsRoomAskTheHost) {
 }
 
 // Rows past one chunk lie in further chunks, each within a host that refuses any larger
-// block; the room beyond the rows stays within a thirty-second of them, and the host memory
-// held at most within a tenth of the rows themselves.
+// block; the host memory held at most is the rows, room beyond them within a thirty-second
+// of them (and one step), a match each and a few small blocks (the table of the chunks, the
+// links, the documents, the summary).
 TEST_F(WorkLists, RowsLieInChunksOfBoundedSize) {
     const int rows = 7000;  // three chunks and a part
     run(withFaults(linkedWorld(rows, 1), {{"resizeLimitBytes", host::chunkBytes}}).dump());
     ASSERT_EQ(collectResult, 0);
     EXPECT_EQ(report->rows.count(), rows);
     EXPECT_GT(rows, 3 * decltype(report->rows)::chunkEntries);
-    EXPECT_LE(report->rows.capacity() - rows, rows / 32 + host::smallestStep);
     EXPECT_NE(messageTexts().at(0).find("zapisano " + std::to_string(rows) + " pozycji."), std::string::npos);
     report.reset();
     testing_support::closeHostOnly();
     const auto state = testing_support::stateIn(testing_support::hostOnlyOutDir());
-    EXPECT_LE(state["memoryPeak"].get<double>(), 1.1 * rows * sizeof(report::ExportRow));
+    const double rowsWithRoom = (rows + rows / 32 + host::smallestStep) * double{sizeof(report::ExportRow)};
+    EXPECT_LE(state["memoryPeak"].get<double>(), rowsWithRoom + rows * double{sizeof(report::MatchedLine)} + 4096);
     EXPECT_EQ(state["memoryBlocksLive"], 0);
 }
 
@@ -187,9 +188,17 @@ TEST_F(WorkLists, EntriesAcrossChunksSortAndGoBack) {
     list->release();
     EXPECT_FALSE(list->hasRoom());
     EXPECT_EQ(live("memoryBlocks"), 0);
-    // Exactly the room asked for: full chunks and the rest.
+    // Exactly the room asked for, full chunks and the rest: 40 entries without asking the host
+    // again, and the 41st asks.
     ASSERT_TRUE(list->resize(40));
-    EXPECT_EQ(list->capacity(), 40);
+    const long long resized = hostCalls(21281);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(list->makeRoom());
+        list->added();
+    }
+    EXPECT_EQ(hostCalls(21281), resized);
+    ASSERT_TRUE(list->makeRoom());
+    EXPECT_EQ(hostCalls(21281), resized + 1);
     list->release();
     EXPECT_EQ(live("memoryBlocks"), 0);
 }
