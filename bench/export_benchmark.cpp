@@ -10,14 +10,17 @@
 // host block above 35 MB refused. Per exported line it prints the table reads (52278, 52279,
 // 52352, 52412, 50904), all host calls and the host memory held at most (state.json's
 // memoryPeak), against the rows and against one copy of every work list's entries; the share of the
-// run's time the simulated host takes; on the benchmark's world the look-ups per line and the
-// nested matching of the report object's own policy switch; and whether every variant wrote
-// the same files.
+// run's time the simulated host takes; on the benchmark's world what the shipped run saves,
+// measured by the benchmark's own code on the shipped run's lists: a look-up of each row's own
+// in place of the collection's one per key, and the matching by plain nested loops (whose
+// matches and summary must be the shipped ones); and whether every world wrote the same files.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -33,6 +36,9 @@
 
 #include "client/run_scenario.h"
 #include "export/export_run.h"
+#include "export/invoice_matching.h"
+#include "export/summary_index.h"
+#include "host/host.h"
 #include "host/binding.h"
 #include "host/module_state.h"
 #include "lodmar/control.h"
@@ -160,6 +166,12 @@ long long tableReads() {
     return callCount(52278) + callCount(52279) + callCount(52352) + callCount(52412) + callCount(50904);
 }
 
+// The calls of the collection's look-ups: the delivery place (52260, 52352) and the article's
+// stock record (52266, 52265, 52412).
+long long lookupCalls() {
+    return callCount(52260) + callCount(52352) + callCount(52266) + callCount(52265) + callCount(52412);
+}
+
 // Where the main thread is, sampled every millisecond: in the simulated host (LODMAR, or the C
 // runtime called from it) or elsewhere. A sample outside both modules goes to the module of the
 // first return address on its stack.
@@ -229,7 +241,7 @@ struct Measured {
     bool wrote = false;  // the run answered success and wrote both files
     double whole = 0;
     int32_t lines = 0;   // exported WZ lines: the detail file's rows
-    long long reads = 0, lookups = 0, hostCalls = 0;
+    long long reads = 0, lookups = 0, hostCalls = 0, lookupCalls = 0;
     long long entryBytes = 0;  // one copy of the entries of every work list after the matching
     std::string files;
 };
@@ -239,31 +251,124 @@ long long entryBytes(const List& list) {
     return static_cast<long long>(list.count()) * static_cast<long long>(sizeof(*list.begin()));
 }
 
-Measured runExport(const std::string& outDir, report::ExportPolicy policy) {
+// What the benchmark measures beside the shipped run, with its own code on the lists of one:
+// the look-ups a run without the collection's one per key would make (one of each row's own),
+// and the matching by plain nested loops against the shipped matching run again.
+struct Comparisons {
+    bool nestedWanted = false;  // the nested loops too
+    bool done = false;
+    long long rowLookups = 0, rowLookupCalls = 0;
+    double rowLookupSeconds = 0;
+    double indexedSeconds = 0, nestedSeconds = 0;
+    bool sameMatches = false;
+};
+
+// A look-up of each row's own, as the collection makes one for a place or an article it has
+// not met: every document of the benchmark's world is the payer's without a recipient, and
+// every article "IDX-<number>" has its stock record in warehouse 1.
+void lookUpEveryRow(const report::WorkLists& lists, Comparisons& c) {
+    const long long lookups = callCount(52352) + callCount(52412), calls = lookupCalls();
+    const auto start = Clock::now();
+    for (const report::ExportRow& row : lists.rows) {
+        *host::counterpartyKey() = 501;
+        host::findCounterparty(-1);
+        *host::stockArticleKey() = std::atoi(row.articleIndex + 4);
+        *host::stockWarehouseKey() = 1;
+        host::findStock(-1, 0);
+    }
+    c.rowLookupSeconds = secondsSince(start);
+    c.rowLookups = callCount(52352) + callCount(52412) - lookups;
+    c.rowLookupCalls = lookupCalls() - calls;
+}
+
+// The matching as plain loops: for each link every row compared by its keys, and each match's
+// summary line searched line by line.
+struct NestedMatching {
+    std::vector<report::MatchedLine> matched;
+    std::vector<report::SummaryLine> summary;
+};
+
+NestedMatching matchNested(const report::WorkLists& lists) {
+    NestedMatching n;
+    for (int32_t link = 0; link < lists.links.count(); ++link) {
+        for (int32_t i = 0; i < lists.rows.count(); ++i) {
+            const report::ExportRow& row = lists.rows[i];
+            if (row.wzKey != lists.links[link].wzKey || row.wzKey2 != lists.links[link].wzKey2) continue;
+            n.matched.push_back({i, link});
+            auto line = n.summary.begin();
+            while (line != n.summary.end() &&
+                   !(report::sameArticle(*line, row) && exporting::samePrice(row.unitPrice, line->unitPrice)))
+                ++line;
+            if (line == n.summary.end()) {
+                n.summary.push_back(report::summaryLineOf(row));
+            } else {
+                line->quantity += row.quantity;
+                line->netValue += row.netValue;
+            }
+        }
+    }
+    return n;
+}
+
+bool sameAsShipped(const NestedMatching& n, const report::WorkLists& lists) {
+    if (static_cast<int32_t>(n.matched.size()) != lists.matched.count() ||
+        static_cast<int32_t>(n.summary.size()) != lists.summary.count())
+        return false;
+    for (int32_t i = 0; i < lists.matched.count(); ++i)
+        if (n.matched[i].row != lists.matched[i].row || n.matched[i].link != lists.matched[i].link) return false;
+    for (int32_t i = 0; i < lists.summary.count(); ++i)
+        if (std::memcmp(&n.summary[i], &lists.summary[i], sizeof(report::SummaryLine)) != 0) return false;
+    return true;
+}
+
+// The shipped matching once more on the run's lists, timed alone, then the nested loops.
+void compareMatching(report::CExportWZDorv& r, Comparisons& c) {
+    r.lists.matched.release();
+    r.lists.summary.release();
+    auto start = Clock::now();
+    const bool matched = exporting::matchInvoices(r.lists, r.messages()) == exporting::ScanResult::done;
+    c.indexedSeconds = secondsSince(start);
+    if (!c.nestedWanted) return;
+    start = Clock::now();
+    const NestedMatching nested = matchNested(r.lists);
+    c.nestedSeconds = secondsSince(start);
+    c.sameMatches = matched && sameAsShipped(nested, r.lists);
+}
+
+// The shipped run on the benchmark's payer, warehouse and month; with `comparisons`, the
+// benchmark's own measurements on its lists after it.
+Measured runExport(const std::string& outDir, Comparisons* comparisons = nullptr) {
     Measured m;
-    const long long reads = tableReads(), lookups = callCount(52352) + callCount(52412), all = callCount(0);
+    const long long reads = tableReads(), lookups = callCount(52352) + callCount(52412), all = callCount(0),
+                    lookupCallsBefore = lookupCalls();
     const std::string detail = outDir + "\\data\\EXPORT\\MAGAZYN\\1605.csv", summary = outDir + "\\data\\EXPORT\\MAGAZYN\\r1605.csv";
     DeleteFileA(detail.c_str());
     DeleteFileA(summary.c_str());
     const auto start = Clock::now();
     {
         CExportWZDorv r(0);
-        r.policy = policy;
-        if (r.openTables() == 0) {
+        if (r.openTables() == report::TablesOpened::all) {
             r.options.runCounterparty = 501;
             r.options.sourceWarehouse = 1;
             std::memcpy(r.options.periodFrom, "16.05.01", 9);
             std::memcpy(r.options.periodTo, "16.05.31", 9);
-            m.wrote = exporting::exportPeriod(r) == 0;
-            m.lines = r.matched.count();
-            m.entryBytes = entryBytes(r.links) + entryBytes(r.documents) + entryBytes(r.rows) + entryBytes(r.matched) +
-                           entryBytes(r.summary);
+            m.wrote = exporting::exportPeriod(r) == exporting::PeriodExport::filesWritten;
+            const report::WorkLists& l = r.lists;
+            m.lines = l.matched.count();
+            m.entryBytes = entryBytes(l.links) + entryBytes(l.documents) + entryBytes(l.rows) + entryBytes(l.matched) +
+                           entryBytes(l.summary);
+            m.whole = secondsSince(start);
+            m.reads = tableReads() - reads;
+            m.lookups = callCount(52352) + callCount(52412) - lookups;
+            m.hostCalls = callCount(0) - all;
+            m.lookupCalls = lookupCalls() - lookupCallsBefore;
+            if (comparisons && m.wrote) {
+                lookUpEveryRow(l, *comparisons);
+                compareMatching(r, *comparisons);
+                comparisons->done = true;
+            }
         }
     }
-    m.whole = secondsSince(start);
-    m.reads = tableReads() - reads;
-    m.lookups = callCount(52352) + callCount(52412) - lookups;
-    m.hostCalls = callCount(0) - all;
     m.files = readAll(detail) + readAll(summary);
     m.wrote = m.wrote && !m.files.empty();
     return m;
@@ -300,18 +405,18 @@ long long closeHost(HMODULE lodmar, const std::string& outDir) {
 std::size_t hashOf(const std::string& s) { return std::hash<std::string>{}(s); }
 
 void print(const char* variant, const Measured& m) {
-    std::printf("result variant=%s wrote=%d whole=%.4f lines=%d reads=%lld lookups=%lld calls=%lld entryBytes=%lld "
-                "bytes=%zu hash=%zu\n",
-                variant, m.wrote ? 1 : 0, m.whole, m.lines, m.reads, m.lookups, m.hostCalls, m.entryBytes,
+    std::printf("result variant=%s wrote=%d whole=%.4f lines=%d reads=%lld lookups=%lld calls=%lld lookupCalls=%lld "
+                "entryBytes=%lld bytes=%zu hash=%zu\n",
+                variant, m.wrote ? 1 : 0, m.whole, m.lines, m.reads, m.lookups, m.hostCalls, m.lookupCalls, m.entryBytes,
                 m.files.size(), hashOf(m.files));
 }
 
 // The faster of `times` runs; the counts and files are the same in every run.
-Measured bestOf(int times, const std::string& outDir, report::ExportPolicy policy, HostShare* share = nullptr) {
+Measured bestOf(int times, const std::string& outDir, HostShare* share = nullptr) {
     Measured best;
     for (int i = 0; i < times; ++i) {
         if (share) share->start();
-        Measured m = runExport(outDir, policy);
+        Measured m = runExport(outDir);
         if (share) share->finish();
         if (i == 0 || m.whole < best.whole) best = std::move(m);
     }
@@ -335,17 +440,33 @@ int runWorld(const std::string& world, int size) {
                            : world == "limited" ? withBlockLimit(monthWorld(size, 10), limitedBlockBytes)
                                                 : monthWorld(size, 10);
     HMODULE host = openHost(std::move(scenario), outDir);
-    const report::ExportPolicy shipped{};
     if (world == "month") {
-        print("shipped", bestOf(5, outDir, shipped));
+        print("shipped", bestOf(5, outDir));
         // Sampled apart: stopping the thread to look at it slows the run it looks at.
         HostShare share(host);
-        bestOf(2, outDir, shipped, &share);
+        bestOf(2, outDir, &share);
         std::printf("result hostShare=%.3f\n", share.share());
-        print("perLine", bestOf(5, outDir, report::ExportPolicy{.lookUpEveryLine = true}));
-        if (size <= 200000) print("nested", bestOf(1, outDir, report::ExportPolicy{.nestedMatching = true}));
+        // The look-ups a row each, the best of five; the nested matching once, and only while
+        // its square stays affordable.
+        Comparisons best;
+        for (int i = 0; i < 5; ++i) {
+            Comparisons c;
+            c.nestedWanted = i == 0 && size <= 200000;
+            runExport(outDir, &c);
+            if (!c.done) break;
+            if (i == 0) {
+                best = c;
+                continue;
+            }
+            best.rowLookupSeconds = std::min(best.rowLookupSeconds, c.rowLookupSeconds);
+            best.indexedSeconds = std::min(best.indexedSeconds, c.indexedSeconds);
+        }
+        std::printf("result compared=%d rowLookups=%lld rowLookupCalls=%lld rowLookupSeconds=%.4f indexed=%.4f "
+                    "nested=%.4f nestedRun=%d sameMatches=%d\n",
+                    best.done ? 1 : 0, best.rowLookups, best.rowLookupCalls, best.rowLookupSeconds, best.indexedSeconds,
+                    best.nestedSeconds, best.nestedWanted ? 1 : 0, best.sameMatches ? 1 : 0);
     } else {
-        print("shipped", bestOf(world == "big" || world == "memory" ? 1 : 3, outDir, shipped));
+        print("shipped", bestOf(world == "big" || world == "memory" ? 1 : 3, outDir));
     }
     std::printf("result memoryPeak=%lld\n", closeHost(host, outDir));
     return 0;
@@ -445,10 +566,10 @@ int traceCost(int lines) {
     uint64_t bytes = 0;
     for (int i = 0; i < 3; ++i) {
         host::trace::setEnabled(false);
-        Measured a = runExport(outDir, report::ExportPolicy{});
+        Measured a = runExport(outDir);
         host::trace::setEnabled(true);
         const uint64_t before = host::trace::bytesWritten();
-        Measured b = runExport(outDir, report::ExportPolicy{});
+        Measured b = runExport(outDir);
         bytes = host::trace::bytesWritten() - before;
         if (i == 0 || a.whole < plain.whole) plain = std::move(a);
         if (i == 0 || b.whole < traced.whole) traced = std::move(b);
@@ -493,35 +614,45 @@ int main(int argc, char** argv) {
         memory.emplace_back(n, n == 800000 ? big : runInProcess("memory", n));
     bool same = true;
 
-    std::printf("\nthe benchmark's world            look-ups once     per line   (the report object's policy)\n");
-    if (usable(single, "shipped", "the single input") && usable(single, "perLine", "per line")) {
-        std::printf("whole export                   %9.3f s       %9.3f s\n", single.number("shipped", "whole"),
-                    single.number("perLine", "whole"));
-        if (usable(doubled, "shipped", "the doubled input") && usable(doubled, "perLine", "doubled, per line")) {
+    // What the shipped run saves, from the benchmark's own measurements on its lists: "a look-up
+    // a row" is the shipped run with its look-ups replaced by one of each row's own.
+    auto compared = [](const WorldResult& w) { return w.failure.empty() && w.facts.count("compared") && w.facts.at("compared") == "1"; };
+    auto fact = [](const WorldResult& w, const char* key) { return std::stod(w.facts.at(key)); };
+    // The figure of the shipped run with its look-ups replaced by the rows' own.
+    auto perRow = [&](const WorldResult& w, const char* key, const char* shippedPart, const char* rowPart) {
+        return w.number("shipped", key) - (shippedPart ? w.number("shipped", shippedPart) : 0) + fact(w, rowPart);
+    };
+    std::printf("\nthe benchmark's world            look-ups once     a look-up a row (timed apart by the benchmark)\n");
+    if (usable(single, "shipped", "the single input") && compared(single)) {
+        const double singleWhole = perRow(single, "whole", nullptr, "rowLookupSeconds");
+        std::printf("whole export                   %9.3f s       %9.3f s\n", single.number("shipped", "whole"), singleWhole);
+        if (usable(doubled, "shipped", "the doubled input") && compared(doubled)) {
+            const double doubledWhole = perRow(doubled, "whole", nullptr, "rowLookupSeconds");
             std::printf("doubled input, whole           %9.3f s       %9.3f s\n", doubled.number("shipped", "whole"),
-                        doubled.number("perLine", "whole"));
+                        doubledWhole);
             std::printf("  the single input's time      %9.2fx        %9.2fx   (linear is 2.00x)\n",
-                        doubled.number("shipped", "whole") / single.number("shipped", "whole"),
-                        doubled.number("perLine", "whole") / single.number("perLine", "whole"));
-            same = same && doubled.variants.at("shipped").at("hash") == doubled.variants.at("perLine").at("hash");
+                        doubled.number("shipped", "whole") / single.number("shipped", "whole"), doubledWhole / singleWhole);
         }
+        const double exported = std::max(1.0, single.number("shipped", "lines"));
         std::printf("per exported WZ line (%s lines):\n", single.variants.at("shipped").at("lines").c_str());
         std::printf("  table look-ups (52352, 52412) %9.3f         %9.3f\n", single.perLine("shipped", "lookups"),
-                    single.perLine("perLine", "lookups"));
+                    fact(single, "rowLookups") / exported);
         std::printf("  table reads                   %9.3f         %9.3f\n", single.perLine("shipped", "reads"),
-                    single.perLine("perLine", "reads"));
+                    perRow(single, "reads", "lookups", "rowLookups") / exported);
         std::printf("  all host calls                %9.3f         %9.3f\n", single.perLine("shipped", "calls"),
-                    single.perLine("perLine", "calls"));
+                    perRow(single, "calls", "lookupCalls", "rowLookupCalls") / exported);
         std::printf("  host memory at most           %9.1f bytes\n",
                     std::stod(single.facts.at("memoryPeak")) / std::max(1.0, single.number("shipped", "lines")));
         std::printf("the simulated host's share of the run's time: %.0f%%\n", 100 * std::stod(single.facts.at("hostShare")));
-        same = same && single.variants.at("shipped").at("hash") == single.variants.at("perLine").at("hash");
-        if (usable(single, "nested", "nested matching")) {
-            std::printf("\nmatching                           indexed     nested\n");
-            std::printf("whole export                   %9.3f s %9.3f s %9.1fx\n", single.number("shipped", "whole"),
-                        single.number("nested", "whole"), single.number("nested", "whole") / single.number("shipped", "whole"));
-            same = same && single.variants.at("shipped").at("hash") == single.variants.at("nested").at("hash");
+        if (single.facts.at("nestedRun") == "1") {
+            std::printf("\nmatching alone (the shipped run's lists)  indexed     nested loops (the benchmark's)\n");
+            std::printf("time                           %9.3f s %9.3f s %9.1fx\n", fact(single, "indexed"),
+                        fact(single, "nested"), fact(single, "nested") / std::max(1e-9, fact(single, "indexed")));
+            std::printf("the same matches and summary: %s\n", single.facts.at("sameMatches") == "1" ? "yes" : "NO");
+            same = same && single.facts.at("sameMatches") == "1";
         }
+    } else if (usable(single, "shipped", "the single input")) {
+        std::printf("  the benchmark's comparisons did not run\n");
     }
 
     std::printf("\nper exported line                 table reads   host calls   host memory at most\n");
@@ -560,7 +691,7 @@ int main(int argc, char** argv) {
         same = same && limited.variants.at("shipped").at("hash") == single.variants.at("shipped").at("hash");
     }
 
-    std::printf("\nfiles identical in every variant (and the two histories' months, and the limited host's): %s\n",
+    std::printf("\nfiles identical in every world that exports the same month (the two histories' months, the limited host's and the unlimited), and the nested loops' matches the shipped: %s\n",
                 same ? "yes" : "NO");
     return same ? 0 : 1;
 }

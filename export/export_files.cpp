@@ -23,7 +23,10 @@ using namespace host::literals;
 
 namespace exporting {
 
-using report::CExportWZDorv;
+using report::MessageLog;
+using report::ReportOptions;
+using report::ReportTables;
+using report::WorkLists;
 
 namespace {
 
@@ -55,11 +58,11 @@ struct ExportPath {
 
 // Data directory, EXPORT, the source warehouse's name, then the file name; false when the
 // path does not fit.
-bool buildPath(CExportWZDorv& report, const char* filePrefix, ExportPath& path) {
+bool buildPath(const ReportTables& tables, const ReportOptions& options, const char* filePrefix, ExportPath& path) {
     const std::string dataDirectory = host::dataDirectory();
-    host::loadWarehouse(report.options.sourceWarehouse);
-    const std::string warehouse(host::w3::name(report.w3Rec));
-    const std::string period = periodName(report.options.periodFrom);
+    host::loadWarehouse(options.sourceWarehouse);
+    const std::string warehouse(host::w3::name(tables.w3Rec));
+    const std::string period = periodName(options.periodFrom);
     const std::string tail = std::string(filePrefix);
     const std::string windowsWarehouse = windowsText(warehouse), windowsPeriod = windowsText(period);
     const std::string extension(exportExtension);
@@ -197,41 +200,16 @@ class PendingFile {
 public:
     // Writes the file under a temporary name beside its place; ready() tells whether it is.
     template <class Entries, class Format>
-    void write(CExportWZDorv& report, const Entries& entries, const char* filePrefix, const char* header,
-               Format formatLine) {
+    void write(const ReportTables& tables, const ReportOptions& options, const Entries& entries, const char* filePrefix,
+               const char* header, Format formatLine) {
         count_ = entries.count();
         if (!entries.hasRoom()) return;  // outcome noData
         // The path is built before any file exists: without memory for it, no file is touched.
         outcome_ = Outcome::notCreated;
-        bool fits = false;
+        if (!findPlace(tables, options, filePrefix)) return;
         try {
-            fits = buildPath(report, filePrefix, path_);
-        } catch (const std::bad_alloc&) {
-        }
-        if (!fits) return;
-        try {
-            makeDirectories(path_);
-            removeLeftoverTemporaries(path_);
-            if (!temporary_.claim(path_)) return;
-            // Nothing the host answers while writing is taken as proof: the file's size on disk is.
-            uint64_t bytes = 0;
-            {
-                host::HostStream file(host::openHostFile(temporary_.path().c_str(), "wt"));
-                if (!file) {
-                    temporary_.remove();
-                    return;
-                }
-                outcome_ = Outcome::notWritten;
-                Line line;
-                line.assign(header);
-                bytes += writeLine(file.get(), line);
-                for (int32_t i = 0; i < count_; ++i) {
-                    formatLine(entries[i], line);
-                    bytes += writeLine(file.get(), line);
-                }
-            }  // closed before it is measured
-            bytes_ = bytes;
-            outcome_ = Outcome::ready;
+            if (!claimTemporary()) return;
+            writeTemporary(entries, header, formatLine);
         } catch (const std::bad_alloc&) {
             // A line that could not be built: the file is not whole, and goes as a failed write.
             outcome_ = Outcome::notWritten;
@@ -255,31 +233,73 @@ public:
         outcome_ = Outcome::notWritten;
     }
 
-    // Says what became of the file; 0 when it was written.
-    int tell(CExportWZDorv& report) {
+    // Says what became of the file.
+    FileResult tell(const MessageLog& log) {
         host::FixedText<1023> message;
         switch (outcome_) {
             case Outcome::noData:
-                report.logMessage("Brak danych?");
-                return 1;
+                log.logMessage("Brak danych?");
+                return FileResult::noData;
             case Outcome::notCreated:
-                report.logMessage(cannotCreate);
-                return 1;
+                log.logMessage(cannotCreate);
+                return FileResult::notCreated;
             case Outcome::written:
                 message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji.", path_.mazovia.c_str(), count_);
-                report.logMessage(message.c_str());
-                return 0;
+                log.logMessage(message.c_str());
+                return FileResult::written;
             case Outcome::ready:
             case Outcome::notWritten:
                 break;
         }
         abandon();
         message.format(cannotWrite, path_.mazovia.c_str());
-        report.logMessage(message.c_str());
-        return 1;
+        log.logMessage(message.c_str());
+        return FileResult::notWritten;
     }
 
 private:
+    // The file's path; false when it does not fit, or there was no memory to build it.
+    bool findPlace(const ReportTables& tables, const ReportOptions& options, const char* filePrefix) {
+        try {
+            return buildPath(tables, options, filePrefix, path_);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+
+    // The missing folders made, the leftovers of stopped runs removed, and a temporary name of
+    // this run's own claimed; false when no name could be had.
+    bool claimTemporary() {
+        makeDirectories(path_);
+        removeLeftoverTemporaries(path_);
+        return temporary_.claim(path_);
+    }
+
+    // The header and a line per entry under the temporary name, closed; then the file is ready,
+    // with the bytes it takes on disk: nothing the host answers while writing is taken as
+    // proof, the file's size on disk is.
+    template <class Entries, class Format>
+    void writeTemporary(const Entries& entries, const char* header, Format formatLine) {
+        uint64_t bytes = 0;
+        {
+            host::HostStream file(host::openHostFile(temporary_.path().c_str(), "wt"));
+            if (!file) {
+                temporary_.remove();
+                return;
+            }
+            outcome_ = Outcome::notWritten;
+            Line line;
+            line.assign(header);
+            bytes += writeLine(file.get(), line);
+            for (int32_t i = 0; i < count_; ++i) {
+                formatLine(entries[i], line);
+                bytes += writeLine(file.get(), line);
+            }
+        }  // closed before it is measured
+        bytes_ = bytes;
+        outcome_ = Outcome::ready;
+    }
+
     enum class Outcome { noData, notCreated, notWritten, ready, written };
     Outcome outcome_ = Outcome::noData;
     ExportPath path_;
@@ -326,23 +346,24 @@ void putInPlace(std::initializer_list<PendingFile*> files) {
     }
 }
 
-template <class Write>
-int writeOne(CExportWZDorv& report, Write write) {
-    PendingFile file;
-    write(report, file);
-    putInPlace({&file});
-    return file.tell(report);
-}
+// The files' parts of a run: where they go (the warehouse's record, the options), what they
+// hold (the lists) and where their messages go.
+struct FileSources {
+    const ReportTables& tables;
+    const ReportOptions& options;
+    const WorkLists& lists;
+};
 
-void writeDetail(CExportWZDorv& report, PendingFile& file) {
+void writeDetail(const FileSources& run, PendingFile& file) {
+    const WorkLists& lists = run.lists;
     file.write(
-        report, report.matched, "",
+        run.tables, run.options, lists.matched, "",
         "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\t"
         "CENA JEDNOSTKOWA\tNAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\t"
         "WARTOŚĆ NETTO\n"_mz,
-        [&report](const report::MatchedLine& m, Line& line) {
-            const report::ExportRow& r = report.rows[m.row];
-            const report::KeptLink& link = report.links[m.link];
+        [&lists](const report::MatchedLine& m, Line& line) {
+            const report::ExportRow& r = lists.rows[m.row];
+            const report::KeptLink& link = lists.links[m.link];
             line.format("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", column(link.invoiceNo).c_str(),
                         column(r.wzNo).c_str(), column(r.placeText).c_str(),
                         column(r.articleIndex).c_str(), column(r.articleName).c_str(),
@@ -352,9 +373,9 @@ void writeDetail(CExportWZDorv& report, PendingFile& file) {
         });
 }
 
-void writeSummary(CExportWZDorv& report, PendingFile& file) {
+void writeSummary(const FileSources& run, PendingFile& file) {
     file.write(
-        report, report.summary, "r",
+        run.tables, run.options, run.lists.summary, "r",
         "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\n"_mz,
         [](const report::SummaryLine& l, Line& line) {
             line.format("%s\t%s\t%s\t%s\t%s\n", column(l.articleIndex).c_str(),
@@ -364,19 +385,35 @@ void writeSummary(CExportWZDorv& report, PendingFile& file) {
         });
 }
 
+template <class Write>
+FileResult writeOne(const FileSources& run, const MessageLog& log, Write write) {
+    PendingFile file;
+    write(run, file);
+    putInPlace({&file});
+    return file.tell(log);
+}
+
 }  // namespace
 
-int writeDetailFile(CExportWZDorv& report) { return writeOne(report, writeDetail); }
+FileResult writeDetailFile(const ReportTables& tables, const ReportOptions& options, const WorkLists& lists,
+                           const MessageLog& log) {
+    return writeOne({tables, options, lists}, log, writeDetail);
+}
 
-int writeSummaryFile(CExportWZDorv& report) { return writeOne(report, writeSummary); }
+FileResult writeSummaryFile(const ReportTables& tables, const ReportOptions& options, const WorkLists& lists,
+                            const MessageLog& log) {
+    return writeOne({tables, options, lists}, log, writeSummary);
+}
 
-ExportFilesResult writeExportFiles(CExportWZDorv& report) {
+ExportFilesResult writeExportFiles(const ReportTables& tables, const ReportOptions& options, const WorkLists& lists,
+                                   const MessageLog& log) {
+    const FileSources run{tables, options, lists};
     PendingFile detail, summary;
-    writeDetail(report, detail);
-    writeSummary(report, summary);
+    writeDetail(run, detail);
+    writeSummary(run, summary);
     putInPlace({&detail, &summary});
-    const int detailResult = detail.tell(report);
-    return {detailResult, summary.tell(report)};
+    const FileResult detailResult = detail.tell(log);
+    return {detailResult, summary.tell(log)};
 }
 
 }  // namespace exporting

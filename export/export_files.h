@@ -1,22 +1,35 @@
 #pragma once
-// The two export files of a report run, from the report object's work lists.
-#include "report/report_object.h"
+// The two export files of a report run, from its work lists, in the folder of its warehouse
+// (the run's tables and options) under the data directory's EXPORT.
+#include "report/message_log.h"
+#include "report/report_options.h"
+#include "report/report_tables.h"
+#include "report/work_lists.h"
 
 namespace exporting {
 
-// The detailed and the summary file; 0 when written and found whole on disk, 1 when nothing
-// to write, no file, or a write that did not reach the disk (the previous file then stays as
-// it was).
-int writeDetailFile(report::CExportWZDorv& report);
-int writeSummaryFile(report::CExportWZDorv& report);
+// What became of a file; each outcome has been said through the log.
+enum class FileResult {
+    written,     // and found whole on disk
+    noData,      // no list to write: no file touched
+    notCreated,  // no path, folder or file could be had
+    notWritten,  // a write that did not reach the disk: the previous file stays as it was
+};
+
+// The detailed and the summary file.
+FileResult writeDetailFile(const report::ReportTables& tables, const report::ReportOptions& options,
+                           const report::WorkLists& lists, const report::MessageLog& log);
+FileResult writeSummaryFile(const report::ReportTables& tables, const report::ReportOptions& options,
+                            const report::WorkLists& lists, const report::MessageLog& log);
 
 // Both files, as each alone, but put in place one after the other under the lock of their
 // folder, which another workstation's run waits for: the two files a run leaves are one
 // run's. The messages follow in the files' order.
 struct ExportFilesResult {
-    int detail;
-    int summary;
+    FileResult detail;
+    FileResult summary;
 };
-ExportFilesResult writeExportFiles(report::CExportWZDorv& report);
+ExportFilesResult writeExportFiles(const report::ReportTables& tables, const report::ReportOptions& options,
+                                   const report::WorkLists& lists, const report::MessageLog& log);
 
 }  // namespace exporting

@@ -58,13 +58,13 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
             } catch (const std::bad_alloc&) {
                 // Out of memory outside the scans and the files (a dialog, the options): no
                 // export file was touched.
-                report.releaseLists();
+                report.lists.release();
                 report.logMessage(outOfMemory);
             }
         }
         // The lists go back as soon as the run is over, before the object's dialog base goes
         // (20903); the destructor gives back only what an exception left behind.
-        report.releaseLists();
+        report.lists.release();
         return int32_t{0};
     });
 }
@@ -75,9 +75,9 @@ namespace {
 
 // A scan that ran out of memory: the box is shown also in silent mode, and one log line
 // leaves a trace of the run.
-void reportScanFailure(CExportWZDorv& report, const char* text) {
+void reportScanFailure(const CExportWZDorv& report, const char* text) {
     host::messageBox("Uwaga", text, 1);
-    report.appendToLog(text);
+    report.messages().appendToLog(text);
 }
 
 // A scan that ran out of the plug-in's own memory ends as one the host's memory service
@@ -85,38 +85,43 @@ void reportScanFailure(CExportWZDorv& report, const char* text) {
 template <class Scan>
 bool scanDone(CExportWZDorv& report, Scan scan) {
     try {
-        return scan() == 0;
+        return scan() == ScanResult::done;
     } catch (const std::bad_alloc&) {
-        report.releaseLists();
+        report.lists.release();
         return false;
     }
 }
 
 }  // namespace
 
-int runExport(CExportWZDorv& report) {
-    if (report.openTables() != 0) return 1;
-    if (report.runReportDialog() != 0) return 1;
-    return exportPeriod(report) == 1 ? 1 : 0;
+RunResult runExport(CExportWZDorv& report) {
+    if (report.openTables() != report::TablesOpened::all) return RunResult::stopped;
+    if (report.runReportDialog() != report::DialogChoice::accepted) return RunResult::stopped;
+    return exportPeriod(report) == PeriodExport::scanFailed ? RunResult::stopped : RunResult::reachedFiles;
 }
 
-int exportPeriod(CExportWZDorv& report) {
+PeriodExport exportPeriod(CExportWZDorv& report) {
+    const report::ReportTables& tables = report.tables;
+    const report::ReportOptions& options = report.options;
+    report::WorkLists& lists = report.lists;
+    const report::MessageLog log = report.messages();
     // The period's links first: the WZ scan then reads the lines only of the documents they
     // name. Walking them is the invoice scan's part, and so is its failure.
-    if (!scanDone(report, [&report] { return collectLinks(report); })) {
+    if (!scanDone(report, [&] { return collectLinks(tables, options, lists); })) {
         reportScanFailure(report, "Błąd w trakcie przeglądania faktur!"_mz);
-        return 1;
+        return PeriodExport::scanFailed;
     }
-    if (!scanDone(report, [&report] { return collectWzRows(report); })) {
+    if (!scanDone(report, [&] { return collectWzRows(tables, options, lists, log); })) {
         reportScanFailure(report, "Błąd w trakcie przeglądania WZ!"_mz);
-        return 1;
+        return PeriodExport::scanFailed;
     }
-    if (!scanDone(report, [&report] { return matchInvoices(report); })) {
+    if (!scanDone(report, [&] { return matchInvoices(lists, log); })) {
         reportScanFailure(report, "Błąd w trakcie przeglądania faktur!"_mz);
-        return 1;
+        return PeriodExport::scanFailed;
     }
-    const ExportFilesResult files = writeExportFiles(report);
-    return files.detail == 0 && files.summary == 0 ? 0 : 2;
+    const ExportFilesResult files = writeExportFiles(tables, options, lists, log);
+    return files.detail == FileResult::written && files.summary == FileResult::written ? PeriodExport::filesWritten
+                                                                                       : PeriodExport::fileNotWritten;
 }
 
 }  // namespace exporting

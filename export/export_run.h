@@ -4,12 +4,21 @@
 
 namespace exporting {
 
-// The run: tables, dialog, the scans, both files; 1 when a step before the files stopped it.
-int runExport(report::CExportWZDorv& report);
+enum class RunResult {
+    reachedFiles,  // the files were tried: each said what became of it
+    stopped,       // a step before the files stopped the run (said, or the user's choice)
+};
 
-// The scans and both files for the chosen payer, warehouse and period: 0 when both files were
-// written, 1 when a scan ran out of memory (said, nothing written), 2 when a file was not
-// written (said).
-int exportPeriod(report::CExportWZDorv& report);
+// The run: tables, dialog, the scans, both files.
+RunResult runExport(report::CExportWZDorv& report);
+
+enum class PeriodExport {
+    filesWritten,    // both
+    scanFailed,      // out of memory: said, no file touched
+    fileNotWritten,  // one file or both (said)
+};
+
+// The scans and both files for the chosen payer, warehouse and period.
+PeriodExport exportPeriod(report::CExportWZDorv& report);
 
 }  // namespace exporting

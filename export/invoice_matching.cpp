@@ -17,13 +17,15 @@
 
 namespace exporting {
 
-using report::CExportWZDorv;
 using report::ExportRow;
 using report::KeptLink;
 using report::LinkedDocument;
 using report::MatchedLine;
+using report::MessageLog;
 using report::ReportOptions;
+using report::ReportTables;
 using report::SummaryLine;
+using report::WorkLists;
 
 namespace {
 
@@ -55,129 +57,128 @@ bool indexLinkedDocuments(Links& links, Documents& documents) {
     return true;
 }
 
-// The first summary line that takes the row, searched line by line.
-template <class Summary>
-int32_t summaryLineByLine(const Summary& summary, const ExportRow& row) {
-    for (int32_t i = 0; i < summary.count(); ++i)
-        if (report::sameArticle(summary[i], row) && samePrice(row.unitPrice, summary[i].unitPrice)) return i;
-    return -1;
-}
+// Adds the match of row `rowIndex` and link `linkIndex` and adds the row into the summary;
+// false when memory ran out.
+bool addMatch(WorkLists& lists, int32_t rowIndex, int32_t linkIndex, SummaryIndex& summaries) {
+    lists.matched.next() = MatchedLine{rowIndex, linkIndex};
+    lists.matched.added();
 
-// Adds the match of row `rowIndex` and link `linkIndex` and adds the row into the summary; 1
-// when memory ran out.
-int addMatch(CExportWZDorv& report, int32_t rowIndex, int32_t linkIndex, SummaryIndex& summaries) {
-    report.matched.next() = MatchedLine{rowIndex, linkIndex};
-    report.matched.added();
-
-    const ExportRow& row = report.rows[rowIndex];
-    const int32_t line = report.policy.nestedMatching
-                             ? summaryLineByLine(report.summary, row)
-                             : summaries.find(row.articleIndex, row.unindexedArticle, row.unitPrice);
+    const ExportRow& row = lists.rows[rowIndex];
+    const int32_t line = summaries.find(row.articleIndex, row.unindexedArticle, row.unitPrice);
     if (line >= 0) {
-        report.summary[line].netValue += row.netValue;
-        report.summary[line].quantity += row.quantity;
-        return 0;
+        lists.summary[line].netValue += row.netValue;
+        lists.summary[line].quantity += row.quantity;
+        return true;
     }
-    if (!report.summary.makeRoom()) return 1;
-    const SummaryLine& added = report.summary.next() = summaryLineOf(row);
-    if (!report.policy.nestedMatching)
-        summaries.add(added.articleIndex, added.unindexedArticle, added.unitPrice, report.summary.count());
-    report.summary.added();
-    return 0;
+    if (!lists.summary.makeRoom()) return false;
+    const SummaryLine& added = lists.summary.next() = summaryLineOf(row);
+    summaries.add(added.articleIndex, added.unindexedArticle, added.unitPrice, lists.summary.count());
+    lists.summary.added();
+    return true;
 }
 
 // The invoice's WZ-link line as a kept link: its document's keys, its order number and the
 // invoice's number.
-void fillLink(KeptLink& link, const CExportWZDorv& report) {
+void fillLink(KeptLink& link, const ReportTables& t) {
     link = KeptLink{};
-    link.reported = host::ofak::wzNumber(report.ofakRec) == reportedWzNumber;
-    link.wzKey = host::ofak::wzKey(report.ofakRec);
-    link.wzKey2 = host::ofak::wzKey2(report.ofakRec);
+    link.reported = host::ofak::wzNumber(t.ofakRec) == reportedWzNumber;
+    link.wzKey = host::ofak::wzKey(t.ofakRec);
+    link.wzKey2 = host::ofak::wzKey2(t.ofakRec);
     // This link line's own order number, empty when its note has none.
-    orderNumberFromNote(host::ofak::note(report.ofakRec), link.orderNo);
+    orderNumberFromNote(host::ofak::note(t.ofakRec), link.orderNo);
     // The invoice number's field holds 16 characters: the document number follows it, and is
     // never read as part of it.
-    host::copyText(link.invoiceNo, host::tspr::invoiceNumber(report.tsprRec),
+    host::copyText(link.invoiceNo, host::tspr::invoiceNumber(t.tsprRec),
                    static_cast<int32_t>(host::tspr::field::invoiceNumber.width - 1));
 }
 
-// The walk of the period's invoices of the counterparty into links: every WZ-link line, or
-// with `only` those naming one of its documents, the others' reported ones counted. False
-// when a link found no room: a run that lost a link must not report its files.
-bool keepLinks(CExportWZDorv& report, const MatchableDocuments* only) {
-    bool noRoom = false;
-    host::Browse invoices, lines;
-    if (invoices.start(report.tsprTable, allDocumentsBrowse, 0)) {
-        while (!noRoom && invoices.next()) {
-            if (host::tspr::kind(report.tsprRec) != host::tspr::invoiceKind) continue;
-            if (host::tspr::counterparty(report.tsprRec) != report.options.runCounterparty) continue;
-            if (!inPeriod(report.options, host::tspr::date(report.tsprRec))) continue;
-            if (lines.start(report.ofakTable, invoiceLinesBrowse, host::tspr::key(report.tsprRec))) {
-                while (lines.next()) {
-                    if (host::ofak::kind(report.ofakRec) != host::ofak::wzLinkKind) continue;
-                    if (only && !only->contains(host::ofak::wzKey(report.ofakRec), host::ofak::wzKey2(report.ofakRec))) {
-                        if (host::ofak::wzNumber(report.ofakRec) == reportedWzNumber) ++report.unkeptReportedLinks;
-                        continue;
-                    }
-                    if (!report.links.makeRoom()) {
-                        noRoom = true;
-                        break;
-                    }
-                    fillLink(report.links.next(), report);
-                    report.links.added();
-                }
+// A document header that is an invoice of the run's counterparty dated in the period.
+bool isPeriodInvoice(host::tspr::Record header, const ReportOptions& o) {
+    return host::tspr::kind(header) == host::tspr::invoiceKind && host::tspr::counterparty(header) == o.runCounterparty &&
+           inPeriod(o, host::tspr::date(header));
+}
+
+// The current invoice's WZ-link lines (browse 984, on the walk's one block for them) into
+// links: every one, or with `only` those naming one of its documents, the others' reported
+// ones counted. False when a link found no room.
+bool keepInvoiceLinks(const ReportTables& t, WorkLists& lists, const MatchableDocuments* only, host::Browse& lines) {
+    bool room = true;
+    if (lines.start(t.ofakTable, invoiceLinesBrowse, host::tspr::key(t.tsprRec))) {
+        while (room && lines.next()) {
+            if (host::ofak::kind(t.ofakRec) != host::ofak::wzLinkKind) continue;
+            if (only && !only->contains(host::ofak::wzKey(t.ofakRec), host::ofak::wzKey2(t.ofakRec))) {
+                if (host::ofak::wzNumber(t.ofakRec) == reportedWzNumber) ++lists.unkeptReportedLinks;
+                continue;
             }
-            lines.end();
+            room = lists.links.makeRoom();
+            if (!room) break;
+            fillLink(lists.links.next(), t);
+            lists.links.added();
         }
     }
+    lines.end();
+    return room;
+}
+
+// The walk of the period's invoices of the counterparty (browse 811) into links, and the
+// documents they name; false when a link or the documents found no room: a run that lost a
+// link must not report its files.
+bool keepLinks(const ReportTables& t, const ReportOptions& o, WorkLists& lists, const MatchableDocuments* only) {
+    bool room = true;
+    host::Browse invoices, lines;
+    if (invoices.start(t.tsprTable, allDocumentsBrowse, 0)) {
+        while (room && invoices.next())
+            if (isPeriodInvoice(t.tsprRec, o)) room = keepInvoiceLinks(t, lists, only, lines);
+    }
     invoices.end();
-    return !noRoom;
+    return room && indexLinkedDocuments(lists.links, lists.documents);
+}
+
+// Without room for every link, the links that can match are still few when the counterparty
+// has few documents with a line to export: the walk keeps those only, and counts the reported
+// ones of the rest for their messages.
+bool keepMatchableLinks(const ReportTables& t, const ReportOptions& o, WorkLists& lists) {
+    MatchableDocuments matchable;
+    return findMatchableDocuments(t, o, matchable) && keepLinks(t, o, lists, &matchable);
+}
+
+// The rows of the link's document, in row order, as its matches; false when memory ran out.
+bool matchLink(WorkLists& lists, int32_t linkIndex, SummaryIndex& summaries) {
+    const KeptLink& link = lists.links[linkIndex];
+    for (int32_t row = lists.documents[link.document].firstRow; row >= 0; row = lists.rows[row].nextOfDocument)
+        if (!addMatch(lists, row, linkIndex, summaries)) return false;
+    return true;
 }
 
 }  // namespace
 
-int collectLinks(CExportWZDorv& report) {
-    report.releaseLists();
-    report.unkeptReportedLinks = 0;
-    if (keepLinks(report, nullptr) && indexLinkedDocuments(report.links, report.documents)) return 0;
-    report.releaseLists();
-    // Without room for every link, the links that can match are still few when the
-    // counterparty has few documents with a line to export: the walk keeps those only, and
-    // counts the reported ones of the rest for their messages.
-    MatchableDocuments matchable;
-    if (!findMatchableDocuments(report, matchable)) return 1;
-    if (keepLinks(report, &matchable) && indexLinkedDocuments(report.links, report.documents)) return 0;
-    report.releaseLists();
-    report.unkeptReportedLinks = 0;
-    return 1;
+ScanResult collectLinks(const ReportTables& tables, const ReportOptions& options, WorkLists& lists) {
+    lists.release();
+    lists.unkeptReportedLinks = 0;
+    if (keepLinks(tables, options, lists, nullptr)) return ScanResult::done;
+    lists.release();
+    if (keepMatchableLinks(tables, options, lists)) return ScanResult::done;
+    lists.release();
+    lists.unkeptReportedLinks = 0;
+    return ScanResult::outOfMemory;
 }
 
-int matchInvoices(CExportWZDorv& report) {
+ScanResult matchInvoices(WorkLists& lists, const MessageLog& log) {
     SummaryIndex summaries;
     // Room for every match at once: each link matches all rows of its document.
     int64_t matches = 0;
-    for (int32_t i = 0; i < report.links.count(); ++i)
-        matches += report.documents[report.links[i].document].rowCount;
+    for (int32_t i = 0; i < lists.links.count(); ++i) matches += lists.documents[lists.links[i].document].rowCount;
     // Nothing to match: there is no list, and no zero-size block is asked for.
-    bool noRoom = matches > 0 && !report.matched.resize(matches);
+    bool room = matches == 0 || lists.matched.resize(matches);
     // Links that could match nothing and were not kept still say they name the reported WZ.
-    for (int32_t i = 0; !noRoom && i < report.unkeptReportedLinks; ++i) report.logMessage(reportedWzMessage);
-    for (int32_t i = 0; !noRoom && i < report.links.count(); ++i) {
-        const KeptLink& link = report.links[i];
-        if (link.reported) report.logMessage(reportedWzMessage);
-        if (report.policy.nestedMatching) {
-            for (int32_t row = 0; !noRoom && row < report.rows.count(); ++row)
-                if (report.rows[row].wzKey == link.wzKey && report.rows[row].wzKey2 == link.wzKey2)
-                    noRoom = addMatch(report, row, i, summaries) != 0;
-        } else {
-            for (int32_t row = report.documents[link.document].firstRow; !noRoom && row >= 0;
-                 row = report.rows[row].nextOfDocument)
-                noRoom = addMatch(report, row, i, summaries) != 0;
-        }
+    for (int32_t i = 0; room && i < lists.unkeptReportedLinks; ++i) log.logMessage(reportedWzMessage);
+    for (int32_t i = 0; room && i < lists.links.count(); ++i) {
+        if (lists.links[i].reported) log.logMessage(reportedWzMessage);
+        room = matchLink(lists, i, summaries);
     }
     // Out of memory, or without a match (the files then need nothing of the scans).
-    if (noRoom || report.matched.empty()) report.releaseLists();
-    return noRoom ? 1 : 0;
+    if (!room || lists.matched.empty()) lists.release();
+    return room ? ScanResult::done : ScanResult::outOfMemory;
 }
 
 }  // namespace exporting

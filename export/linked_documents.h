@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/host_list.h"
-#include "report/export_records.h"
+#include "report/work_lists.h"
 
 namespace exporting {
 

@@ -15,9 +15,12 @@
 
 namespace exporting {
 
-using report::CExportWZDorv;
 using report::ExportRow;
 using report::LinkedDocument;
+using report::MessageLog;
+using report::ReportOptions;
+using report::ReportTables;
+using report::WorkLists;
 
 namespace {
 
@@ -40,8 +43,7 @@ void copyKept(char (&target)[N], const char (&kept)[N]) {
 // look-up keys without a look-up of its own.
 class WzLookups {
 public:
-    WzLookups(host::k4::Record k4Record, host::k9::Record k9Record, bool everyLine)
-        : k4_(k4Record), k9_(k9Record), everyLine_(everyLine) {}
+    WzLookups(host::k4::Record k4Record, host::k9::Record k9Record) : k4_(k4Record), k9_(k9Record) {}
 
     // The recipient's counterparty, or else the buyer's.
     void fillPlace(ExportRow& row, host::tspr::Record header) {
@@ -58,7 +60,6 @@ public:
         host::trimText(row.placeSymbol);
         host::trimText(row.placeName);
         host::trimText(row.placeText);
-        if (everyLine_) return;
         try {
             PlaceTexts& kept = places_[key];
             copyKept(kept.symbol, row.placeSymbol);
@@ -79,7 +80,6 @@ public:
         }
         const bool found = lookUpArticleIndex(row, line);
         if (!found) row.unindexedArticle = host::tsprDok::article(line);  // summed per article, not per that text
-        if (everyLine_) return;
         try {
             IndexText& kept = indexes_[key];
             copyKept(kept.text, row.articleIndex);
@@ -128,7 +128,6 @@ private:
 
     host::k4::Record k4_;
     host::k9::Record k9_;
-    bool everyLine_;  // keeps nothing: every row asks the host
     std::unordered_map<int32_t, PlaceTexts> places_;
     // By article (high half) and warehouse (low half), both as the line holds them.
     std::unordered_map<uint32_t, IndexText> indexes_;
@@ -163,11 +162,11 @@ private:
 };
 
 // Appends a row for the current line and document header to the linked document's rows, its
-// delivery place and article index from the scan's look-ups; 1 when no memory was left.
-int addExportRow(CExportWZDorv& report, host::tsprDok::Record line, host::tspr::Record header, WzLookups& lookups,
-                 DocumentNumber& number, LinkedDocument& document) {
-    if (!report.rows.makeRoom()) return 1;
-    ExportRow& row = report.rows.next();
+// delivery place and article index from the scan's look-ups; false when no memory was left.
+bool addExportRow(host::HostList<ExportRow>& rows, host::tsprDok::Record line, host::tspr::Record header,
+                  WzLookups& lookups, DocumentNumber& number, LinkedDocument& document) {
+    if (!rows.makeRoom()) return false;
+    ExportRow& row = rows.next();
     std::memset(&row, 0, sizeof row);
 
     lookups.fillPlace(row, header);
@@ -189,53 +188,50 @@ int addExportRow(CExportWZDorv& report, host::tsprDok::Record line, host::tspr::
     host::trimText(row.articleName);
 
     row.nextOfDocument = -1;
-    const int32_t index = report.rows.count();
-    if (document.lastRow >= 0) report.rows[document.lastRow].nextOfDocument = index;
+    const int32_t index = rows.count();
+    if (document.lastRow >= 0) rows[document.lastRow].nextOfDocument = index;
     else document.firstRow = index;
     document.lastRow = index;
     ++document.rowCount;
-    report.rows.added();
-    return 0;
+    rows.added();
+    return true;
 }
 
 }  // namespace
 
-int collectWzRows(CExportWZDorv& report) {
-    report.rows.release();
-    report.matched.release();
-    report.summary.release();
-    for (int32_t i = 0; i < report.documents.count(); ++i) {
-        report.documents[i].firstRow = report.documents[i].lastRow = -1;
-        report.documents[i].rowCount = 0;
+ScanResult collectWzRows(const ReportTables& t, const ReportOptions& o, WorkLists& lists, const MessageLog& log) {
+    lists.rows.release();
+    lists.matched.release();
+    lists.summary.release();
+    for (LinkedDocument& document : lists.documents) {
+        document.firstRow = document.lastRow = -1;
+        document.rowCount = 0;
     }
 
-    WzLookups lookups(report.k4Rec, report.k9Rec, report.policy.lookUpEveryLine);
+    WzLookups lookups(t.k4Rec, t.k9Rec);
     DocumentNumber number;
     // A row without room ends the scan: a run that lost a row must not report its files.
-    bool noRoom = false;
+    bool room = true;
     host::Browse wzDocuments, lines;
-    if (wzDocuments.start(report.tsprTable, wzDocumentsBrowse, 0)) {
-        while (!noRoom && wzDocuments.next()) {
-            if (host::tspr::numberText(report.tsprRec) == reportedWzNumber)
-                report.logMessage(reportedWzMessage);
-            if (host::tspr::counterparty(report.tsprRec) != report.options.runCounterparty) continue;
-            const int32_t linked =
-                findDocument(report.documents, host::tspr::key(report.tsprRec), host::tspr::key2(report.tsprRec));
+    if (wzDocuments.start(t.tsprTable, wzDocumentsBrowse, 0)) {
+        while (room && wzDocuments.next()) {
+            if (host::tspr::numberText(t.tsprRec) == reportedWzNumber) log.logMessage(reportedWzMessage);
+            if (host::tspr::counterparty(t.tsprRec) != o.runCounterparty) continue;
+            const int32_t linked = findDocument(lists.documents, host::tspr::key(t.tsprRec), host::tspr::key2(t.tsprRec));
             if (linked < 0) continue;  // no invoice of the period links it: its lines are not read
             number.start();
-            if (lines.start(report.tsprDokTable, documentLinesBrowse, host::tspr::key(report.tsprRec))) {
-                while (!noRoom && lines.next())
-                    if (isExported(report.tsprDokRec, report.options.sourceWarehouse))
-                        noRoom = addExportRow(report, report.tsprDokRec, report.tsprRec, lookups, number,
-                                              report.documents[linked]) != 0;
+            if (lines.start(t.tsprDokTable, documentLinesBrowse, host::tspr::key(t.tsprRec))) {
+                while (room && lines.next())
+                    if (isExported(t.tsprDokRec, o.sourceWarehouse))
+                        room = addExportRow(lists.rows, t.tsprDokRec, t.tsprRec, lookups, number, lists.documents[linked]);
             }
             lines.end();
         }
     }
     wzDocuments.end();
-    if (!noRoom) return 0;
-    report.releaseLists();
-    return 1;
+    if (room) return ScanResult::done;
+    lists.release();
+    return ScanResult::outOfMemory;
 }
 
 bool MatchableDocuments::contains(int32_t wzKey, int32_t wzKey2) const {
@@ -250,18 +246,18 @@ bool MatchableDocuments::add(int32_t wzKey, int32_t wzKey2) {
     return true;
 }
 
-bool findMatchableDocuments(CExportWZDorv& report, MatchableDocuments& found) {
+bool findMatchableDocuments(const ReportTables& t, const ReportOptions& o, MatchableDocuments& found) {
     bool full = false;
     host::Browse wzDocuments, lines;
-    if (wzDocuments.start(report.tsprTable, wzDocumentsBrowse, 0)) {
+    if (wzDocuments.start(t.tsprTable, wzDocumentsBrowse, 0)) {
         while (!full && wzDocuments.next()) {
-            if (host::tspr::counterparty(report.tsprRec) != report.options.runCounterparty) continue;
+            if (host::tspr::counterparty(t.tsprRec) != o.runCounterparty) continue;
             bool exported = false;
-            if (lines.start(report.tsprDokTable, documentLinesBrowse, host::tspr::key(report.tsprRec))) {
-                while (!exported && lines.next()) exported = isExported(report.tsprDokRec, report.options.sourceWarehouse);
+            if (lines.start(t.tsprDokTable, documentLinesBrowse, host::tspr::key(t.tsprRec))) {
+                while (!exported && lines.next()) exported = isExported(t.tsprDokRec, o.sourceWarehouse);
             }
             lines.end();
-            if (exported) full = !found.add(host::tspr::key(report.tsprRec), host::tspr::key2(report.tsprRec));
+            if (exported) full = !found.add(host::tspr::key(t.tsprRec), host::tspr::key2(t.tsprRec));
         }
     }
     wzDocuments.end();

@@ -5,18 +5,17 @@
 
 namespace host {
 
-bool openPrepared(const TableInfo* const* tables, TableDescriptor** opened, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) opened[i] = host::openTable(tables[i]->number);
-    for (std::size_t i = 0; i < count; ++i)
-        if (!opened[i]) return false;
-    for (std::size_t i = 0; i < count; ++i) host::prepareTable(opened[i], prepareMode);
+bool openPrepared(std::initializer_list<TableToOpen> tables) {
+    for (const TableToOpen& t : tables) t.opened = host::openTable(t.table.number);
+    for (const TableToOpen& t : tables)
+        if (!t.opened) return false;
+    for (const TableToOpen& t : tables) host::prepareTable(t.opened, prepareMode);
     return true;
 }
 
 TableDescriptor* openPrepared(const TableInfo& table) {
-    const TableInfo* const tables[] = {&table};
     TableDescriptor* opened = nullptr;
-    return openPrepared(tables, &opened, 1) ? opened : nullptr;
+    return openPrepared({{table, opened}}) ? opened : nullptr;
 }
 
 }  // namespace host

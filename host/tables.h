@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace host {
@@ -219,10 +220,16 @@ inline constexpr TableInfo checkedTables[] = {tspr::info, tsprDok::info, ofak::i
 // 52465's argument: what it selects is the host's; the call comes before a record is read.
 inline constexpr int32_t prepareMode = 255;
 
-// Opens each table (52256) in order and, when every one is there, prepares each in the same
-// order (52465). False, nothing prepared, when one is missing; `opened` then holds what the
-// host answered.
-bool openPrepared(const TableInfo* const* tables, TableDescriptor** opened, std::size_t count);
+// A table to open, and where its descriptor goes.
+struct TableToOpen {
+    const TableInfo& table;
+    TableDescriptor*& opened;
+};
+
+// Opens each table (52256) in the order given and, when every one is there, prepares each in
+// the same order (52465). False, nothing prepared, when one is missing; each `opened` then
+// holds what the host answered.
+bool openPrepared(std::initializer_list<TableToOpen> tables);
 
 // One table opened and prepared; null when the host has none.
 TableDescriptor* openPrepared(const TableInfo& table);

@@ -2,7 +2,7 @@
 
 #include "hooks/wz_marking_hook.h"
 #include "host/module_state.h"
-#include "report/report_dialog.h"
+#include "report/report_dialog_state.h"
 
 namespace plugin {
 

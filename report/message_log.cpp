@@ -2,7 +2,7 @@
 #include "host/code_pages.h"
 #include "host/fixed_text.h"
 #include "host/host.h"
-#include "report_object.h"
+#include "message_log.h"
 
 namespace report {
 
@@ -40,12 +40,12 @@ void putOnOneLine(host::FixedText<Capacity>& line, const char* text) {
 
 }  // namespace
 
-void CExportWZDorv::logMessage(const char* text) {
-    if (interactive == 1) host::messageBox("Uwaga", text, 1);
+void MessageLog::logMessage(const char* text) const {
+    if (interactive_ == 1) host::messageBox("Uwaga", text, 1);
     appendToLog(text);
 }
 
-void CExportWZDorv::appendToLog(const char* text) {
+void MessageLog::appendToLog(const char* text) const {
     host::FixedText<255> date, time;
     host::todayText(date.data());
     date.terminate();
@@ -56,7 +56,7 @@ void CExportWZDorv::appendToLog(const char* text) {
     host::FixedText<4095> message;
     putOnOneLine(message, text);
     host::FixedText<4095> line;
-    line.format("%s-%s %s%s", date.c_str(), time.c_str(), message.c_str(), interactive == 1 ? " (z menu)" : "");
+    line.format("%s-%s %s%s", date.c_str(), time.c_str(), message.c_str(), interactive_ == 1 ? " (z menu)" : "");
     host::convertCodePage(line.data(), line.c_str(), host::mazoviaCodePage, host::windowsCodePage);
     line.terminate();
     host::appendLogLine(logFileName, line.c_str());

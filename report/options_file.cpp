@@ -35,23 +35,25 @@ bool writeOptionsFile(const ReportOptions& o) {
 
 }  // namespace
 
-int CExportWZDorv::loadOptions() {
+OptionsRead CExportWZDorv::loadOptions() {
     std::memset(&options, 0, sizeof options);
     host::HostStream file(host::openHostFile(optionsFileName, "rb"));
-    if (!file) return 1;
+    if (!file) return OptionsRead::noFile;
+    OptionsRead read = OptionsRead::fromFile;
     if (host::readBlocks(&options, 1, sizeof options, file.get()) != sizeof options) {
         logMessage("Błąd podczas czytania opcji raportu!\n Niektóre opcje zostaną zresetowane!"_mz);
         std::memset(&options, 0, sizeof options);
+        read = OptionsRead::unreadable;
     }
     terminateTexts(options);
-    return 1;
+    return read;
 }
 
 // The options in memory stay as they are, saved or not: the run goes on with them.
-int CExportWZDorv::saveOptions() {
-    if (!writeOptionsFile(options))
-        logMessage("Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!"_mz);
-    return 1;
+OptionsSaved CExportWZDorv::saveOptions() {
+    if (writeOptionsFile(options)) return OptionsSaved::saved;
+    logMessage("Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!"_mz);
+    return OptionsSaved::notSaved;
 }
 
 }  // namespace report

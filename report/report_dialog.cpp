@@ -12,7 +12,7 @@
 #include "host/mazovia.h"
 #include "host/tables.h"
 #include "owned_dialog.h"
-#include "report_dialog.h"
+#include "report_dialog_state.h"
 #include "report_object.h"
 
 using namespace host::literals;
@@ -51,7 +51,7 @@ void refreshWarehouse(CExportWZDorv& report, int32_t mode) {
     const int16_t number = host::adjustWarehouse(readNumber(field), mode);
     writeNumber(field, number);
     host::loadWarehouse(number);
-    fillFieldOrUnset(dialog_id::warehouseName, host::w3::name(report.w3Rec));
+    fillFieldOrUnset(dialog_id::warehouseName, host::w3::name(report.tables.w3Rec));
     refreshDialog();
 }
 
@@ -93,7 +93,7 @@ int32_t takeTypedPeriod(CExportWZDorv& report) {
         host::FixedText<8> typed;  // the field's data: 8 characters and a zero byte
         typed.assign(from);
         // No date: the field shows the period it had again.
-        if (report.setPeriodFromDate(typed.c_str()) != 0) std::memmove(from, options.periodFrom, sizeof options.periodFrom);
+        if (report.setPeriodFromDate(typed.c_str()) == PeriodSet::notADate) std::memmove(from, options.periodFrom, sizeof options.periodFrom);
     }
     // The fields' data may be the options record itself (the dialog runs on it): memmove.
     if (char* to = controlData<char>(dialog_id::periodTo)) std::memmove(to, options.periodTo, sizeof options.periodTo);
@@ -129,7 +129,7 @@ ReportDialogState reportDialogState;
 
 void resetReportDialogState() { reportDialogState = {}; }
 
-int CExportWZDorv::setPeriodFromDate(const char* text) {
+PeriodSet CExportWZDorv::setPeriodFromDate(const char* text) {
     const bool typed = text && text[0] != '\0';
     host::FixedText<255> work;
     if (typed) work.assign(text);
@@ -141,9 +141,9 @@ int CExportWZDorv::setPeriodFromDate(const char* text) {
     host::splitDate(work.c_str(), &year, &month, &day, 0);
     if (typed && !isDate(year, month, day)) {
         // The dialog's fields are the record: the typed text is already in periodFrom.
-        std::memcpy(options.periodFrom, keptPeriodFrom, sizeof options.periodFrom);
-        std::memcpy(options.periodTo, keptPeriodTo, sizeof options.periodTo);
-        return 1;
+        std::memcpy(options.periodFrom, keptPeriod.from, sizeof options.periodFrom);
+        std::memcpy(options.periodTo, keptPeriod.to, sizeof options.periodTo);
+        return PeriodSet::notADate;
     }
     host::composeDate(options.periodFrom, year, month, 1, 0);
     options.periodFrom[sizeof options.periodFrom - 1] = '\0';
@@ -158,9 +158,9 @@ int CExportWZDorv::setPeriodFromDate(const char* text) {
     const int lastDay = work.length() >= 7 ? std::atoi(work.c_str() + 6) : 0;
     host::composeDate(options.periodTo, year, month, lastDay, 0);
     options.periodTo[sizeof options.periodTo - 1] = '\0';
-    std::memcpy(keptPeriodFrom, options.periodFrom, sizeof keptPeriodFrom);
-    std::memcpy(keptPeriodTo, options.periodTo, sizeof keptPeriodTo);
-    return 0;
+    std::memcpy(keptPeriod.from, options.periodFrom, sizeof keptPeriod.from);
+    std::memcpy(keptPeriod.to, options.periodTo, sizeof keptPeriod.to);
+    return PeriodSet::month;
 }
 
 int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
@@ -169,21 +169,20 @@ int32_t CExportWZDorv::onReportDialogEvent(int16_t id, int16_t event) {
     return 0;
 }
 
-int CExportWZDorv::runReportDialog() {
+DialogChoice CExportWZDorv::runReportDialog() {
     loadOptions();
     setPeriodFromDate(nullptr);
-    const int32_t* silent = host::silentFlag();
-    if (!silent || *silent != 0) {
+    if (interactive != 1) {
         // Without a dialog the run takes the payer of the last accepted one; without one,
         // nothing is exported.
-        if (options.runCounterparty != 0) return 0;
+        if (options.runCounterparty != 0) return DialogChoice::accepted;
         logMessage(noCounterpartyMessage);
-        return 1;
+        return DialogChoice::noCounterparty;
     }
 
     for (;;) {
         if (runOwnedDialog(*this, reportDialogNumber, &options, host::Slot::reportDispatch) != dialog_id::ok)
-            return 1;
+            return DialogChoice::cancelled;
         options.runCounterparty = 0;
         for (const int pair : settingsPairs) {
             if (options.sourceWarehouse == options.pairWarehouse[pair]) {
@@ -195,7 +194,7 @@ int CExportWZDorv::runReportDialog() {
         logMessage(noCounterpartyMessage);
     }
     saveOptions();
-    return 0;
+    return DialogChoice::accepted;
 }
 
 }  // namespace report

@@ -88,41 +88,14 @@ CExportWZDorv::CExportWZDorv(int16_t interactiveMode) {
 }
 
 CExportWZDorv::~CExportWZDorv() {
-    host::releaseQuietly([this] { releaseLists(); });
+    host::releaseQuietly([this] { lists.release(); });
     host::releaseQuietly([this] { host::destroyDialogBase(this); });
 }
 
-// Each list is given back also when the host raised while another was.
-void CExportWZDorv::releaseLists() {
-    host::releaseQuietly([this] { links.release(); });
-    host::releaseQuietly([this] { documents.release(); });
-    host::releaseQuietly([this] { rows.release(); });
-    host::releaseQuietly([this] { matched.release(); });
-    host::releaseQuietly([this] { summary.release(); });
-}
-
-int CExportWZDorv::openTables() {
-    const host::TableInfo* const tables[] = {&host::tspr::info, &host::tsprDok::info, &host::ofak::info,
-                                             &host::w3::info,   &host::k4::info,      &host::k9::info};
-    host::TableDescriptor* opened[std::size(tables)] = {};
-    const bool open = host::openPrepared(tables, opened, std::size(tables));
-    tsprTable = opened[0];
-    tsprDokTable = opened[1];
-    ofakTable = opened[2];
-    w3Table = opened[3];
-    k4Table = opened[4];
-    k9Table = opened[5];
-    if (!open) {
-        logMessage("Błąd operacji dyskowej-Initial!\nOperacja niekompletna!"_mz);
-        return 1;
-    }
-    tsprRec = host::tspr::Record(tsprTable->record);
-    tsprDokRec = host::tsprDok::Record(tsprDokTable->record);
-    ofakRec = host::ofak::Record(ofakTable->record);
-    w3Rec = host::w3::Record(w3Table->record);
-    k4Rec = host::k4::Record(k4Table->record);
-    k9Rec = host::k9::Record(k9Table->record);
-    return 0;
+TablesOpened CExportWZDorv::openTables() {
+    if (tables.open()) return TablesOpened::all;
+    logMessage("Błąd operacji dyskowej-Initial!\nOperacja niekompletna!"_mz);
+    return TablesOpened::notAll;
 }
 
 int16_t interactiveFromHost() {

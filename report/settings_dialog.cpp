@@ -21,7 +21,7 @@ void refreshWarehouses(CExportWZDorv& report) {
         const int16_t number = host::adjustWarehouse(report.options.pairWarehouse[pair], adjustInSettings);
         report.options.pairWarehouse[pair] = number;
         host::loadWarehouse(number);
-        fillFieldOrUnset(dialog_id::pairWarehouseName[pair], host::w3::name(report.w3Rec));
+        fillFieldOrUnset(dialog_id::pairWarehouseName[pair], host::w3::name(report.tables.w3Rec));
     }
     refreshDialog();
 }
@@ -45,7 +45,7 @@ void refreshCounterparties(CExportWZDorv& report) {
         }
         // Found: its symbol as it is, also an empty one.
         char symbol[20];
-        host::copyText(symbol, host::k4::symbol(report.k4Rec), 16);
+        host::copyText(symbol, host::k4::symbol(report.tables.k4Rec), 16);
         fillField(field, symbol);
     }
     refreshDialog();
@@ -68,7 +68,7 @@ int32_t CExportWZDorv::onSettingsDialogEvent(int16_t id, int16_t event) {
             return answerListShown;
         }
         if (const int pair = pairOf(dialog_id::pairCounterpartyButton, id); pair >= 0) {
-            options.pairCounterparty[pair] = host::counterpartyList(counterpartyList, 0, 0) < 0 ? 0 : host::k4::id(k4Rec);
+            options.pairCounterparty[pair] = host::counterpartyList(counterpartyList, 0, 0) < 0 ? 0 : host::k4::id(tables.k4Rec);
             refreshCounterparties(*this);
             return answerListShown;
         }

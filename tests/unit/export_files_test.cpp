@@ -152,8 +152,8 @@ TEST_P(FilesOfAPeriod, AreNamedAfterItsYearAndMonth) {
            {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}}}}}}};
     run(scenario.dump(), {.periodFrom = c.from, .periodTo = c.to});
     EXPECT_EQ(collected, 1);
-    EXPECT_EQ(detailResult, 0);
-    EXPECT_EQ(summaryResult, 0);
+    EXPECT_EQ(detailResult, exporting::FileResult::written);
+    EXPECT_EQ(summaryResult, exporting::FileResult::written);
     const std::string name = c.name;
     EXPECT_EQ(filesUnder(testing_support::hostOnlyOutDir() + "\\data\\EXPORT"),
               (std::vector<std::string>{name + ".csv", "r" + name + ".csv"}));
@@ -209,14 +209,14 @@ TEST_P(NothingMatched, AsksForNoMemoryAndWritesNoFile) {
     originalResize = resize.original();
     zeroSizeAsked = false;
     report::CExportWZDorv r(1);
-    ASSERT_EQ(r.openTables(), 0);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
     choose(r, {.periodFrom = "15.01.01", .periodTo = "15.01.31"});  // no invoice in this period
-    EXPECT_EQ(exporting::collectLinks(r), 0);
-    EXPECT_EQ(exporting::collectWzRows(r), 0);
-    EXPECT_EQ(r.rows.count(), 0);  // no link of the period: no document's lines are read
-    EXPECT_EQ(exporting::matchInvoices(r), 0);
-    EXPECT_EQ(exporting::writeDetailFile(r), 1);
-    EXPECT_EQ(exporting::writeSummaryFile(r), 1);
+    EXPECT_EQ(unit::steps::collectLinks(r), exporting::ScanResult::done);
+    EXPECT_EQ(unit::steps::collectWzRows(r), exporting::ScanResult::done);
+    EXPECT_EQ(r.lists.rows.count(), 0);  // no link of the period: no document's lines are read
+    EXPECT_EQ(unit::steps::matchInvoices(r), exporting::ScanResult::done);
+    EXPECT_EQ(unit::steps::writeDetailFile(r), exporting::FileResult::noData);
+    EXPECT_EQ(unit::steps::writeSummaryFile(r), exporting::FileResult::noData);
     EXPECT_FALSE(zeroSizeAsked);
     EXPECT_FALSE(exportFile("MAGAZYN GŁÓWNY\\1501.csv"));
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
@@ -237,13 +237,13 @@ TEST_F(ExportRun, PathThatDoesNotFitWritesNothing) {
     load(testing_support::readFixture("export/invoice_rules.json"));
     SlotOverride directory(host::Slot::dataDirectory, +[]() HOST_SERVICE_CALL { return longDirectory(); });
     report::CExportWZDorv r(1);
-    ASSERT_EQ(r.openTables(), 0);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
     choose(r);
-    exporting::collectLinks(r);
-    exporting::collectWzRows(r);
-    exporting::matchInvoices(r);
-    EXPECT_EQ(exporting::writeDetailFile(r), 1);
-    EXPECT_EQ(exporting::writeSummaryFile(r), 1);
+    unit::steps::collectLinks(r);
+    unit::steps::collectWzRows(r);
+    unit::steps::matchInvoices(r);
+    EXPECT_EQ(unit::steps::writeDetailFile(r), exporting::FileResult::notCreated);
+    EXPECT_EQ(unit::steps::writeSummaryFile(r), exporting::FileResult::notCreated);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"WZ/1277/16?", "Błąd utworzenia pliku w ścieżce.",
                                                         "Błąd utworzenia pliku w ścieżce."}));
     EXPECT_EQ(live("openFiles"), 0);
@@ -253,8 +253,8 @@ TEST_F(ExportRun, DetailFileThatCannotOpenStillLetsTheSummaryBeWritten) {
     auto scenario = testing_support::fixture("export/invoice_rules.json");
     scenario["faults"]["fileOpenFail"] = {"1605.csv:wt"};
     run(scenario.dump());
-    EXPECT_EQ(detailResult, 1);
-    EXPECT_EQ(summaryResult, 0);
+    EXPECT_EQ(detailResult, exporting::FileResult::notCreated);
+    EXPECT_EQ(summaryResult, exporting::FileResult::written);
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1], "Błąd utworzenia pliku w ścieżce.");
@@ -272,7 +272,7 @@ TEST_P(HostileWarehouse, FilesStayUnderExport) {
     auto scenario = testing_support::fixture("export/invoice_rules.json");
     scenario["warehouses"] = {{{"number", 1}, {"name", GetParam().name}}};
     run(scenario.dump());
-    EXPECT_EQ(detailResult, 0);
+    EXPECT_EQ(detailResult, exporting::FileResult::written);
     EXPECT_TRUE(exportFile(std::string(GetParam().directory) + "\\1605.csv"));
     EXPECT_TRUE(exportFile(std::string(GetParam().directory) + "\\r1605.csv"));
 }
@@ -331,14 +331,14 @@ TEST_F(ExportRun, FailureAnswersOfTheHostDoNotFailWholeWrites) {
     originalBlocks = blocks.original();
     originalClose = close.original();
     report::CExportWZDorv r(1);
-    ASSERT_EQ(r.openTables(), 0);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
     choose(r);
     r.saveOptions();
-    exporting::collectLinks(r);
-    exporting::collectWzRows(r);
-    ASSERT_EQ(exporting::matchInvoices(r), 0);
-    EXPECT_EQ(exporting::writeDetailFile(r), 0);
-    EXPECT_EQ(exporting::writeSummaryFile(r), 0);
+    unit::steps::collectLinks(r);
+    unit::steps::collectWzRows(r);
+    ASSERT_EQ(unit::steps::matchInvoices(r), exporting::ScanResult::done);
+    EXPECT_EQ(unit::steps::writeDetailFile(r), exporting::FileResult::written);
+    EXPECT_EQ(unit::steps::writeSummaryFile(r), exporting::FileResult::written);
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), 3u);  // WZ/1277/16?, then both files as written; the options saved
     EXPECT_NE(texts[1].find("zapisano 7 pozycji."), std::string::npos);
@@ -354,14 +354,14 @@ TEST_F(ExportRun, SuccessAnswersOfTheHostDoNotHideALostWrite) {
     writesSeen = 0;
     writeLost = 3;  // the detailed file's second row
     report::CExportWZDorv r(1);
-    ASSERT_EQ(r.openTables(), 0);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
     choose(r);
     r.saveOptions();
-    exporting::collectLinks(r);
-    exporting::collectWzRows(r);
-    ASSERT_EQ(exporting::matchInvoices(r), 0);
-    EXPECT_EQ(exporting::writeDetailFile(r), 1);
-    EXPECT_EQ(exporting::writeSummaryFile(r), 0);
+    unit::steps::collectLinks(r);
+    unit::steps::collectWzRows(r);
+    ASSERT_EQ(unit::steps::matchInvoices(r), exporting::ScanResult::done);
+    EXPECT_EQ(unit::steps::writeDetailFile(r), exporting::FileResult::notWritten);
+    EXPECT_EQ(unit::steps::writeSummaryFile(r), exporting::FileResult::written);
     const auto texts = messageTexts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!");

@@ -15,6 +15,25 @@
 
 namespace unit {
 
+// The run's steps on a report object, each given the parts of it that it takes.
+namespace steps {
+inline exporting::ScanResult collectLinks(report::CExportWZDorv& r) {
+    return exporting::collectLinks(r.tables, r.options, r.lists);
+}
+inline exporting::ScanResult collectWzRows(report::CExportWZDorv& r) {
+    return exporting::collectWzRows(r.tables, r.options, r.lists, r.messages());
+}
+inline exporting::ScanResult matchInvoices(report::CExportWZDorv& r) {
+    return exporting::matchInvoices(r.lists, r.messages());
+}
+inline exporting::FileResult writeDetailFile(const report::CExportWZDorv& r) {
+    return exporting::writeDetailFile(r.tables, r.options, r.lists, r.messages());
+}
+inline exporting::FileResult writeSummaryFile(const report::CExportWZDorv& r) {
+    return exporting::writeSummaryFile(r.tables, r.options, r.lists, r.messages());
+}
+}  // namespace steps
+
 struct RunOptions {
     int32_t counterparty = 501;
     int16_t warehouse = 1;
@@ -49,14 +68,14 @@ protected:
     void run(const std::string& scenario, RunOptions o = {}) {
         load(scenario);
         report.emplace(1);
-        ASSERT_EQ(report->openTables(), 0);
+        ASSERT_EQ(report->openTables(), report::TablesOpened::all);
         choose(*report, o);
-        linkResult = exporting::collectLinks(*report);
-        collectResult = exporting::collectWzRows(*report);
-        collected = report->rows.count();
-        matchResult = exporting::matchInvoices(*report);
-        detailResult = exporting::writeDetailFile(*report);
-        summaryResult = exporting::writeSummaryFile(*report);
+        linkResult = steps::collectLinks(*report);
+        collectResult = steps::collectWzRows(*report);
+        collected = report->lists.rows.count();
+        matchResult = steps::matchInvoices(*report);
+        detailResult = steps::writeDetailFile(*report);
+        summaryResult = steps::writeSummaryFile(*report);
     }
     // The choices the report dialog leaves in the options: payer, warehouse and period.
     static void choose(report::CExportWZDorv& r, RunOptions o = {}) {
@@ -79,7 +98,8 @@ protected:
 
     std::optional<report::CExportWZDorv> report;
     int32_t collected = 0;
-    int linkResult = -1, collectResult = -1, matchResult = -1, detailResult = -1, summaryResult = -1;
+    exporting::ScanResult linkResult{}, collectResult{}, matchResult{};
+    exporting::FileResult detailResult{}, summaryResult{};
 };
 
 }  // namespace unit

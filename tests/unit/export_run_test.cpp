@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "export/export_run.h"
+#include "export/summary_index.h"
 #include "export_fixture.h"
+#include "support/context.h"
 #include "support/windows_text.h"
 
 namespace {
@@ -34,7 +38,7 @@ const std::string warehouseDir = "MAGAZYN GŁÓWNY\\";
 TEST_F(ExportRun, CollectionRulesGiveTheseRows) {
     runFixture("export/collection_rules.json");
     EXPECT_EQ(collected, 4);
-    EXPECT_EQ(matchResult, 0);
+    EXPECT_EQ(matchResult, exporting::ScanResult::done);
     const std::string cut = "WZ/5/16/ABCDEFGHIJKLMNOPQRSTUVWX";  // 32 characters
     const std::string name120(120, 'X');
     EXPECT_EQ(exportFile(warehouseDir + "1605.csv"),
@@ -103,8 +107,8 @@ TEST_F(ExportRun, FinalMessagesNameTheMazoviaPathAndTheCount) {
 TEST_F(ExportRun, OtherCounterpartyOrWarehouseExportsNothing) {
     runFixture("export/invoice_rules.json", {.counterparty = 600});
     EXPECT_EQ(collected, 0);
-    EXPECT_EQ(detailResult, 1);
-    EXPECT_EQ(summaryResult, 1);
+    EXPECT_EQ(detailResult, exporting::FileResult::noData);
+    EXPECT_EQ(summaryResult, exporting::FileResult::noData);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
     EXPECT_FALSE(exportFile(warehouseDir + "1605.csv"));
     EXPECT_EQ(live("memoryBlocks"), 0);
@@ -114,14 +118,14 @@ TEST_F(ExportRun, OtherCounterpartyOrWarehouseExportsNothing) {
 TEST_F(ExportRun, NothingToMatchAsksForNoRoom) {
     load(testing_support::readFixture("export/invoice_rules.json"));
     report::CExportWZDorv r(0);
-    ASSERT_EQ(r.openTables(), 0);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
     choose(r, {.counterparty = 600});
-    exporting::collectLinks(r);
-    exporting::collectWzRows(r);
+    unit::steps::collectLinks(r);
+    unit::steps::collectWzRows(r);
     const long long resizesBefore = hostCalls(21281);
-    EXPECT_EQ(exporting::matchInvoices(r), 0);
+    EXPECT_EQ(unit::steps::matchInvoices(r), exporting::ScanResult::done);
     EXPECT_EQ(hostCalls(21281), resizesBefore);
-    EXPECT_TRUE(r.matched.empty());
+    EXPECT_TRUE(r.lists.matched.empty());
 }
 
 // Every line of a long document is kept, in its order, and the room for the rows is asked of
@@ -145,14 +149,14 @@ TEST_P(RowGrowth, EveryLineIsKeptInOrderWithFewResizes) {
                         {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}}}}}}};
     load(scenario.dump());
     report::CExportWZDorv r(0);
-    ASSERT_EQ(r.openTables(), 0);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
     choose(r);
-    ASSERT_EQ(exporting::collectLinks(r), 0);
+    ASSERT_EQ(unit::steps::collectLinks(r), exporting::ScanResult::done);
     const long long resizesBefore = hostCalls(21281);
-    EXPECT_EQ(exporting::collectWzRows(r), 0);
+    EXPECT_EQ(unit::steps::collectWzRows(r), exporting::ScanResult::done);
     EXPECT_EQ(hostCalls(21281) - resizesBefore, GetParam().resizes);
-    ASSERT_EQ(r.rows.count(), GetParam().lines);
-    for (int i = 0; i < GetParam().lines; ++i) EXPECT_EQ(r.rows[i].quantity, 1000 * (i + 1)) << i;
+    ASSERT_EQ(r.lists.rows.count(), GetParam().lines);
+    for (int i = 0; i < GetParam().lines; ++i) EXPECT_EQ(r.lists.rows[i].quantity, 1000 * (i + 1)) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RowGrowth,
@@ -176,12 +180,12 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
         {"faults", {{"resizeFailAt", {1}}}}};  // the links and their documents lie in the report object
     load(scenario.dump());
     report::CExportWZDorv r(0);
-    ASSERT_EQ(r.openTables(), 0);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
     choose(r);
-    ASSERT_EQ(exporting::collectLinks(r), 0);
+    ASSERT_EQ(unit::steps::collectLinks(r), exporting::ScanResult::done);
     // The first row finds no room: the scan ends there, before any look-up.
-    EXPECT_EQ(exporting::collectWzRows(r), 1);
-    EXPECT_EQ(r.rows.count(), 0);
+    EXPECT_EQ(unit::steps::collectWzRows(r), exporting::ScanResult::outOfMemory);
+    EXPECT_EQ(r.lists.rows.count(), 0);
     EXPECT_EQ(hostCalls(52352), 0);
     EXPECT_EQ(hostCalls(52412), 0);
 }
@@ -196,7 +200,7 @@ std::size_t lineCount(const std::optional<std::string>& file) {
 TEST_F(ExportRun, MoreMatchesThanCollectedRowsAreAllWritten) {
     run(linkedWz({1000}, 3));
     EXPECT_EQ(collected, 1);
-    EXPECT_EQ(report->matched.count(), 3);
+    EXPECT_EQ(report->lists.matched.count(), 3);
     EXPECT_EQ(lineCount(exportFile("M\\1605.csv")), 1u + 3u);
     EXPECT_EQ(exportFile("M\\r1605.csv"),
               fileOf(summaryHeader, {"IDX-7\tA\t3\t10.00\t30.00"}));
@@ -227,7 +231,7 @@ struct CappedHost {
     const char* name;
     int rows;
     int64_t capBytes;
-    int collectResult;
+    exporting::ScanResult collectResult;
     std::vector<int64_t> refusedRows;  // the list sizes the host refused, in rows
     friend void PrintTo(const CappedHost& c, std::ostream* os) { *os << c.name; }
 };
@@ -247,20 +251,20 @@ TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
                           static_cast<int64_t>(sizeof(report::ExportRow)));
     }
     EXPECT_EQ(refused, c.refusedRows);
-    if (c.collectResult == 0) {
+    if (c.collectResult == exporting::ScanResult::done) {
         EXPECT_EQ(lineCount(exportFile("M\\1605.csv")), 1u + static_cast<std::size_t>(c.rows));
         EXPECT_NE(messageTexts().at(0).find("zapisano " + std::to_string(c.rows) + " pozycji."), std::string::npos);
     } else {
         EXPECT_EQ(collected, 0);
-        EXPECT_FALSE(report->rows.hasRoom());
+        EXPECT_FALSE(report->lists.rows.hasRoom());
         EXPECT_EQ(live("memoryBlocks"), 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, CappedMemory,
-    ::testing::Values(CappedHost{"RowsBeyondTheCapInChunks", 3000, host::chunkBytes, 0, {}},
-                      CappedHost{"StepPastTheCapRefused", 300, 100000, 1, {300}}),
+    ::testing::Values(CappedHost{"RowsBeyondTheCapInChunks", 3000, host::chunkBytes, exporting::ScanResult::done, {}},
+                      CappedHost{"StepPastTheCapRefused", 300, 100000, exporting::ScanResult::outOfMemory, {300}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
@@ -302,25 +306,71 @@ TEST_F(ExportRun, ArticlesWithoutIndexAreSummedPerArticleAndIndexedOnesPerIndex)
 
 namespace {
 
-// The look-ups per line and the nested matching, which the benchmark measures against the
-// shipped steps, write the same files; the rows of a document linked twice included.
-TEST_F(ExportRun, EveryPolicyWritesTheSameFiles) {
-    load(testing_support::readFixture("export/invoice_rules.json"));
-    const report::ExportPolicy policies[] = {{}, {.lookUpEveryLine = true}, {.nestedMatching = true},
-                                             {.lookUpEveryLine = true, .nestedMatching = true}};
-    std::vector<std::string> files;
-    for (const report::ExportPolicy& policy : policies) {
-        report::CExportWZDorv r(0);
-        ASSERT_EQ(r.openTables(), 0);
-        choose(r);
-        r.policy = policy;
-        ASSERT_EQ(exporting::exportPeriod(r), 0);
-        files.push_back(exportFile(warehouseDir + "1605.csv").value_or("") + "|" +
-                        exportFile(warehouseDir + "r1605.csv").value_or(""));
+// The matches and the summary against a plain oracle: every row of every link's document, by
+// comparing each row's keys with each link's in link order, then row order; each match summed
+// into the first summary line, searched line by line, of its article within the price
+// tolerance, else a new line. Worlds with a document linked twice, rows without a stock
+// record, and prices within and beyond the tolerance.
+struct OracleWorld {
+    const char* name;
+    std::string (*scenario)();
+    friend void PrintTo(const OracleWorld& w, std::ostream* os) { *os << w.name; }
+};
+
+class MatchingOracle : public ExportRun, public ::testing::WithParamInterface<OracleWorld> {};
+
+TEST_P(MatchingOracle, MatchesAndSummaryAreThePlainNestedOnes) {
+    load(GetParam().scenario());
+    report::CExportWZDorv r(0);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
+    choose(r);
+    ASSERT_EQ(unit::steps::collectLinks(r), exporting::ScanResult::done);
+    ASSERT_EQ(unit::steps::collectWzRows(r), exporting::ScanResult::done);
+    ASSERT_EQ(unit::steps::matchInvoices(r), exporting::ScanResult::done);
+    const report::WorkLists& lists = r.lists;
+
+    std::vector<std::pair<int32_t, int32_t>> expected;  // row, link
+    for (int32_t link = 0; link < lists.links.count(); ++link)
+        for (int32_t row = 0; row < lists.rows.count(); ++row)
+            if (lists.rows[row].wzKey == lists.links[link].wzKey && lists.rows[row].wzKey2 == lists.links[link].wzKey2)
+                expected.emplace_back(row, link);
+    std::vector<std::pair<int32_t, int32_t>> matched;
+    for (const report::MatchedLine& m : lists.matched) matched.emplace_back(m.row, m.link);
+    EXPECT_EQ(matched, expected);
+    ASSERT_FALSE(expected.empty());
+
+    std::vector<report::SummaryLine> summary;
+    for (const auto& match : expected) {
+        const report::ExportRow& row = lists.rows[match.first];
+        auto line = std::find_if(summary.begin(), summary.end(), [&row](const report::SummaryLine& l) {
+            return report::sameArticle(l, row) && exporting::samePrice(row.unitPrice, l.unitPrice);
+        });
+        if (line == summary.end()) {
+            summary.push_back(report::summaryLineOf(row));
+            continue;
+        }
+        line->quantity += row.quantity;
+        line->netValue += row.netValue;
     }
-    for (std::size_t i = 1; i < files.size(); ++i) EXPECT_EQ(files[i], files[0]) << "policy " << i;
-    EXPECT_NE(files[0].find("FV/12/16\tWZ/11/16"), std::string::npos);  // WZ/11/16 linked again
+    ASSERT_EQ(lists.summary.count(), static_cast<int32_t>(summary.size()));
+    for (std::size_t i = 0; i < summary.size(); ++i) {
+        CONTEXT("summary line " + std::to_string(i));
+        const report::SummaryLine& got = lists.summary[static_cast<int32_t>(i)];
+        EXPECT_STREQ(got.articleIndex, summary[i].articleIndex);
+        EXPECT_EQ(got.unindexedArticle, summary[i].unindexedArticle);
+        EXPECT_EQ(got.quantity, summary[i].quantity);
+        EXPECT_EQ(got.unitPrice, summary[i].unitPrice);
+        EXPECT_EQ(got.netValue, summary[i].netValue);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Worlds, MatchingOracle,
+    ::testing::Values(OracleWorld{"InvoiceRules", [] { return testing_support::readFixture("export/invoice_rules.json"); }},
+                      OracleWorld{"PricesHalfACentApart",
+                                  [] { return testing_support::readFixture("export/prices_half_a_cent_apart.json"); }},
+                      OracleWorld{"UnindexedArticles", &unindexedArticles}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 

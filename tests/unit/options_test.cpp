@@ -38,7 +38,7 @@ TEST_F(PluginInHost, NoOptionsFileGivesAllZeroSilently) {
     load();
     CExportWZDorv report(1);
     std::memset(&report.options, 0x55, sizeof report.options);
-    EXPECT_EQ(report.loadOptions(), 1);
+    EXPECT_EQ(report.loadOptions(), report::OptionsRead::noFile);
     EXPECT_TRUE(allZero(report.options));
     EXPECT_TRUE(messageBoxes().empty());
     EXPECT_FALSE(dataFile("ExportWZDorv.log"));

@@ -9,7 +9,7 @@
 
 #include "host/host.h"
 #include "report/dialog_resources.h"
-#include "report/report_dialog.h"
+#include "report/report_dialog_state.h"
 #include "report/report_object.h"
 #include "support/context.h"
 #include "unit_host.h"
@@ -46,12 +46,12 @@ Json world(const std::string& optionsFileHex = "") {
 class ReportDialog : public PluginInHost {
 protected:
     // Runs the step with these keys; every key must be taken.
-    int runWith(const Json& scenario, const std::vector<std::string>& keyList) {
+    report::DialogChoice runWith(const Json& scenario, const std::vector<std::string>& keyList) {
         load(scenario.dump());
         keys(keyList);
-        report_.emplace(1);
-        EXPECT_EQ(report_->openTables(), 0);
-        const int result = report_->runReportDialog();
+        report_.emplace(report::interactiveFromHost());  // as every creator of a report object
+        EXPECT_EQ(report_->openTables(), report::TablesOpened::all);
+        const report::DialogChoice result = report_->runReportDialog();
         EXPECT_EQ(live("keysLeft"), 0);
         EXPECT_TRUE(events("scriptError").empty()) << events("scriptError")[0].dump();
         EXPECT_EQ(live("eventBinders"), 0);
@@ -74,7 +74,7 @@ protected:
 const std::string noCounterparty = "Ten magazyn nie ma przyporządkowanego kontrahenta!";
 
 TEST_F(ReportDialog, AcceptedWithAPairedWarehouseSavesItsCounterparty) {
-    EXPECT_EQ(runWith(world(optionsHex(0, {2, 0, 0}, {501, 0, 0})), {"type:0x4101:2", "F12"}), 0);
+    EXPECT_EQ(runWith(world(optionsHex(0, {2, 0, 0}, {501, 0, 0})), {"type:0x4101:2", "F12"}), report::DialogChoice::accepted);
     EXPECT_EQ(+report_->options.runCounterparty, 501);
     EXPECT_EQ(+savedOptions().runCounterparty, 501);
     EXPECT_EQ(+savedOptions().sourceWarehouse, 2);
@@ -84,7 +84,7 @@ TEST_F(ReportDialog, AcceptedWithAPairedWarehouseSavesItsCounterparty) {
 
 TEST_F(ReportDialog, FirstPairWithTheWarehouseDecidesEvenWithoutCounterparty) {
     const std::string stored = optionsHex(2, {2, 2, 0}, {0, 501, 0});
-    EXPECT_EQ(runWith(world(stored), {"F12", "Esc"}), 1);
+    EXPECT_EQ(runWith(world(stored), {"F12", "Esc"}), report::DialogChoice::cancelled);
     EXPECT_EQ(messageTexts(), std::vector<std::string>{noCounterparty});
     EXPECT_EQ(events("dialog").size(), 2u);  // shown again after the message
     // Cancelled in the end: the file still holds the options it had.
@@ -94,13 +94,13 @@ TEST_F(ReportDialog, FirstPairWithTheWarehouseDecidesEvenWithoutCounterparty) {
 TEST_F(ReportDialog, WarehouseZeroWithUnsetPairsIsRefused) {
     Json w = world();
     w["host"]["warehouseAdjust"] = Json::object();
-    EXPECT_EQ(runWith(w, {"F12", "F12", "Esc"}), 1);
+    EXPECT_EQ(runWith(w, {"F12", "F12", "Esc"}), report::DialogChoice::cancelled);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{noCounterparty, noCounterparty}));
     EXPECT_FALSE(dataFile("ExportWZDorv.dat"));
 }
 
 TEST_F(ReportDialog, CancelledListKeepsTheFieldAndItsAnswerStartsTheNextList) {
-    EXPECT_EQ(runWith(world(optionsHex(2, {0, 0, 0}, {0, 0, 0})), {"F4", "pick:cancel", "F4", "pick:3", "Esc"}), 1);
+    EXPECT_EQ(runWith(world(optionsHex(2, {0, 0, 0}, {0, 0, 0})), {"F4", "pick:cancel", "F4", "pick:3", "Esc"}), report::DialogChoice::cancelled);
     const auto picks = events("pickList");
     ASSERT_EQ(picks.size(), 2u);
     EXPECT_EQ(picks[0]["start"], 0);
@@ -161,10 +161,10 @@ int32_t HOST_SERVICE_CALL splitWritingNothing(const char*, int32_t*, int32_t*, i
 TEST_F(ReportDialog, SplitThatWritesNothingLeavesThePeriodAsItWas) {
     load(world().dump());
     CExportWZDorv r(1);
-    EXPECT_EQ(r.setPeriodFromDate(nullptr), 0);
+    EXPECT_EQ(r.setPeriodFromDate(nullptr), report::PeriodSet::month);
     SlotOverride split(host::Slot::splitDate, &splitWritingNothing);
     std::memcpy(r.options.periodFrom, "abc", 4);  // typed into the field, which is the record
-    EXPECT_EQ(r.setPeriodFromDate("abc"), 1);
+    EXPECT_EQ(r.setPeriodFromDate("abc"), report::PeriodSet::notADate);
     EXPECT_STREQ(r.options.periodFrom, "16.05.01");
     EXPECT_STREQ(r.options.periodTo, "16.05.31");
 }
@@ -180,17 +180,17 @@ int32_t HOST_SERVICE_CALL splitWithoutChecking(const char* text, int32_t* year, 
 TEST_F(ReportDialog, DayThatDoesNotExistLeavesThePeriodAsItWas) {
     load(world().dump());
     CExportWZDorv r(1);
-    EXPECT_EQ(r.setPeriodFromDate(nullptr), 0);  // May 2016
+    EXPECT_EQ(r.setPeriodFromDate(nullptr), report::PeriodSet::month);  // May 2016
     SlotOverride split(host::Slot::splitDate, &splitWithoutChecking);
     for (const char* date : {"16.02.30", "15.02.29", "16.04.31", "16.02.00", "16.13.01", "16.00.10"}) {
         CONTEXT(date);
         std::memcpy(r.options.periodFrom, date, 9);  // typed into the field, which is the record
-        EXPECT_EQ(r.setPeriodFromDate(date), 1);
+        EXPECT_EQ(r.setPeriodFromDate(date), report::PeriodSet::notADate);
         EXPECT_STREQ(r.options.periodFrom, "16.05.01");
         EXPECT_STREQ(r.options.periodTo, "16.05.31");
     }
     std::memcpy(r.options.periodFrom, "16.02.29", 9);
-    EXPECT_EQ(r.setPeriodFromDate("16.02.29"), 0);  // a leap day is a day
+    EXPECT_EQ(r.setPeriodFromDate("16.02.29"), report::PeriodSet::month);  // a leap day is a day
     EXPECT_STREQ(r.options.periodFrom, "16.02.01");
 }
 
@@ -207,7 +207,7 @@ TEST_F(ReportDialog, SettingsShowAnEmptySymbolEmptyAndDashesOnlyForUnsetOrMissin
 }
 
 TEST_F(ReportDialog, SettingsAcceptedAreSavedEvenWhenTheReportIsCancelled) {
-    EXPECT_EQ(runWith(world(optionsHex(0, {0, 0, 0}, {0, 0, 0}, 77)), {"F11", "F3", "pick:502", "F2", "pick:2", "F12", "Esc"}), 1);
+    EXPECT_EQ(runWith(world(optionsHex(0, {0, 0, 0}, {0, 0, 0}, 77)), {"F11", "F3", "pick:502", "F2", "pick:2", "F12", "Esc"}), report::DialogChoice::cancelled);
     const ReportOptions saved = savedOptions();
     EXPECT_EQ(+saved.pairCounterparty[0], 502);
     EXPECT_EQ(+saved.pairWarehouse[0], 2);
@@ -275,7 +275,7 @@ TEST_F(ReportDialog, SilentModeShowsNoDialogAndSavesNothing) {
     const std::string stored = optionsHex(2, {2, 0, 0}, {501, 0, 0}, 501);
     Json w = world(stored);
     w["host"]["silent"] = true;
-    EXPECT_EQ(runWith(w, {}), 0);
+    EXPECT_EQ(runWith(w, {}), report::DialogChoice::accepted);
     EXPECT_TRUE(events("dialog").empty());
     EXPECT_EQ(+report_->options.runCounterparty, 501);
     EXPECT_STREQ(report_->options.periodFrom, "16.05.01");
@@ -291,8 +291,8 @@ TEST_F(ReportDialog, HandlersSkipControlsTheDialogDoesNotHave) {
     keys({"F4", "pick:2", "type:0x4103:16.02.10", "Esc"});
     SlotOverride controls(host::Slot::controlData, &noControls);
     CExportWZDorv r(1);
-    ASSERT_EQ(r.openTables(), 0);
-    EXPECT_EQ(r.runReportDialog(), 1);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
+    EXPECT_EQ(r.runReportDialog(), report::DialogChoice::cancelled);
     EXPECT_EQ(live("keysLeft"), 0);
 }
 

@@ -149,7 +149,7 @@ TEST_P(MissingTable, GivesTheSameMessageAfterAllSixWereAsked) {
     SlotOverride open(host::Slot::openTable, &recordingOpenTable);
     originalOpenTable = open.original();
     CExportWZDorv report(1);
-    EXPECT_EQ(report.openTables(), 1);
+    EXPECT_EQ(report.openTables(), report::TablesOpened::notAll);
     EXPECT_EQ(tablesAsked, (std::vector<int32_t>{44, 45, 201, 48, 35, 49}));
     const auto boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -162,13 +162,13 @@ INSTANTIATE_TEST_SUITE_P(EachOfSix, MissingTable, ::testing::Values(44, 45, 201,
 TEST_F(PluginInHost, OpenTablesTakesEveryRecordBuffer) {
     load();
     CExportWZDorv report(1);
-    ASSERT_EQ(report.openTables(), 0);
-    EXPECT_EQ(report.tsprRec.bytes(), host::openTable(44)->record);
-    EXPECT_EQ(report.tsprDokRec.bytes(), host::openTable(45)->record);
-    EXPECT_EQ(report.ofakRec.bytes(), host::openTable(201)->record);
-    EXPECT_EQ(report.w3Rec.bytes(), host::openTable(48)->record);
-    EXPECT_EQ(report.k4Rec.bytes(), host::openTable(35)->record);
-    EXPECT_EQ(report.k9Rec.bytes(), host::openTable(49)->record);
+    ASSERT_EQ(report.openTables(), report::TablesOpened::all);
+    EXPECT_EQ(report.tables.tsprRec.bytes(), host::openTable(44)->record);
+    EXPECT_EQ(report.tables.tsprDokRec.bytes(), host::openTable(45)->record);
+    EXPECT_EQ(report.tables.ofakRec.bytes(), host::openTable(201)->record);
+    EXPECT_EQ(report.tables.w3Rec.bytes(), host::openTable(48)->record);
+    EXPECT_EQ(report.tables.k4Rec.bytes(), host::openTable(35)->record);
+    EXPECT_EQ(report.tables.k9Rec.bytes(), host::openTable(49)->record);
     EXPECT_TRUE(messageBoxes().empty());
 }
 

@@ -44,9 +44,9 @@ class NoMatchPossible : public WorkLists, public ::testing::WithParamInterface<N
 TEST_P(NoMatchPossible, AsksNoHostMemoryAndFindsNoData) {
     const NothingToMatch& c = GetParam();
     run(withFaults(linkedWorld(c.rows, c.links, c.missingLinks), {{"resizeLimitBytes", 0}}).dump());
-    EXPECT_EQ(linkResult, 0);
-    EXPECT_EQ(collectResult, 0);
-    EXPECT_EQ(matchResult, 0);
+    EXPECT_EQ(linkResult, exporting::ScanResult::done);
+    EXPECT_EQ(collectResult, exporting::ScanResult::done);
+    EXPECT_EQ(matchResult, exporting::ScanResult::done);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
     EXPECT_EQ(hostCalls(21281), 0);
     EXPECT_FALSE(exportFile("M\\1605.csv"));
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, NoMatchPossible,
     ::testing::Values(NothingToMatch{"NoLinkLine", 3, 0, 0}, NothingToMatch{"LinkToAMissingDocument", 3, 0, 1},
                       NothingToMatch{"LinkedDocumentWithoutLines", 0, 1, 0},
-                      NothingToMatch{"AsManyLinksAsTheObjectHolds", 0, 4, report::CExportWZDorv::linksKeptInline - 4}),
+                      NothingToMatch{"AsManyLinksAsTheObjectHolds", 0, 4, report::WorkLists::linksKeptInline - 4}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // More links than the object holds, with a host that refuses every block: when none of them
@@ -68,8 +68,8 @@ class UnmatchableLinksRefused : public WorkLists, public ::testing::WithParamInt
 TEST_P(UnmatchableLinksRefused, FindNoDataWithNothingHeld) {
     const NothingToMatch& c = GetParam();
     run(withFaults(linkedWorld(c.rows, c.links, c.missingLinks), {{"resizeLimitBytes", 0}}).dump());
-    EXPECT_EQ(linkResult, 0);
-    EXPECT_EQ(report->links.count(), 0);
+    EXPECT_EQ(linkResult, exporting::ScanResult::done);
+    EXPECT_EQ(report->lists.links.count(), 0);
     EXPECT_EQ(messageTexts(), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
     EXPECT_FALSE(exportFile("M\\1605.csv"));
     EXPECT_EQ(live("memoryBlocks"), 0);
@@ -77,15 +77,15 @@ TEST_P(UnmatchableLinksRefused, FindNoDataWithNothingHeld) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, UnmatchableLinksRefused,
-    ::testing::Values(NothingToMatch{"ToMissingDocuments", 3, 0, report::CExportWZDorv::linksKeptInline + 1},
-                      NothingToMatch{"ToADocumentWithoutLines", 0, report::CExportWZDorv::linksKeptInline + 1, 0}),
+    ::testing::Values(NothingToMatch{"ToMissingDocuments", 3, 0, report::WorkLists::linksKeptInline + 1},
+                      NothingToMatch{"ToADocumentWithoutLines", 0, report::WorkLists::linksKeptInline + 1, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The links' first block refused: the run keeps the one link that can match, and its files and
 // messages are those of a run with memory to spare, the reported WZ's messages of the links it
 // did not keep included.
 TEST_F(WorkLists, RefusedLinksKeepThoseThatCanMatch) {
-    Json world = Json::parse(linkedWorld(2, 1, report::CExportWZDorv::linksKeptInline + 1));
+    Json world = Json::parse(linkedWorld(2, 1, report::WorkLists::linksKeptInline + 1));
     for (int link : {2, 5}) world["documents"][1]["links"][link]["wzNumber"] = "WZ/1277/16";
     run(world.dump());
     const auto unlimitedMessages = messageTexts();
@@ -94,9 +94,9 @@ TEST_F(WorkLists, RefusedLinksKeepThoseThatCanMatch) {
     EXPECT_EQ(std::count(unlimitedMessages.begin(), unlimitedMessages.end(), "WZ/1277/16?"), 2);
 
     run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
-    EXPECT_EQ(linkResult, 0);
-    EXPECT_TRUE(report->links.heldInline());
-    EXPECT_EQ(report->links.count(), 1);
+    EXPECT_EQ(linkResult, exporting::ScanResult::done);
+    EXPECT_TRUE(report->lists.links.heldInline());
+    EXPECT_EQ(report->lists.links.count(), 1);
     EXPECT_EQ(messageTexts(), unlimitedMessages);
     EXPECT_EQ(exportFile("M\\1605.csv"), unlimitedDetail);
 }
@@ -113,8 +113,8 @@ TEST_F(WorkLists, RefusedLinksWithManyMatchableDocumentsEndTheScan) {
         documents.push_back(other);
     }
     run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
-    EXPECT_EQ(linkResult, 1);
-    EXPECT_EQ(report->links.count(), 0);
+    EXPECT_EQ(linkResult, exporting::ScanResult::outOfMemory);
+    EXPECT_EQ(report->lists.links.count(), 0);
     EXPECT_EQ(live("memoryBlocks"), 0);
 }
 
@@ -122,24 +122,25 @@ TEST_F(WorkLists, RefusedLinksWithManyMatchableDocumentsEndTheScan) {
 // is asked for again by a walk that keeps the links that can match (here all of them); refused
 // twice, the invoice scan ends with nothing held.
 TEST_F(WorkLists, LinksBeyondTheObjectsRoomAskTheHost) {
-    const int links = report::CExportWZDorv::linksKeptInline + 1;
+    const int links = report::WorkLists::linksKeptInline + 1;
     run(linkedWorld(2, links));
-    EXPECT_FALSE(report->links.heldInline());
-    EXPECT_EQ(report->links.count(), links);
-    EXPECT_EQ(report->matched.count(), 2 * links);
+    EXPECT_FALSE(report->lists.links.heldInline());
+    EXPECT_EQ(report->lists.links.count(), links);
+    EXPECT_EQ(report->lists.matched.count(), 2 * links);
     struct Refusal {
         const char* what;
         std::vector<int> calls;
-        int linkResult;
+        exporting::ScanResult linkResult;
     };
-    for (const Refusal& r : {Refusal{"links once", {1}, 0}, Refusal{"documents once", {2}, 0},
-                             Refusal{"links twice", {1, 2}, 1}, Refusal{"documents twice", {2, 4}, 1}}) {
+    using enum exporting::ScanResult;
+    for (const Refusal& r : {Refusal{"links once", {1}, done}, Refusal{"documents once", {2}, done},
+                             Refusal{"links twice", {1, 2}, outOfMemory}, Refusal{"documents twice", {2, 4}, outOfMemory}}) {
         CONTEXT(r.what);
         run(withFaults(linkedWorld(2, links), {{"resizeFailAt", r.calls}}).dump());
         EXPECT_EQ(linkResult, r.linkResult);
-        EXPECT_EQ(report->links.count(), r.linkResult == 0 ? links : 0);
-        EXPECT_EQ(report->matched.count(), r.linkResult == 0 ? 2 * links : 0);
-        if (r.linkResult != 0) {
+        EXPECT_EQ(report->lists.links.count(), r.linkResult == done ? links : 0);
+        EXPECT_EQ(report->lists.matched.count(), r.linkResult == done ? 2 * links : 0);
+        if (r.linkResult != done) {
             EXPECT_EQ(live("memoryBlocks"), 0);
         }
     }
@@ -152,9 +153,9 @@ TEST_F(WorkLists, LinksBeyondTheObjectsRoomAskTheHost) {
 TEST_F(WorkLists, RowsLieInChunksOfBoundedSize) {
     const int rows = 7000;  // three chunks and a part
     run(withFaults(linkedWorld(rows, 1), {{"resizeLimitBytes", host::chunkBytes}}).dump());
-    ASSERT_EQ(collectResult, 0);
-    EXPECT_EQ(report->rows.count(), rows);
-    EXPECT_GT(rows, 3 * decltype(report->rows)::chunkEntries);
+    ASSERT_EQ(collectResult, exporting::ScanResult::done);
+    EXPECT_EQ(report->lists.rows.count(), rows);
+    EXPECT_GT(rows, 3 * decltype(report->lists.rows)::chunkEntries);
     EXPECT_NE(messageTexts().at(0).find("zapisano " + std::to_string(rows) + " pozycji."), std::string::npos);
     report.reset();
     testing_support::closeHostOnly();

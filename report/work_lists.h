@@ -1,10 +1,11 @@
 #pragma once
-// The records of the report's work lists: the WZ-link lines of the period's invoices, the WZ
-// documents they name, one row per issued line of those documents, one match per row and link
-// naming it, one summary line per article and unit price.
+// The report's work lists and their records: the WZ-link lines of the period's invoices, the
+// WZ documents they name, one row per issued line of those documents, one match per row and
+// link naming it, one summary line per article and unit price.
 #include <cstdint>
 #include <cstring>
 
+#include "host/host_list.h"
 #include "order_number_text.h"
 
 namespace report {
@@ -77,5 +78,27 @@ inline SummaryLine summaryLineOf(const ExportRow& row) {
     line.unindexedArticle = row.unindexedArticle;
     return line;
 }
+
+// The lists of a run, in blocks of the host's memory. A few links and their documents are kept
+// in the lists themselves: a run with nothing to match asks the host for no memory.
+struct WorkLists {
+    static constexpr int32_t linksKeptInline = 8;
+    host::HostList<KeptLink, linksKeptInline> links;
+    host::HostList<LinkedDocument, linksKeptInline> documents;
+    host::HostList<ExportRow> rows;
+    host::HostList<MatchedLine> matched;
+    host::HostList<SummaryLine> summary;
+    // Link lines naming the reported WZ that the walk did not keep, since no document they
+    // name has a line to export (only when the host had no room for every link).
+    int32_t unkeptReportedLinks = 0;
+
+    WorkLists() = default;
+    WorkLists(const WorkLists&) = delete;
+    WorkLists& operator=(const WorkLists&) = delete;
+
+    // Every list back to the host's memory service, each also when the host raised while another
+    // went; all are empty afterwards.
+    void release();
+};
 
 }  // namespace report
