@@ -45,7 +45,7 @@ private:
 const MenuEntry menuEntry = {0, 8, 'D', "Raport WZ ~D~orv", reportMenuCommand, 0, &runReportCommand, 0};
 
 PLUGIN_ENTRY_CALL int32_t runReportCommand() {
-    return host::guardedEntry(host::EntryPoint::menuCommand, reinterpret_cast<const void*>(&runReportCommand), int32_t{0}, [] {
+    return host::guardedEntry(HOST_ENTRY(menuCommand, runReportCommand), int32_t{0}, [] {
         // Only while initialised are all host functions bound and the entry ours to serve.
         if (!host::moduleInitialised()) return int32_t{0};
         report::CExportWZDorv report(report::interactiveFromHost());

@@ -115,15 +115,13 @@ PLUGIN_ENTRY_CALL int32_t OrderNumberHook(int32_t event, int32_t sub, int32_t a3
     const HookCall call{{event, sub, a3, a4, a5, a6, a7, a8, a9, a10, a11}};
     // Whatever fails inside, the previous hook still gets the call.
     return host::guardedEntry(
-        host::EntryPoint::recordHook, reinterpret_cast<const void*>(&OrderNumberHook), int32_t{0},
-        [&] {
+        HOST_ENTRY(recordHook, OrderNumberHook, event, sub, a3, a4, a5, a6, a7, a8, a9, a10, a11), int32_t{0}, [&] {
             try {
                 return handle(call);
             } catch (...) {
                 return call.handOn();
             }
-        },
-        event, sub, a3, a4, a5, a6, a7, a8, a9, a10, a11);
+        });
 }
 
 }  // namespace hooks

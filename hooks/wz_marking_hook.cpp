@@ -145,8 +145,8 @@ int16_t handle(int32_t code, int32_t kind) {
 void resetWzMarks() { wzMarks = {}; }
 
 PLUGIN_ENTRY_CALL int16_t WzMarkingHook(int32_t code, int32_t kind) {
-    return host::guardedEntry(host::EntryPoint::eventHook, reinterpret_cast<const void*>(&WzMarkingHook), int16_t{0},
-                              [&] { return handle(code, kind); }, code, kind);
+    return host::guardedEntry(HOST_ENTRY(eventHook, WzMarkingHook, code, kind), int16_t{0},
+                              [&] { return handle(code, kind); });
 }
 
 }  // namespace hooks

@@ -22,19 +22,27 @@ Result guarded(Result failure, Body&& body) noexcept {
     }
 }
 
-// The guard of an entry the host makes: `which`, the entry's own address and its arguments
-// name it in the trace build's record; the shipped build keeps only the guard.
+// The entry a guard stands at, as its record in the trace build names it: which entry, the
+// entry's own function and its arguments (a buffer it fills as host::Filled). The shipped
+// build keeps none of it.
+#ifdef EXPORTWZDORV_TRACE
+#define HOST_ENTRY(which, function, ...) \
+    ::host::trace::entryOf(::host::EntryPoint::which, reinterpret_cast<const void*>(&function) __VA_OPT__(, ) __VA_ARGS__)
+#else
+#define HOST_ENTRY(which, function, ...) ::host::UntracedEntry{}
+#endif
+struct UntracedEntry {};
+
+// The guard of an entry the host makes, at HOST_ENTRY(...).
 // A fault a host service raised during the entry (host_raised.h) is raised again for the
 // host as it came once the entry's body has released everything, outside every frame of the
 // plug-in's C++ runtime; the entry around it keeps its own.
-template <class Result, class Body, class... Args>
-Result guardedEntry(EntryPoint which, const void* address, Result failure, Body&& body, Args... args) noexcept {
+template <class Entry, class Result, class Body>
+Result guardedEntry([[maybe_unused]] const Entry& entry, Result failure, Body&& body) noexcept {
     const PendingFault around = std::exchange(pendingFault, PendingFault{});
 #ifdef EXPORTWZDORV_TRACE
-    const Result result =
-        trace::entry<Result>(which, address, [&] { return guarded(failure, std::forward<Body>(body)); }, args...);
+    const Result result = trace::entry<Result>(entry, [&] { return guarded(failure, std::forward<Body>(body)); });
 #else
-    static_cast<void>(which), static_cast<void>(address), (static_cast<void>(args), ...);
     const Result result = guarded(failure, std::forward<Body>(body));
 #endif
     const PendingFault own = std::exchange(pendingFault, around);

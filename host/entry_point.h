@@ -1,5 +1,6 @@
 #pragma once
 // The entries the host makes into the plug-in, as the entry guard names them.
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
@@ -14,6 +15,13 @@ enum class EntryPoint : uint8_t {
     eventHook,       // event hook 537
     reportDialog,    // the report object's dialog handlers
     settingsDialog,
+};
+
+// A buffer the host hands an entry for the plug-in to fill, with the room its owner gives it:
+// the trace build records what the entry filled.
+struct Filled {
+    const void* at;
+    std::size_t room;
 };
 
 }  // namespace host

@@ -38,6 +38,20 @@ inline bool isBound(Slot slot) { return address(slot) != nullptr; }
 #define HOST_CALL_THROUGH(ordinal, name, fn, ...) HOST_RAISING((fn)(__VA_ARGS__))
 #endif
 
+// The plug-in's own data the host's dialog service takes, stated by its owner: the data a dialog
+// hands over (52026, 24007: dialogData in host_functions.inc) and the widest field a control's
+// data holds (52033). The trace build reads and writes that many bytes; the shipped build only
+// checks that they are sizes.
+#define HOST_CAT2(a, b) a##b
+#define HOST_CAT(a, b) HOST_CAT2(a, b)
+#ifdef EXPORTWZDORV_TRACE
+#define HOST_DIALOG_DATA(dialog, size) const ::host::trace::DialogData HOST_CAT(dialogData, __LINE__){dialog, size}
+#define HOST_CONTROL_DATA(widest) const ::host::trace::ControlData HOST_CAT(controlData, __LINE__){widest}
+#else
+#define HOST_DIALOG_DATA(dialog, size) static_assert((dialog) > 0 && (size) > 0, "a dialog's data has a size")
+#define HOST_CONTROL_DATA(widest) static_assert((widest) > 0, "a control's data has a size")
+#endif
+
 #define HOST_WRAPPER_free(ordinal, name, result, params, args)                                  \
     /* host function ordinal */                                                                \
     inline result name params {                                                                \
@@ -66,7 +80,7 @@ inline bool isBound(Slot slot) { return address(slot) != nullptr; }
 // GCC warns that thiscall is meant for class methods; here it types host member functions.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-#define HOST_FN(kind, ordinal, name, result, params, args) \
+#define HOST_FN(kind, ordinal, name, result, params, args, ...) \
     HOST_WRAPPER_##kind(ordinal, name, result, params, args)
 #include "host_functions.inc"
 #pragma GCC diagnostic pop

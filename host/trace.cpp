@@ -32,19 +32,6 @@ namespace {
 
 constexpr int formatVersion = 2;
 constexpr std::size_t textLimit = 4096;   // a text is read to its terminator, at most this far
-constexpr std::size_t controlRoom = orderNumberDialogData;  // a control's data: the widest field
-// The host's services that work only on the texts and buffers handed to them: around them
-// no region is looked at (a change shows at the next call that looks), which keeps the
-// trace's cost low where the plug-in makes most of its calls.
-constexpr bool textService(uint16_t ordinal) {
-    switch (ordinal) {
-    case 52158: case 40404: case 52161: case 52541: case 52308: case 52431:
-    case 30908: case 31012: case 30620: case 30520:
-        return true;
-    default:
-        return false;
-    }
-}
 // The widest record the plug-in reads at fixed positions: no table buffer it watches is wider.
 constexpr std::size_t widestRecord() {
     std::size_t widest = 0;
@@ -195,6 +182,25 @@ struct State {
 };
 
 State state;
+
+// The plug-in's own data as its owners state it (trace.h), before the first entry: zero bytes
+// until then, as this is kept out of the state's dynamic initialisation.
+struct OwnData {
+    struct Dialog {
+        int32_t number;
+        std::size_t size;
+    };
+    Dialog dialogs[8];
+    std::size_t dialogCount;
+    std::size_t widestControl;
+};
+OwnData ownData;
+
+std::size_t dialogDataSize(int64_t dialog) {
+    for (std::size_t i = 0; i < ownData.dialogCount; ++i)
+        if (ownData.dialogs[i].number == dialog) return ownData.dialogs[i].size;
+    return 0;
+}
 
 struct UsedRegions {
     Region* begin() const { return state.regions; }
@@ -919,60 +925,85 @@ bool active() { return state.enabled && !state.failed; }
 void setEnabled(bool on) noexcept { state.enabled = on; }
 uint64_t bytesWritten() noexcept { return state.bytes; }
 
-Value describe(uint16_t ordinal, std::size_t position, const char* p) {
-    static_cast<void>(ordinal), static_cast<void>(position);
-    return Value{Value::Kind::text, 0, p, 0};
+void dialogData(int32_t dialog, std::size_t size) noexcept {
+    if (ownData.dialogCount < std::size(ownData.dialogs)) ownData.dialogs[ownData.dialogCount++] = {dialog, size};
+}
+void controlData(std::size_t widest) noexcept { ownData.widestControl = std::min(widest, regionLimit); }
+
+// What the type shows: a char pointer a text, a number pointer a cell, until the roles say.
+Value describe(const char* p) { return Value{Value::Kind::text, 0, p, 0}; }
+Value describe(char* p) { return Value{Value::Kind::text, 0, p, 0}; }
+Value describe(const void* p) { return Value{Value::Kind::address, 0, p, 0}; }
+Value describe(int32_t* p) { return Value{Value::Kind::numberOut, 0, p, 4}; }
+Value describe(int16_t* p) { return Value{Value::Kind::numberOut, 0, p, 2}; }
+Value describe(TableDescriptor* p) { return Value{Value::Kind::table, 0, p, 0}; }
+Value describe(const Filled& f) {
+    return f.at ? Value{Value::Kind::bytesOut, 0, f.at, f.room} : Value{Value::Kind::address, 0, nullptr, 0};
 }
 
-Value describe(uint16_t ordinal, std::size_t position, char* p) {
-    // Texts in a printf-style tail are read; 52407 and the others of fixed arity are filled,
-    // but for 40404, which trims the text in place.
-    const bool tail = (ordinal == 35802 && position >= 5) || (ordinal == 52224 && position >= 4) ||
-                      (ordinal == 52541 && position >= 2);
-    if (tail) return Value{Value::Kind::text, 0, p, 0};
-    if (ordinal == 40404) return Value{Value::Kind::textInOut, 0, p, 0};
-    return Value{Value::Kind::textOut, 0, p, 0};
-}
+namespace {
 
-Value describe(uint16_t ordinal, std::size_t position, const void* p) {
-    if (ordinal == 21281 && position == 0) return Value{Value::Kind::block, 0, p, 0};
-    return Value{Value::Kind::address, 0, p, 0};
-}
-
-Value describe(uint16_t ordinal, std::size_t position, int32_t* p) {
-    // 30520 fills year, month and day; 52224's tail in read mode is the cell it fills.
-    if ((ordinal == 30520 && position >= 1 && position <= 3) || (ordinal == 52224 && position >= 4))
-        return Value{Value::Kind::numberOut, 0, p, 4};
-    return Value{Value::Kind::address, 0, p, 0};
-}
-
-Value describe(uint16_t ordinal, std::size_t position, int16_t* p) {
-    if (ordinal == 52023 && position == 1) return Value{Value::Kind::numberOut, 0, p, 2};
-    return Value{Value::Kind::address, 0, p, 0};
-}
-
-Value describe(uint16_t, std::size_t, TableDescriptor* p) { return Value{Value::Kind::table, 0, p, 0}; }
-
-Call::Call(uint16_t ordinal, Value* args, std::size_t count, const char* name) noexcept
-    : ordinal_(ordinal), name_(name), args_(args), count_(count), seq_(0) {
-    if (!active() || !open()) return;
-    // Sizes the arguments give each other: the blocks written, the dialog's data.
-    if (ordinal == 52308 && count >= 3)
-        args[0] = Value{Value::Kind::bytes, 0, args[0].pointer,
-                        static_cast<std::size_t>(std::max<int64_t>(0, args[1].number * args[2].number))};
-    if (ordinal == 52307 && count >= 3) args[0] = Value{Value::Kind::bytesOut, 0, args[0].pointer, 0};
-    const std::size_t dataAt = ordinal == 52026 ? 2 : ordinal == 24007 ? 3 : 0;
-    if (dataAt != 0 && count > dataAt) {
-        const int64_t dialog = args[dataAt - 1].number;
-        const std::size_t size = dialog == reportDialog        ? reportDialogData
-                                  : dialog == orderNumberDialog ? orderNumberDialogData
-                                                                : 0;
-        if (size != 0) args[dataAt] = Value{Value::Kind::inOut, 0, args[dataAt].pointer, size};
+// The room a role gives a buffer, from the call's other arguments: what the trace reads of it.
+std::size_t roomOf(const roles::Room& room, const Value* args, std::size_t count) {
+    const auto number = [&](std::size_t k) { return k < count ? args[k].number : 0; };
+    switch (room.kind) {
+    case roles::RoomKind::fixed: return room.bytes;
+    case roles::RoomKind::items:
+        return static_cast<std::size_t>(std::max<int64_t>(0, number(room.first) * number(room.second)));
+    case roles::RoomKind::dialogData: return dialogDataSize(number(room.first));
+    default: return 0;  // a text filled: read to its terminator after the call
     }
+}
+
+// Each argument as its function's roles say (host_functions.inc); a call through an address
+// has none, its arguments are numbers and addresses.
+void applyRoles(const roles::Function* function, Value* args, std::size_t count) {
+    using roles::Kind;
+    for (std::size_t i = 0; i < count; ++i) {
+        Value& v = args[i];
+        const roles::Role* role = function ? function->role(i) : nullptr;
+        const Kind kind = role ? role->kind : v.kind == Value::Kind::numberOut ? Kind::address : Kind::number;
+        switch (kind) {
+        case Kind::number: break;
+        case Kind::address: v = Value{Value::Kind::address, 0, v.pointer, 0}; break;
+        case Kind::text: v.kind = Value::Kind::text; break;
+        case Kind::table: v.kind = Value::Kind::table; break;
+        case Kind::block: v.kind = Value::Kind::block; break;
+        case Kind::textOut: v.kind = Value::Kind::textOut; break;
+        case Kind::textInOut: v.kind = Value::Kind::textInOut; break;
+        case Kind::bytes: v = Value{Value::Kind::bytes, 0, v.pointer, roomOf(role->room, args, count)}; break;
+        case Kind::inOut: {
+            // A dialog whose owner stated no data (the settings dialog's is none): an address.
+            const std::size_t size = roomOf(role->room, args, count);
+            v = Value{size ? Value::Kind::inOut : Value::Kind::address, 0, v.pointer, size};
+            break;
+        }
+        case Kind::bytesOut:
+            // Filled: the answer's count of items of this size.
+            v = Value{Value::Kind::bytesOut, 0, v.pointer,
+                      static_cast<std::size_t>(std::max<int64_t>(0, role->room.first < count ? args[role->room.first].number : 0))};
+            break;
+        case Kind::numberOut: v = Value{Value::Kind::numberOut, 0, v.pointer, role->room.bytes}; break;
+        case Kind::tail:
+            // Its texts are read; its 32-bit cells filled where the role says.
+            if (v.kind == Value::Kind::numberOut && !(role->cells && v.size == 4))
+                v = Value{Value::Kind::address, 0, v.pointer, 0};
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+Call::Call(uint16_t ordinal, const roles::Function* function, Value* args, std::size_t count,
+           const char* name) noexcept
+    : ordinal_(ordinal), function_(function), name_(name), args_(args), count_(count), seq_(0) {
+    if (!active() || !open()) return;
+    applyRoles(function, args, count);
     seq_ = ++state.seq;
     depth_ = state.depth;
     begin_ = state.used;
-    if (!textService(ordinal)) captureChanges();
+    if (!ownArguments()) captureChanges();
     wroteEnd_ = state.used;
     if (count + 1 > markRoom) state.overflow = true;
     // What the host reads: each argument's text or bytes as they are now.
@@ -1009,12 +1040,6 @@ void Call::end(const void* answer) noexcept { finish(2, 0, answer); }
 
 namespace {
 
-// A piece of a line built above the call's bytes, copied into the line in its place.
-struct Piece {
-    uint32_t from = 0, to = 0;
-    bool empty() const { return from == to; }
-};
-
 void copy(Piece p) { put(state.arena + p.from, p.to - p.from); }
 
 template <class Build>
@@ -1024,6 +1049,25 @@ Piece piece(Build&& build) {
     build();
     p.to = static_cast<uint32_t>(state.used);
     return p;
+}
+
+// An address as a short call's argument: "#OFFSET" in the module's image, "@ADDRESS" elsewhere.
+void shortAddress(const void* p) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    const unsigned char* base = moduleBase();
+    char text[24];
+    char* end = text + sizeof text;
+    char* digitAt = end;
+    const bool inModule = base && b >= base && b < base + imageSize();
+    uint64_t value = inModule ? static_cast<uint64_t>(b - base) : reinterpret_cast<uintptr_t>(b);
+    *--digitAt = '"';
+    do {
+        *--digitAt = digits[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    *--digitAt = inModule ? '#' : '@';
+    *--digitAt = '"';
+    put(digitAt, static_cast<std::size_t>(end - digitAt));
 }
 
 }  // namespace
@@ -1040,8 +1084,47 @@ void Call::finish(int answerKind, int64_t answer, const void* pointer) noexcept 
         state.used = std::min(state.used, begin_);
         return;
     }
-    const std::size_t count = std::min(count_, markRoom - 1);
     Piece read[markRoom], filledText[markRoom];
+    textPieces(read, filledText);
+    const Piece wrote = piece([&] { writeCaptured(begin_, wroteEnd_, ""); });
+    const Piece result = answerPiece(answerKind, answer, pointer);
+    const Piece filled = piece([&] {
+        if (!ownArguments()) regionsChanged("");
+    });
+    const bool seqShown = static_cast<int64_t>(seq) != state.fileSeq + 1;
+    const bool depthShown = depth_ != state.fileOpen;
+    state.fileSeq = std::max<int64_t>(state.fileSeq, seq);
+    const bool more = seqShown || depthShown || name_ || !wrote.empty();
+
+    const std::size_t line = state.used;
+    put('[');
+    number(ordinal_);
+    put(",[");
+    argumentList(read, filledText, answerKind, answer);
+    put(']');
+    if (answerKind != 0 || !filled.empty() || more) {
+        put(',');
+        copy(result);
+    }
+    if (!filled.empty() || more) {
+        put(',');
+        if (filled.empty()) put("{}");
+        else copy(filled);
+    }
+    if (more) moreObject(seq, seqShown, depthShown, wrote);
+    put("]\n");
+    // The line goes out and the arena back to where the call's bytes began.
+    std::memmove(state.arena + begin_, state.arena + line, state.used - line);
+    state.used = begin_ + (state.used - line);
+    emit(begin_);
+}
+
+std::size_t Call::argumentCount() const noexcept { return std::min(count_, markRoom - 1); }
+
+// The texts of the call as pieces, argument by argument: those the host read (kept before the
+// call), then those it filled or changed in place.
+void Call::textPieces(Piece* read, Piece* filled) const noexcept {
+    const std::size_t count = argumentCount();
     std::size_t at = wroteEnd_;
     for (std::size_t i = 0; i < count; ++i) {
         const Value& v = args_[i];
@@ -1058,214 +1141,187 @@ void Call::finish(int answerKind, int64_t answer, const void* pointer) noexcept 
         if (!v.pointer) continue;
         const char* text = static_cast<const char*>(v.pointer);
         if (v.kind == Value::Kind::textOut) {
-            filledText[i] = piece([&] { textValue(text, textLength(text)); });
+            filled[i] = piece([&] { textValue(text, textLength(text)); });
         } else if (v.kind == Value::Kind::textInOut) {
             const std::size_t n = textLength(text);
             if (n != at - from || std::memcmp(text, state.arena + from, n) != 0)
-                filledText[i] = piece([&] { textValue(text, n); });
+                filled[i] = piece([&] { textValue(text, n); });
         }
     }
-    const Piece wrote = piece([&] { writeCaptured(begin_, wroteEnd_, ""); });
-    const Piece result = piece([&] {
-        if (answerKind == 0) {
-            put("null");
-        } else if (answerKind == 1) {
-            number(answer);
-        } else if (ordinal_ == 52256) {
-            const auto* d = static_cast<const TableDescriptor*>(pointer);
-            if (!d) {
-                put("null");
-            } else {
-                watchTable(static_cast<int32_t>(args_[0].number), d);
-                put("{\"table\":");
-                number(args_[0].number);
-                put(",\"recordSize\":");
-                number(d->recordSize);
-                put(",\"recordHook\":");
-                address(reinterpret_cast<const void*>(d->recordHook));
-                put('}');
-            }
-        } else if (ordinal_ == 52020 && pointer) {
-            // The link to the handler that was there before: the plug-in hands calls on to it.
-            put("{\"address\":");
-            hex(reinterpret_cast<uintptr_t>(pointer));
-            put(",\"previous\":");
-            address(*static_cast<void* const*>(pointer));
-            put('}');
-        } else if (ordinal_ == 52016 && pointer) {
-            put("{\"text\":");
-            textBytes(static_cast<const char*>(pointer), textLength(static_cast<const char*>(pointer)));
-            put('}');
-        } else {
-            address(pointer);
-            if (pointer) {
-                void* cell = const_cast<void*>(pointer);
-                char name[16];
-                if (ordinal_ == 52260 || ordinal_ == 52266 || ordinal_ == 37974 || ordinal_ == 52265) {
-                    nameWithNumber(name, "cell", ordinal_);
-                    watchCell(name, cell, ordinal_ == 52265 ? 2 : 4, -1);
-                } else if (ordinal_ == 52033) {
-                    nameWithNumber(name, "control", args_[0].number);
-                    watchCell(name, cell, controlRoom, depth_);
-                }
-            }
-        }
-    });
-    const Piece filled = piece([&] {
-        if (!textService(ordinal_)) regionsChanged("");
-    });
-    const bool seqShown = static_cast<int64_t>(seq) != state.fileSeq + 1;
-    const bool depthShown = depth_ != state.fileOpen;
-    state.fileSeq = std::max<int64_t>(state.fileSeq, seq);
-    const bool more = seqShown || depthShown || name_ || !wrote.empty();
+}
 
-    const std::size_t line = state.used;
-    put('[');
-    number(ordinal_);
-    put(",[");
-    at = wroteEnd_;
+// The answer as a piece: a number, null, or the host memory it gives as its function's answer
+// role says (host_functions.inc), which is watched from then on.
+Piece Call::answerPiece(int answerKind, int64_t answer, const void* pointer) const noexcept {
+    return piece([&] {
+        if (answerKind == 0) put("null");
+        else if (answerKind == 1) number(answer);
+        else answeredMemory(pointer);
+    });
+}
+
+void Call::answeredMemory(const void* pointer) const noexcept {
+    using roles::Answer;
+    const Answer role = function_ ? function_->answer : Answer::address;
+    if (role == Answer::table) {
+        const auto* d = static_cast<const TableDescriptor*>(pointer);
+        if (!d) {
+            put("null");
+            return;
+        }
+        watchTable(static_cast<int32_t>(args_[0].number), d);
+        put("{\"table\":");
+        number(args_[0].number);
+        put(",\"recordSize\":");
+        number(d->recordSize);
+        put(",\"recordHook\":");
+        address(reinterpret_cast<const void*>(d->recordHook));
+        put('}');
+    } else if (role == Answer::handlerLink && pointer) {
+        // The link to the handler that was there before: the plug-in hands calls on to it.
+        put("{\"address\":");
+        hex(reinterpret_cast<uintptr_t>(pointer));
+        put(",\"previous\":");
+        address(*static_cast<void* const*>(pointer));
+        put('}');
+    } else if (role == Answer::text && pointer) {
+        put("{\"text\":");
+        textBytes(static_cast<const char*>(pointer), textLength(static_cast<const char*>(pointer)));
+        put('}');
+    } else {
+        address(pointer);
+        if (!pointer) return;
+        void* cell = const_cast<void*>(pointer);
+        char name[16];
+        if (role == Answer::cell) {
+            nameWithNumber(name, "cell", ordinal_);
+            watchCell(name, cell, function_->cellWidth, -1);
+        } else if (role == Answer::controlData) {
+            nameWithNumber(name, "control", args_[0].number);
+            watchCell(name, cell, ownData.widestControl, depth_);
+        }
+    }
+}
+
+// The line's arguments: each as the host read it, with what it filled.
+void Call::argumentList(const Piece* read, const Piece* filled, int answerKind, int64_t answer) const noexcept {
+    const std::size_t count = argumentCount();
+    std::size_t at = wroteEnd_;
     for (std::size_t i = 0; i < count; ++i) {
-        const Value& v = args_[i];
-        const auto* bytes = reinterpret_cast<const unsigned char*>(state.arena + at);
+        const auto* before = reinterpret_cast<const unsigned char*>(state.arena + at);
         at = marks_[i];
         if (i) put(',');
-        if (v.kind == Value::Kind::number) {
-            number(v.number);
-            continue;
-        }
-        if (!v.pointer) {
-            put("null");
-            continue;
-        }
-        switch (v.kind) {
-        case Value::Kind::table:
-            put("{\"table\":");
-            number(tableNumberOf(static_cast<const TableDescriptor*>(v.pointer)));
-            put('}');
-            break;
-        case Value::Kind::address: {
-            const auto* b = static_cast<const unsigned char*>(v.pointer);
-            const unsigned char* base = moduleBase();
-            char text[24];
-            char* end = text + sizeof text;
-            char* digitAt = end;
-            const bool inModule = base && b >= base && b < base + imageSize();
-            uint64_t value = inModule ? static_cast<uint64_t>(b - base) : reinterpret_cast<uintptr_t>(b);
-            *--digitAt = '"';
-            do {
-                *--digitAt = digits[value & 15];
-                value >>= 4;
-            } while (value != 0);
-            *--digitAt = inModule ? '#' : '@';
-            *--digitAt = '"';
-            put(digitAt, static_cast<std::size_t>(end - digitAt));
-            break;
-        }
-        case Value::Kind::text:
-        case Value::Kind::textInOut:
-            put("{\"text\":");
-            copy(read[i]);
-            if (!filledText[i].empty()) {
-                put(",\"textOut\":");
-                copy(filledText[i]);
-            }
-            put('}');
-            break;
-        case Value::Kind::textOut:
-            put("{\"textOut\":");
-            copy(filledText[i]);
-            put('}');
-            break;
-        case Value::Kind::bytes:
-        case Value::Kind::inOut:
-            put("{\"address\":");
-            hex(reinterpret_cast<uintptr_t>(v.pointer));
-            put(",\"hex\":");
-            hexBytes(bytes, v.size);
-            if (v.kind == Value::Kind::inOut) {
-                put(",\"hexOut\":");
-                hexBytes(static_cast<const unsigned char*>(v.pointer), v.size);
-            }
-            put('}');
-            break;
-        case Value::Kind::bytesOut: {
-            std::size_t n = 0;
-            if (answerKind == 1 && count_ >= 3)
-                n = static_cast<std::size_t>(std::max<int64_t>(0, answer) * std::max<int64_t>(0, args_[1].number));
-            put("{\"hexOut\":");
-            hexBytes(static_cast<const unsigned char*>(v.pointer), n);
-            put('}');
-            break;
-        }
-        case Value::Kind::numberOut:
-            put("{\"numberOut\":");
-            if (v.size == 2) number(*static_cast<const int16_t*>(v.pointer));
-            else number(*static_cast<const int32_t*>(v.pointer));
-            put('}');
-            break;
-        case Value::Kind::block: {
-            const void* before = nullptr;
-            std::memcpy(&before, bytes, sizeof before);
-            put("{\"block\":");
-            address(before);
-            put(",\"blockOut\":");
-            address(*static_cast<void* const*>(v.pointer));
-            put('}');
-            break;
-        }
-        default: put("null"); break;
-        }
+        argumentValue(args_[i], before, read[i], filled[i], answerKind, answer);
     }
-    put(']');
-    if (answerKind != 0 || !filled.empty() || more) {
-        put(',');
-        copy(result);
+}
+
+// One argument of the line; `before` its bytes as the host read them.
+void Call::argumentValue(const Value& v, const unsigned char* before, Piece read, Piece filled, int answerKind,
+                         int64_t answer) const noexcept {
+    if (v.kind == Value::Kind::number) {
+        number(v.number);
+        return;
     }
-    if (!filled.empty() || more) {
-        put(',');
-        if (filled.empty()) put("{}");
-        else copy(filled);
+    if (!v.pointer) {
+        put("null");
+        return;
     }
-    if (more) {
-        put(",{");
-        bool first = true;
-        const auto key = [&](const char* name) {
-            put(first ? "\"" : ",\"");
-            first = false;
-            put(name);
-            put("\":");
-        };
-        if (seqShown) {
-            key("seq");
-            number(seq);
-        }
-        if (depthShown) {
-            key("depth");
-            number(depth_);
-        }
-        if (name_) {
-            key("name");
-            put('"');
-            put(name_);
-            put('"');
-        }
-        if (!wrote.empty()) {
-            key("wrote");
-            copy(wrote);
+    switch (v.kind) {
+    case Value::Kind::table:
+        put("{\"table\":");
+        number(tableNumberOf(static_cast<const TableDescriptor*>(v.pointer)));
+        put('}');
+        break;
+    case Value::Kind::address: shortAddress(v.pointer); break;
+    case Value::Kind::text:
+    case Value::Kind::textInOut:
+        put("{\"text\":");
+        copy(read);
+        if (!filled.empty()) {
+            put(",\"textOut\":");
+            copy(filled);
         }
         put('}');
+        break;
+    case Value::Kind::textOut:
+        put("{\"textOut\":");
+        copy(filled);
+        put('}');
+        break;
+    case Value::Kind::bytes:
+    case Value::Kind::inOut:
+        put("{\"address\":");
+        hex(reinterpret_cast<uintptr_t>(v.pointer));
+        put(",\"hex\":");
+        hexBytes(before, v.size);
+        if (v.kind == Value::Kind::inOut) {
+            put(",\"hexOut\":");
+            hexBytes(static_cast<const unsigned char*>(v.pointer), v.size);
+        }
+        put('}');
+        break;
+    case Value::Kind::bytesOut: {
+        // `size` is an item's: the host filled as many as it answers.
+        const std::size_t n =
+            answerKind == 1 ? static_cast<std::size_t>(std::max<int64_t>(0, answer)) * v.size : 0;
+        put("{\"hexOut\":");
+        hexBytes(static_cast<const unsigned char*>(v.pointer), n);
+        put('}');
+        break;
     }
-    put("]\n");
-    // The line goes out and the arena back to where the call's bytes began.
-    std::memmove(state.arena + begin_, state.arena + line, state.used - line);
-    state.used = begin_ + (state.used - line);
-    emit(begin_);
+    case Value::Kind::numberOut:
+        put("{\"numberOut\":");
+        if (v.size == 2) number(*static_cast<const int16_t*>(v.pointer));
+        else number(*static_cast<const int32_t*>(v.pointer));
+        put('}');
+        break;
+    case Value::Kind::block: {
+        const void* blockBefore = nullptr;
+        std::memcpy(&blockBefore, before, sizeof blockBefore);
+        put("{\"block\":");
+        address(blockBefore);
+        put(",\"blockOut\":");
+        address(*static_cast<void* const*>(v.pointer));
+        put('}');
+        break;
+    }
+    default: put("null"); break;
+    }
+}
+
+// The line's fifth value: what the reader cannot take from the lines before.
+void Call::moreObject(uint32_t seq, bool seqShown, bool depthShown, Piece wrote) const noexcept {
+    put(",{");
+    bool first = true;
+    const auto key = [&](const char* name) {
+        put(first ? "\"" : ",\"");
+        first = false;
+        put(name);
+        put("\":");
+    };
+    if (seqShown) {
+        key("seq");
+        number(seq);
+    }
+    if (depthShown) {
+        key("depth");
+        number(depth_);
+    }
+    if (name_) {
+        key("name");
+        put('"');
+        put(name_);
+        put('"');
+    }
+    if (!wrote.empty()) {
+        key("wrote");
+        copy(wrote);
+    }
+    put('}');
 }
 
 EntryScope::EntryScope(EntryPoint entry, const void* address, Value* args, std::size_t count) noexcept
     : entry_(entry), args_(args), count_(count), seq_(0) {
-    if (entry == EntryPoint::registration && count >= 2 && args[1].pointer)
-        args[1] = Value{Value::Kind::bytesOut, 0, args[1].pointer, registrationNameSize};
     ++state.depth;
     if (!active() || !open()) return;
     seq_ = ++state.seq;

@@ -8,20 +8,27 @@
 // file could be made; events the file cannot take are counted in one line that says why.
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "entry_point.h"
+#include "host_roles.h"
 #include "host_types.h"
 
 namespace host::trace {
 
-// The plug-in's own data the trace reads by size; each owner holds its size to these.
-inline constexpr int32_t reportDialog = 20064;
-inline constexpr std::size_t reportDialogData = 59;        // the options record
-inline constexpr int32_t orderNumberDialog = 20033;
-inline constexpr std::size_t orderNumberDialogData = 41;   // the order number and its terminator
-inline constexpr std::size_t registrationNameSize = 15;    // the name registration hands over
+// The plug-in's own data the trace reads by size, as their owners state it: the data a dialog
+// hands the dialog service (HOST_DIALOG_DATA, host.h) and the widest field a control's data
+// may hold (read at 52033).
+void dialogData(int32_t dialog, std::size_t size) noexcept;
+void controlData(std::size_t widest) noexcept;
+struct DialogData {
+    DialogData(int32_t dialog, std::size_t size) noexcept { trace::dialogData(dialog, size); }
+};
+struct ControlData {
+    explicit ControlData(std::size_t widest) noexcept { trace::controlData(widest); }
+};
 
 // One argument as the trace writes it.
 struct Value {
@@ -44,21 +51,24 @@ struct Value {
     std::size_t size = 0;
 };
 
-// What the plug-in knows of each host function's pointer arguments (trace.cpp).
-Value describe(uint16_t ordinal, std::size_t position, const char* p);
-Value describe(uint16_t ordinal, std::size_t position, char* p);
-Value describe(uint16_t ordinal, std::size_t position, const void* p);
-Value describe(uint16_t ordinal, std::size_t position, int32_t* p);
-Value describe(uint16_t ordinal, std::size_t position, int16_t* p);
-Value describe(uint16_t ordinal, std::size_t position, TableDescriptor* p);
+// An argument as its type shows it; the function's roles (host_functions.inc) say the rest:
+// a text read or filled, a number cell filled, a buffer and its room.
+Value describe(const char* p);
+Value describe(char* p);
+Value describe(const void* p);
+Value describe(int32_t* p);
+Value describe(int16_t* p);
+Value describe(TableDescriptor* p);
+// A buffer an entry's caller hands over for the plug-in to fill, with its room.
+Value describe(const Filled& f);
 
 template <class T>
-Value describe(uint16_t ordinal, std::size_t position, T value) {
+Value describe(T value) {
     if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
         return Value{Value::Kind::number, static_cast<int64_t>(value), nullptr, 0};
     } else {
         // Anything else is an address: handlers, blocks, holders, streams.
-        return describe(ordinal, position, reinterpret_cast<const void*>(value));
+        return describe(reinterpret_cast<const void*>(value));
     }
 }
 
@@ -67,10 +77,17 @@ void setEnabled(bool on) noexcept;
 // The bytes the trace file holds so far (0 when there is none).
 uint64_t bytesWritten() noexcept;
 
+// A piece of a line built in the trace's memory, copied into the line in its place.
+struct Piece {
+    uint32_t from = 0, to = 0;
+    bool empty() const { return from == to; }
+};
+
 // A host call under way: begun before the call, ended with its answer after it.
 class Call {
 public:
-    Call(uint16_t ordinal, Value* args, std::size_t count, const char* name = nullptr) noexcept;
+    Call(uint16_t ordinal, const roles::Function* function, Value* args, std::size_t count,
+         const char* name = nullptr) noexcept;
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
     ~Call();                             // a call left by an exception: its event is dropped
@@ -80,7 +97,17 @@ public:
 
 private:
     void finish(int answerKind, int64_t number, const void* pointer) noexcept;
+    bool ownArguments() const noexcept { return function_ && function_->ownArguments; }
+    std::size_t argumentCount() const noexcept;
+    void textPieces(Piece* read, Piece* filled) const noexcept;
+    Piece answerPiece(int answerKind, int64_t answer, const void* pointer) const noexcept;
+    void answeredMemory(const void* pointer) const noexcept;
+    void argumentList(const Piece* read, const Piece* filled, int answerKind, int64_t answer) const noexcept;
+    void argumentValue(const Value& v, const unsigned char* before, Piece read, Piece filled, int answerKind,
+                       int64_t answer) const noexcept;
+    void moreObject(uint32_t seq, bool seqShown, bool depthShown, Piece wrote) const noexcept;
     uint16_t ordinal_;
+    const roles::Function* function_;  // null: a call through an address
     const char* name_;
     const Value* args_;
     std::size_t count_;
@@ -115,8 +142,9 @@ template <uint16_t Ordinal, class Make, class... Args>
 decltype(auto) through(const char* name, Make&& make, Args... args) {
     Value values[sizeof...(Args) + 1] = {};
     std::size_t position = 0;
-    ((values[position] = describe(Ordinal, position, args), ++position), ...);
-    Call record(Ordinal, values, sizeof...(Args), name);
+    ((values[position] = describe(args), ++position), ...);
+    static constexpr const roles::Function* function = roles::find(Ordinal);
+    Call record(Ordinal, function, values, sizeof...(Args), name);
     using Result = decltype(make());
     if constexpr (std::is_void_v<Result>) {
         make();
@@ -135,13 +163,26 @@ decltype(auto) call(Make&& make, Args... args) {
     return through<Ordinal>(nullptr, std::forward<Make>(make), args...);
 }
 
-// The entry guard's hook.
+// The entry guard's hook: the entry as HOST_ENTRY (entry_guard.h) names it.
+template <class... Args>
+struct Entry {
+    EntryPoint which;
+    const void* address;
+    std::tuple<Args...> args;
+};
+template <class... Args>
+Entry<Args...> entryOf(EntryPoint which, const void* address, Args... args) {
+    return {which, address, {args...}};
+}
+
 template <class Result, class Run, class... Args>
-Result entry(EntryPoint which, const void* address, Run&& run, Args... args) {
+Result entry(const Entry<Args...>& made, Run&& run) {
     Value values[sizeof...(Args) + 1] = {};
-    std::size_t position = 0;
-    ((values[position] = describe(0, position, args), ++position), ...);
-    EntryScope scope(which, address, values, sizeof...(Args));
+    std::apply([&](const Args&... a) {
+        std::size_t position = 0;
+        ((values[position] = describe(a), ++position), ...);
+    }, made.args);
+    EntryScope scope(made.which, made.address, values, sizeof...(Args));
     Result answer = std::forward<Run>(run)();
     scope.end(static_cast<int64_t>(answer));
     return answer;

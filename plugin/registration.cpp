@@ -6,14 +6,13 @@
 #include "attach.h"
 #include "export/menu_entry.h"
 #include "host/host.h"
-#include "host/trace.h"
 #include "host/module_state.h"
 #include "host/table_descriptor.h"
 #include "host/tables.h"
 
 namespace plugin {
 
-static_assert(sizeof displayName == host::trace::registrationNameSize, "the trace build reads the name by this size");
+static_assert(sizeof displayName == registrationNameSize, "registration writes the name whole");
 
 int32_t checkRecordSizes() {
     host::RecordSizeChecks& checks = host::moduleState.recordSizes;

@@ -2,20 +2,20 @@
 // checks its lengths there.
 #include "dialog_resources.h"
 
+#include <algorithm>
 #include <array>
 
+#include "host/host.h"
 #include "host/mazovia.h"
-#include "host/trace.h"
 #include "order_number_text.h"
 
 using namespace host::literals;
 
 namespace report {
 
-// The trace build reads both dialogs' data by these sizes.
-static_assert(reportDialogNumber == host::trace::reportDialog && sizeof(ReportOptions) == host::trace::reportDialogData);
-static_assert(orderNumberDialogNumber == host::trace::orderNumberDialog &&
-              sizeof(OrderNumberText) == host::trace::orderNumberDialogData);
+// The data each dialog hands the dialog service (the settings dialog none).
+HOST_DIALOG_DATA(reportDialogNumber, sizeof(ReportOptions));
+HOST_DIALOG_DATA(orderNumberDialogNumber, sizeof(OrderNumberText));
 
 namespace {
 
@@ -131,6 +131,21 @@ constexpr Item settingsDialog[] = {
     button(id::pairCounterpartyButton[2], flag::listButton, key::f7, 31, 4, 10, "\x05" "F7\x01 Kont."),
     button(id::ok, flag::settingsOkButton, key::f12, 26, 6, 8, "\x05" "F12\x01 OK"),
 };
+
+// The widest data a control holds: a text field's characters and terminator, a number
+// field's 16 bits.
+template <std::size_t N>
+constexpr std::size_t widestField(const Item (&items)[N]) {
+    std::size_t widest = 0;
+    for (const Item& item : items)
+        if (item.kind == Kind::field)
+            widest = std::max<std::size_t>(widest, item.data == Data::text ? item.maxLength + 1u : 2u);
+    return widest;
+}
+constexpr std::size_t widestControlData =
+    std::max({widestField(reportDialog), widestField(orderNumberDialog), widestField(settingsDialog)});
+static_assert(widestControlData == sizeof(OrderNumberText));
+HOST_CONTROL_DATA(widestControlData);
 
 // --- the encoder ---
 

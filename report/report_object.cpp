@@ -28,17 +28,15 @@ PLUGIN_MEMBER_CALL CExportWZDorv* destroyOperation(CExportWZDorv* self, uint32_t
 
 // The host calls the dialog handlers from its dialog service: nothing thrown gets out.
 PLUGIN_MEMBER_CALL int32_t reportDialogOperation(CExportWZDorv* self, int32_t id, int32_t event) {
-    return host::guardedEntry(
-        host::EntryPoint::reportDialog, reinterpret_cast<const void*>(&reportDialogOperation), int32_t{0},
-        [&] { return self->onReportDialogEvent(static_cast<int16_t>(id), static_cast<int16_t>(event)); }, self,
-        id, event);
+    return host::guardedEntry(HOST_ENTRY(reportDialog, reportDialogOperation, self, id, event), int32_t{0}, [&] {
+        return self->onReportDialogEvent(static_cast<int16_t>(id), static_cast<int16_t>(event));
+    });
 }
 
 PLUGIN_MEMBER_CALL int32_t settingsDialogOperation(CExportWZDorv* self, int32_t id, int32_t event) {
-    return host::guardedEntry(
-        host::EntryPoint::settingsDialog, reinterpret_cast<const void*>(&settingsDialogOperation), int32_t{0},
-        [&] { return self->onSettingsDialogEvent(static_cast<int16_t>(id), static_cast<int16_t>(event)); }, self,
-        id, event);
+    return host::guardedEntry(HOST_ENTRY(settingsDialog, settingsDialogOperation, self, id, event), int32_t{0}, [&] {
+        return self->onSettingsDialogEvent(static_cast<int16_t>(id), static_cast<int16_t>(event));
+    });
 }
 #pragma GCC diagnostic pop
 

@@ -77,5 +77,15 @@ for folder in "${layers[@]}"; do
         esac
     done
 done
+# The trace build's record (host/trace.h) is reached through the host boundary only: the entry
+# guard, the host functions' wrappers and their definitions; no other source of the plug-in
+# names it, so the shipped build compiles none of it.
+while IFS= read -r hit; do
+    case ${hit%%:*} in
+        "$root/host/entry_guard.h" | "$root/host/host.h" | "$root/host/trace.cpp") ;;
+        *) echo "${hit#"$root"/}: includes the trace's header outside the host boundary"; status=1 ;;
+    esac
+done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(host/)?trace\.h"' \
+             "${layers[@]/#/$root/}" -r --include='*.h' --include='*.cpp' --include='*.inc' || true)
 [ "$status" -eq 0 ] && echo "includes and namespaces point down: ${layers[*]} (${namespaces[*]})"
 exit "$status"

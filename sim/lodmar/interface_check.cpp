@@ -113,12 +113,12 @@ namespace as_plugin = sim::interface_check::as_plugin;
 #define HOST_CHECK_unused(ordinal, result, params) \
     static_assert(exported(ordinal, Kind::unused), "host function " #ordinal " is not exported as unused here");
 
-#define HOST_FN(kind, ordinal, name, result, params, args) HOST_CHECK_##kind(ordinal, result, params)
+#define HOST_FN(kind, ordinal, name, result, params, args, ...) HOST_CHECK_##kind(ordinal, result, params)
 #include "host/host_functions.inc"
 #pragma GCC diagnostic pop
 
 // Nothing exported here beyond the plug-in's list and the callback.
-#define HOST_FN(kind, ordinal, name, result, params, args) +1
+#define HOST_FN(kind, ordinal, name, result, params, args, ...) +1
 constexpr std::size_t pluginFunctions = 0
 #include "host/host_functions.inc"
     ;

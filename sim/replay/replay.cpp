@@ -27,8 +27,12 @@
 #include "lodmar/formatted_text.h"
 #include "lodmar/host_abi.h"
 #include "replay/trace_reader.h"
+#include "host/host_roles.h"
 
 namespace replay {
+
+namespace roles = host::roles;
+using Fn = roles::Ordinal;
 
 using Json = nlohmann::json;
 using sim::EventHandler;
@@ -108,7 +112,7 @@ struct State {
     void* menuEntry = nullptr;
     void* eventHandler = nullptr;
     void* recordHook = nullptr;      // the last hook the plug-in left in table 45
-    int32_t cells[4] = {};
+    std::map<uint16_t, int32_t> cells;  // the numbers the host keeps, by the function that gives them
     EventHandler handlerSlot = nullptr;
     unsigned char registrationRecord[64] = {};
 };
@@ -185,39 +189,54 @@ std::string textAt(const void* p) {
     stop(2, s.tracePath + ": line " + std::to_string(line) + ": " + what);
 }
 
-// The room of the plug-in's buffer behind argument `i` of a host call, as the call gives it:
-// what the host may read there ("hex") or fill ("hexOut", "textOut" with its terminator, a
-// "numberOut"); 0 where the call gives the host no buffer.
-std::size_t roomOf(uint16_t ordinal, std::size_t i, const std::vector<Arg>& args) {
+// The data the plug-in's dialogs hand the dialog service, by dialog: the report dialog's
+// options record and the order number with its terminator; a control's data is as wide as the
+// widest field, the order number's.
+struct DialogData {
+    int64_t dialog;
+    std::size_t size;
+};
+constexpr DialogData dialogData[] = {{20064, 59}, {20033, 41}};
+constexpr std::size_t widestControlData = 41;
+
+// The room of the plug-in's buffer behind argument `i` of a host call, as its role
+// (host_functions.inc) gives it: what the host may read there ("hex") or fill ("hexOut",
+// "textOut" with its terminator, a "numberOut"); 0 where the call gives the host no buffer.
+std::size_t roomOf(const roles::Function* function, std::size_t i, const std::vector<Arg>& args) {
+    const roles::Role* role = function ? function->role(i) : nullptr;
+    if (!role) return 0;
+    if (role->kind == roles::Kind::tail) return role->cells ? 4 : 0;  // a number cell of read mode
     const auto number = [&](std::size_t k) { return k < args.size() && !args[k].pointer ? args[k].number : 0; };
-    const std::size_t dataAt = ordinal == 52026 ? 2 : ordinal == 24007 ? 3 : 0;
-    if (dataAt != 0 && i == dataAt) {
-        // The dialog's data: the options record of the report dialog, the order number.
-        const int64_t dialog = number(dataAt - 1);
-        return dialog == 20064 ? 59 : dialog == 20033 ? 41 : 0;
-    }
-    switch (ordinal) {
-    case 52307:  // fread(buffer, item size, count, stream)
-    case 52308:  // fwrite(buffer, item size, count, stream)
-        if (i == 0 && number(1) >= 0 && number(2) >= 0 && number(1) <= 0x7FFFFFFF && number(2) <= 0x7FFFFFFF) {
-            const int64_t bytes = number(1) * number(2);
+    const roles::Room& room = role->room;
+    const int64_t first = number(room.first), second = number(room.second);
+    switch (room.kind) {
+    case roles::RoomKind::none: return 0;
+    case roles::RoomKind::fixed: return room.bytes;
+    case roles::RoomKind::bytesGiven: return first > 0 ? static_cast<std::size_t>(first) : 0;
+    case roles::RoomKind::charsGiven:
+        return first >= 0 ? static_cast<std::size_t>(std::min<int64_t>(first, 1 << 20)) + 1 : 0;
+    case roles::RoomKind::lengthOf:
+        return room.first < args.size() && args[room.first].at ? textAt(args[room.first].at).size() + 1 : 0;
+    case roles::RoomKind::items:
+        if (first >= 0 && second >= 0 && first <= 0x7FFFFFFF && second <= 0x7FFFFFFF) {
+            const int64_t bytes = first * second;
             return bytes <= (int64_t{1} << 30) ? static_cast<std::size_t>(bytes) : 0;
         }
         return 0;
-    case 30018: return i == 1 && number(2) > 0 ? static_cast<std::size_t>(number(2)) : 0;  // the explanation
-    case 52161: return i == 0 && number(2) >= 0 ? static_cast<std::size_t>(std::min<int64_t>(number(2), 1 << 20)) + 1 : 0;
-    case 52158:  // converted in place of a text as long as the source
-        return i == 0 && args.size() > 1 && args[1].at ? textAt(args[1].at).size() + 1 : 0;
-    case 31012: return i == 1 ? 9 : 0;                          // the shifted date
-    case 30204:                                                 // today's date text
-    case 30308:                                                 // the time of day
-    case 30620: return i == 0 ? 9 : 0;                          // a composed date: 8 characters, a terminator
-    case 40404: return i == 0 && args[0].at ? textAt(args[0].at).size() + 1 : 0;  // trimmed in place
-    case 30520: return i >= 1 && i <= 3 ? 4 : 0;                // year, month and day
-    case 52023: return i == 1 ? 2 : 0;
-    case 52224: return i >= 4 ? 4 : 0;                          // the cell of read mode
-    default: return 0;
+    case roles::RoomKind::dialogData:
+        for (const DialogData& d : dialogData)
+            if (d.dialog == first) return d.size;
+        return 0;
     }
+    return 0;
+}
+
+// The position of a dialog's data among a call's arguments; 0 for a call that runs no dialog.
+std::size_t dialogDataAt(const roles::Function* function) {
+    if (!function) return 0;
+    for (std::size_t i = 0; i < function->roleCount; ++i)
+        if (function->roles[i].room.kind == roles::RoomKind::dialogData) return i;
+    return 0;
 }
 
 std::string describeActual(uint16_t ordinal, const std::vector<Arg>& args) {
@@ -315,6 +334,8 @@ void* actualOf(const std::string& recorded) {
 }
 
 void makeEntry(const Json& entry);
+void matchArgument(std::size_t position, const Json& rec, const roles::Function* function, uint16_t ordinal,
+                   const std::vector<Arg>& args, std::size_t i);
 // A host call's answer.
 struct Answer {
     int64_t number = 0;
@@ -344,90 +365,107 @@ int16_t PLUGIN_CALL previousEventHandler(int32_t code, int32_t kind) {
 const void* const binderOperations[2] = {nullptr, reinterpret_cast<const void*>(&binderRoute)};
 
 
-// A host call of the plug-in, against the next recorded one.
-Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, const char* through) {
+// The next recorded call, which the plug-in's call must be; where the trace ends, the replay
+// ends: past its last call, or at a call under way when the run was cut short, which has no
+// line, only the entries made during it (the plug-in's call that comes where it came is that one).
+const Json& nextRecorded(uint16_t ordinal, const std::vector<Arg>& args) {
     State& s = state();
-    // Where the trace ends: past its last call, or at a call under way when the run was cut
-    // short, which has no line, only the entries made during it (the plug-in's call that comes
-    // where it came is that one).
     const bool pastEnd = s.next >= s.calls.size();
     const bool underWay =
         !s.underWay.empty() && (pastEnd || (*s.calls[s.next])["seq"].get<int64_t>() > s.underWay.front());
-    if (pastEnd || underWay) {
-        if (s.lost >= 0)
-            stop(0, "the trace lost its last " + std::to_string(s.lost) + " events here (" + s.lostWhy +
-                        "); every call up to them matched");
-        if (underWay)
-            stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
-                        std::to_string(ordinal) + "), under way when its run was cut short: the " +
-                        std::to_string(s.calls.size() - s.next) +
-                        " calls recorded during it and after are not replayed; every call up to it matched");
-        if (!s.complete) stop(0, "the trace ends here (its run was cut short); every call up to it matched");
-        stop(3, "host call " + std::to_string(s.next + 1) + " is past the end of the trace\n  actual:   " +
-                    describeActual(ordinal, args));
-    }
-    const Json& rec = *s.calls[s.next];
-    const std::size_t position = ++s.next;
+    if (!pastEnd && !underWay) return *s.calls[s.next++];
+    if (s.lost >= 0)
+        stop(0, "the trace lost its last " + std::to_string(s.lost) + " events here (" + s.lostWhy +
+                    "); every call up to them matched");
+    if (underWay)
+        stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
+                    std::to_string(ordinal) + "), under way when its run was cut short: the " +
+                    std::to_string(s.calls.size() - s.next) +
+                    " calls recorded during it and after are not replayed; every call up to it matched");
+    if (!s.complete) stop(0, "the trace ends here (its run was cut short); every call up to it matched");
+    stop(3, "host call " + std::to_string(s.next + 1) + " is past the end of the trace\n  actual:   " +
+                describeActual(ordinal, args));
+}
+
+// The plug-in's call against the recorded one: the same function, reached the same way, with
+// the same arguments and the same bytes in the regions the host reads.
+void matchCall(std::size_t position, const Json& rec, uint16_t ordinal, const std::vector<Arg>& args,
+               const char* through) {
     if (rec["ordinal"].get<int>() != ordinal) differs(position, rec, ordinal, args, "another host function");
     if (through && rec.value("name", "") != through)
         differs(position, rec, ordinal, args, std::string("a call through ") + through);
     const Json& recArgs = rec["args"];
     if (recArgs.size() != args.size()) differs(position, rec, ordinal, args, "another number of arguments");
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const Json& v = recArgs[i];
-        const Arg& a = args[i];
-        const std::string which = "argument " + std::to_string(i + 1);
-        if (v.is_number()) {
-            if (a.pointer || a.number != v.get<int64_t>()) differs(position, rec, ordinal, args, which);
-            continue;
-        }
-        if (v.is_null()) continue;
-        if (!a.pointer) differs(position, rec, ordinal, args, which + " is no address");
-        if (!a.at) {
-            if (v.contains("text") || v.contains("hex") || v.contains("table"))
-                differs(position, rec, ordinal, args, which + " is null");
-            continue;
-        }
-        if (v.contains("text") &&
-            comparable(textAt(a.at), false) != comparable(bytesOfText(v["text"].get<std::string>()), true))
-            differs(position, rec, ordinal, args, which + " reads \"" + shown(textAt(a.at)) + "\"");
-        if (v.contains("hex")) {
-            const std::string bytes = bytesOfHex(v["hex"].get<std::string>());
-            if (bytes.size() > roomOf(ordinal, i, args))
-                malformed(rec, "\"hex\" of argument " + std::to_string(i + 1) + " holds " + std::to_string(bytes.size()) +
-                                   " bytes, more than the " + std::to_string(roomOf(ordinal, i, args)) +
-                                   " the call gives");
-            if (std::memcmp(a.at, bytes.data(), bytes.size()) != 0) differs(position, rec, ordinal, args, which + "'s bytes");
-        }
-        if (v.contains("table")) {
-            const auto t = s.tables.find(v["table"].get<int64_t>());
-            if (t == s.tables.end() || a.at != t->second->descriptor) differs(position, rec, ordinal, args, which + " is another table");
-        }
-        const std::string recorded = recordedAddress(v);
-        if (!recorded.empty()) s.addresses[recorded] = s.passed[recorded] = a.at;
-    }
+    const roles::Function* function = roles::find(ordinal);
+    for (std::size_t i = 0; i < args.size(); ++i) matchArgument(position, rec, function, ordinal, args, i);
     if (const std::string r = regionsDiffer(rec); !r.empty())
         differs(position, rec, ordinal, args, "the host reads other bytes in " + r);
+}
 
-    // The dialogs run their handlers from inside the call.
-    const std::size_t dataAt = ordinal == 52026 ? 2 : ordinal == 24007 ? 3 : 0;
+// Argument `i` against its record: a number, a text, bytes, a table; an address passed is
+// kept for the host's later answers.
+void matchArgument(std::size_t position, const Json& rec, const roles::Function* function, uint16_t ordinal,
+                   const std::vector<Arg>& args, std::size_t i) {
+    State& s = state();
+    const Json& v = rec["args"][i];
+    const Arg& a = args[i];
+    const std::string which = "argument " + std::to_string(i + 1);
+    if (v.is_number()) {
+        if (a.pointer || a.number != v.get<int64_t>()) differs(position, rec, ordinal, args, which);
+        return;
+    }
+    if (v.is_null()) return;
+    if (!a.pointer) differs(position, rec, ordinal, args, which + " is no address");
+    if (!a.at) {
+        if (v.contains("text") || v.contains("hex") || v.contains("table"))
+            differs(position, rec, ordinal, args, which + " is null");
+        return;
+    }
+    if (v.contains("text") &&
+        comparable(textAt(a.at), false) != comparable(bytesOfText(v["text"].get<std::string>()), true))
+        differs(position, rec, ordinal, args, which + " reads \"" + shown(textAt(a.at)) + "\"");
+    if (v.contains("hex")) {
+        const std::string bytes = bytesOfHex(v["hex"].get<std::string>());
+        const std::size_t room = roomOf(function, i, args);
+        if (bytes.size() > room)
+            malformed(rec, "\"hex\" of argument " + std::to_string(i + 1) + " holds " + std::to_string(bytes.size()) +
+                               " bytes, more than the " + std::to_string(room) + " the call gives");
+        if (std::memcmp(a.at, bytes.data(), bytes.size()) != 0) differs(position, rec, ordinal, args, which + "'s bytes");
+    }
+    if (v.contains("table")) {
+        const auto t = s.tables.find(v["table"].get<int64_t>());
+        if (t == s.tables.end() || a.at != t->second->descriptor) differs(position, rec, ordinal, args, which + " is another table");
+    }
+    const std::string recorded = recordedAddress(v);
+    if (!recorded.empty()) s.addresses[recorded] = s.passed[recorded] = a.at;
+}
+
+// The entries the host made from inside the call (a dialog runs its handlers there), with the
+// dialog's data where the host's addresses of it point.
+void makeEntriesWithin(const Json& rec, const roles::Function* function, const std::vector<Arg>& args) {
+    State& s = state();
+    const Json& recArgs = rec["args"];
+    const std::size_t dataAt = dialogDataAt(function);
     const bool dialog = dataAt != 0 && dataAt < recArgs.size() && recArgs[dataAt].is_object() &&
                         recArgs[dataAt].contains("hex") && recArgs[dataAt].contains("address");
     if (dialog)
         s.dialogData.push_back({std::stoull(recArgs[dataAt]["address"].get<std::string>(), nullptr, 16),
                                 static_cast<unsigned char*>(args[dataAt].at),
                                 std::min(bytesOfHex(recArgs[dataAt]["hex"].get<std::string>()).size(),
-                                         roomOf(ordinal, dataAt, args))});
+                                         roomOf(function, dataAt, args))});
     if (const auto n = s.nested.find(rec["seq"].get<int64_t>()); n != s.nested.end())
         for (const Json* e : n->second) makeEntry(*e);
     if (dialog) s.dialogData.pop_back();
+}
 
-    // What the host filled, never more than the room the call gives.
+// What the host filled in the plug-in's buffers, never more than the room the call gives.
+void fillBuffers(const Json& rec, const roles::Function* function, const std::vector<Arg>& args) {
+    const Json& recArgs = rec["args"];
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Json& v = recArgs[i];
         void* at = args[i].at;
         if (!v.is_object() || !at) continue;
-        const std::size_t room = roomOf(ordinal, i, args);
+        const std::size_t room = roomOf(function, i, args);
         const auto tooLong = [&](const char* field, std::size_t size) {
             malformed(rec, std::string("\"") + field + "\" of argument " + std::to_string(i + 1) + " holds " +
                                std::to_string(size) + " bytes, more than the " + std::to_string(room) +
@@ -452,116 +490,131 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
             else tooLong("numberOut", 4);
         }
     }
+}
 
-    Answer answer;
+// A table the host gives (52256): descriptor and record made here, of the recorded size.
+void* tableAnswered(const Json& rec, int64_t number) {
+    State& s = state();
     const Json& result = rec["result"];
-    if (result.is_number()) answer.number = result.get<int64_t>();
+    if (!result.contains("recordSize")) malformed(rec, "\"result\" of 52256 must give its recordSize");
+    // The size as the host answered this time (a host may change between calls).
+    const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
+    auto& t = s.tables[number];
+    if (!t) {
+        t = std::make_unique<Table>();
+        t->record.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
+        unsigned char* record = t->record.data();
+        std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
+        const Json hook = result.value("recordHook", Json());
+        if (number == 45 && hook.is_object() && hook.contains("address")) {
+            const RecordHook previous = &previousRecordHook;
+            std::memcpy(t->descriptor + sim::descriptorRecordHook, &previous, sizeof previous);
+        }
+    }
+    if (static_cast<std::size_t>(std::max<int16_t>(size, 0)) > t->record.size()) {
+        t->record.resize(static_cast<std::size_t>(size), 0);
+        unsigned char* record = t->record.data();
+        std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
+    }
+    std::memcpy(t->descriptor + sim::descriptorRecordSize, &size, sizeof size);
+    watch("table" + std::to_string(number), t->record.data(), t->record.size());
+    return t->descriptor;
+}
 
-    switch (ordinal) {
-    case 52256:  // a table: descriptor and record made here, of the recorded size
-        if (result.is_object()) {
-            auto& t = s.tables[args[0].number];
-            if (!t) {
-                t = std::make_unique<Table>();
-                if (!result.contains("recordSize")) malformed(rec, "\"result\" of 52256 must give its recordSize");
-                const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
-                t->record.assign(static_cast<std::size_t>(std::max<int16_t>(size, 0)), 0);
-                std::memcpy(t->descriptor + sim::descriptorRecordSize, &size, sizeof size);
-                unsigned char* record = t->record.data();
-                std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
-                const Json hook = result.value("recordHook", Json());
-                if (args[0].number == 45 && hook.is_object() && hook.contains("address")) {
-                    const RecordHook previous = &previousRecordHook;
-                    std::memcpy(t->descriptor + sim::descriptorRecordHook, &previous, sizeof previous);
-                }
-            }
-            // The size as the host answered this time (a host may change between calls).
-            if (!result.contains("recordSize")) malformed(rec, "\"result\" of 52256 must give its recordSize");
-            const int16_t size = static_cast<int16_t>(result["recordSize"].get<int>());
-            if (static_cast<std::size_t>(std::max<int16_t>(size, 0)) > t->record.size()) {
-                t->record.resize(static_cast<std::size_t>(size), 0);
-                unsigned char* record = t->record.data();
-                std::memcpy(t->descriptor + sim::descriptorRecord, &record, sizeof record);
-            }
-            std::memcpy(t->descriptor + sim::descriptorRecordSize, &size, sizeof size);
-            answer.pointer = t->descriptor;
-            watch("table" + std::to_string(args[0].number), t->record.data(), t->record.size());
-        }
-        break;
-    case 52016: {
-        answer.pointer = const_cast<char*>(s.dataDir.c_str());
-        break;
+// The host memory a call answers, as its function's answer role (host_functions.inc) says:
+// made here and watched as the trace watched it; another address is one the plug-in passed in
+// this call, or a block made anew.
+void* memoryAnswered(const Json& rec, const roles::Function* function, uint16_t ordinal,
+                     const std::vector<Arg>& args) {
+    State& s = state();
+    const Json& result = rec["result"];
+    switch (function ? function->answer : roles::Answer::address) {
+    case roles::Answer::table: return result.is_object() ? tableAnswered(rec, args[0].number) : nullptr;
+    case roles::Answer::text: return const_cast<char*>(s.dataDir.c_str());  // the one text the host keeps
+    case roles::Answer::cell: {
+        if (result.is_null()) return nullptr;
+        int32_t& cell = s.cells[ordinal];
+        watch("cell" + std::to_string(ordinal), &cell, function->cellWidth);
+        return &cell;
     }
-    case 52260: case 52266: case 37974: case 52265: {
-        const int k = ordinal == 52260 ? 0 : ordinal == 52266 ? 1 : ordinal == 37974 ? 2 : 3;
-        if (!result.is_null()) {
-            answer.pointer = &s.cells[k];
-            watch("cell" + std::to_string(ordinal), &s.cells[k], ordinal == 52265 ? 2 : 4);
-        }
-        break;
+    case roles::Answer::controlData: {
+        if (result.is_null()) return nullptr;
+        void* data = actualOf(recordedAddress(result));
+        watch("control" + std::to_string(args[0].number), data, widestControlData);
+        return data;
     }
-    case 52033:
-        if (!result.is_null()) {
-            answer.pointer = actualOf(recordedAddress(result));
-            watch("control" + std::to_string(args[0].number), answer.pointer, 41);
-        }
-        break;
-    case 52020:
-        s.eventHandler = args[1].at;
-        if (!result.is_null()) {
-            const Json& previous = result.value("previous", Json());
-            s.handlerSlot = previous.is_object() && previous.contains("address") ? &previousEventHandler : nullptr;
-            answer.pointer = &s.handlerSlot;
-        }
-        break;
-    case 52081:
-        s.menuEntry = args[0].at;
-        break;
-    case 20972:  // the binder in the plug-in's storage, with the operation it asks for its route
+    case roles::Answer::handlerLink: {
+        if (result.is_null()) return nullptr;
+        const Json& previous = result.value("previous", Json());
+        s.handlerSlot = previous.is_object() && previous.contains("address") ? &previousEventHandler : nullptr;
+        return &s.handlerSlot;
+    }
+    default: break;
+    }
+    if (!result.is_object()) return nullptr;
+    const std::string recorded = recordedAddress(result);
+    void* answer = nullptr;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (recordedAddress(rec["args"][i]) == recorded && !recorded.empty()) answer = args[i].at;
+    return answer ? answer : actualOf(recorded);
+}
+
+// What the host does of a call beyond answering it: what the plug-in hands over (its handler,
+// its menu entry, its event binder), the files written under DIR/data as a run writes them, the
+// memory service as it answered. True where that makes the answer too.
+bool hostAction(uint16_t ordinal, const Json& rec, const std::vector<Arg>& args, Answer& answer,
+                const char* formatted) {
+    State& s = state();
+    const Json& result = rec["result"];
+    switch (static_cast<Fn>(ordinal)) {
+    case Fn::addEventHook: s.eventHandler = args[1].at; return false;
+    case Fn::addMenuEntry: s.menuEntry = args[0].at; return false;
+    case Fn::constructEventBinder:  // the binder in the plug-in's storage, with the operation it asks for its route
         if (args[0].at) {
             const void* table = binderOperations;
             std::memcpy(args[0].at, &table, sizeof table);
-            answer.pointer = args[0].at;
         }
-        break;
-    case 52534: {  // the file service: the file opened here too, under DIR/data
-        if (result.is_null()) break;
+        answer.pointer = args[0].at;
+        return true;
+    case Fn::openFile: {  // the file opened here too, under DIR/data
+        answer.pointer = nullptr;
+        if (result.is_null()) return true;
         auto* stream = new Stream;
         stream->file = std::fopen(pathOf(textAt(args[0].at)).c_str(), textAt(args[1].at).c_str());
         answer.pointer = stream;
         s.addresses[recordedAddress(result)] = stream;
-        break;
+        return true;
     }
-    case 22562:  // the holder keeps the file until 22567 takes it
+    case Fn::constructFileHolder:  // the holder keeps the file until takeStream takes it
         std::memcpy(args[0].at, &args[1].at, sizeof(void*));
-        break;
-    case 22567:
+        return false;
+    case Fn::takeStream:
+        answer.pointer = nullptr;
         if (!result.is_null()) std::memcpy(&answer.pointer, args[0].at, sizeof(void*));
-        break;
-    case 52541:
+        return true;
+    case Fn::writeFormatted:
         if (answer.number >= 0 && args[0].at && formatted) static_cast<Stream*>(args[0].at)->put(formatted);
-        break;
-    case 52308:
+        return false;
+    case Fn::writeBlocks:
         if (answer.number > 0 && args[0].at && args[3].at)
             static_cast<Stream*>(args[3].at)
                 ->put(std::string(static_cast<const char*>(args[0].at), static_cast<std::size_t>(answer.number * args[1].number)));
-        break;
-    case 52305:
+        return false;
+    case Fn::closeStream:
         if (auto* stream = static_cast<Stream*>(args[0].at)) {
             if (answer.number == 0) stream->put({});
             if (stream->file) std::fclose(stream->file);
             delete stream;
         }
-        break;
-    case 52407: {
+        return false;
+    case Fn::appendLogLine:
         if (FILE* log = std::fopen(pathOf(textAt(args[0].at)).c_str(), "ab")) {
             const std::string line = textAt(args[1].at) + "\r\n";
             std::fwrite(line.data(), 1, line.size(), log);
             std::fclose(log);
         }
-        break;
-    }
-    case 21281: {  // the memory service, as it answered
+        return false;
+    case Fn::resizeBlock: {
         void** block = static_cast<void**>(args[0].at);
         if (answer.number != 0) {
             if (args[1].number == 0) {
@@ -571,22 +624,24 @@ Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, con
                 *block = std::realloc(*block, static_cast<std::size_t>(args[1].number));
             }
         }
-        break;
+        return false;
     }
-    case 21287:
-        std::free(args[0].at);
-        break;
-    default:
-        if (result.is_object()) {
-            // Another address: one the plug-in passed in this call, or a block made anew.
-            const std::string recorded = recordedAddress(result);
-            answer.pointer = nullptr;
-            for (std::size_t i = 0; i < args.size(); ++i)
-                if (recordedAddress(recArgs[i]) == recorded && !recorded.empty()) answer.pointer = args[i].at;
-            if (!answer.pointer) answer.pointer = actualOf(recorded);
-        }
-        break;
+    case Fn::freeBlock: std::free(args[0].at); return false;
+    default: return false;
     }
+}
+
+// A host call of the plug-in, against the next recorded one.
+Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, const char* through) {
+    const Json& rec = nextRecorded(ordinal, args);
+    matchCall(state().next, rec, ordinal, args, through);
+    const roles::Function* function = roles::find(ordinal);
+    makeEntriesWithin(rec, function, args);
+    fillBuffers(rec, function, args);
+    Answer answer;
+    if (rec["result"].is_number()) answer.number = rec["result"].get<int64_t>();
+    if (!hostAction(ordinal, rec, args, answer, formatted))
+        answer.pointer = memoryAnswered(rec, function, ordinal, args);
     applyRegions(rec, "filled");
     return answer;
 }

@@ -71,7 +71,7 @@ const char* releasedBy(uint16_t ordinal) {
 using namespace host;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"  // thiscall wrappers of the host's members
-#define HOST_FN(kind, ordinal, name, result, params, args) SWEEP_##kind(ordinal, name, result, params, args)
+#define HOST_FN(kind, ordinal, name, result, params, args, ...) SWEEP_##kind(ordinal, name, result, params, args)
 #include "host/host_functions.inc"
 #pragma GCC diagnostic pop
 
@@ -86,7 +86,7 @@ void installSweep(int at) {
 #define INSTALL_inherited(name)
 #define INSTALL_address(name)
 #define INSTALL_unused(name)
-#define HOST_FN(kind, ordinal, name, result, params, args) INSTALL_##kind(name)
+#define HOST_FN(kind, ordinal, name, result, params, args, ...) INSTALL_##kind(name)
 #include "host/host_functions.inc"
 }
 
