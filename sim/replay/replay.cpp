@@ -825,7 +825,7 @@ LODMAR_CALL int32_t lodmar_35802(int32_t boxId, const char* title, const char* f
     auto all = replayArgs(boxId, title, format, style, colours);
     for (auto& a : replay::tail(format, args, false)) all.push_back(a);
     va_end(args);
-    return static_cast<int32_t>(replay::serve(35802, all).number);
+    return static_cast<int32_t>(replay::serve(static_cast<uint16_t>(replay::Fn::formattedMessageBox), all).number);
 }
 
 LODMAR_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* key, const char* format, ...) {
@@ -834,7 +834,7 @@ LODMAR_CALL int16_t lodmar_52224(int32_t mode, const char* section, const char* 
     auto all = replayArgs(mode, section, key, format);
     for (auto& a : replay::tail(format, args, mode == 1)) all.push_back(a);
     va_end(args);
-    return static_cast<int16_t>(replay::serve(52224, all).number);
+    return static_cast<int16_t>(replay::serve(static_cast<uint16_t>(replay::Fn::settings), all).number);
 }
 
 LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
@@ -847,7 +847,7 @@ LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
     const std::string text = sim::formattedText(format, again);
     va_end(again);
     va_end(args);
-    return static_cast<int32_t>(replay::serve(52541, all, text.c_str()).number);
+    return static_cast<int32_t>(replay::serve(static_cast<uint16_t>(replay::Fn::writeFormatted), all, text.c_str()).number);
 }
 
 // Replays a trace: loads the plug-in (a path), makes the recorded entries and answers its
@@ -898,7 +898,7 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
         const std::string kind = e.value("event", "");
         if (kind == "call") {
             calls.push_back(&e);
-            if (e["ordinal"] == 52016 && s.recordedDataDir.empty() && e["result"].is_object() &&
+            if (e["ordinal"] == static_cast<uint16_t>(Fn::dataDirectory) && s.recordedDataDir.empty() && e["result"].is_object() &&
                 e["result"].contains("text"))
                 s.recordedDataDir = bytesOfText(e["result"]["text"].get<std::string>());
         } else if (kind == "entry") {
