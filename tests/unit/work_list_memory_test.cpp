@@ -101,6 +101,31 @@ TEST_F(WorkLists, RefusedLinksKeepThoseThatCanMatch) {
     EXPECT_EQ(exportFile("M\\1605.csv"), unlimitedDetail);
 }
 
+// The links' first block refused, then each later block in turn: the run writes the files of a
+// run with memory to spare, or a scan says it had no memory, and nothing is held either way.
+TEST_F(WorkLists, RefusedLinksThenEachLaterBlockRefused) {
+    const std::string world = linkedWorld(60, 1, report::CExportWZDorv::linksKeptInline + 1);
+    run(world);
+    const auto unlimitedDetail = exportFile("M\\1605.csv");
+    ASSERT_TRUE(unlimitedDetail);
+    const long long blocks = hostCalls(21281);
+    int failed = 0;
+    for (long long k = 2; k <= blocks + 2; ++k) {
+        CONTEXT("refused calls 1 and " + std::to_string(k));
+        run(withFaults(world, {{"resizeFailAt", {1, k}}}).dump());
+        const bool scanFailed = linkResult != 0 || collectResult != 0 || matchResult != 0;
+        failed += scanFailed;
+        if (scanFailed) {
+            EXPECT_FALSE(exportFile("M\\1605.csv"));
+        } else {
+            EXPECT_EQ(exportFile("M\\1605.csv"), unlimitedDetail);
+        }
+        report.reset();
+        EXPECT_EQ(live("memoryBlocks"), 0);
+    }
+    EXPECT_GT(failed, 0);
+}
+
 // More documents with a line to export than the walk can tell apart without memory: a refused
 // link block ends the invoice scan.
 TEST_F(WorkLists, RefusedLinksWithManyMatchableDocumentsEndTheScan) {
