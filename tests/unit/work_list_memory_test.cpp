@@ -104,7 +104,7 @@ TEST_F(WorkLists, RefusedLinksKeepThoseThatCanMatch) {
 // The links' first block refused, then each later block in turn: the run writes the files of a
 // run with memory to spare, or a scan says it had no memory, and nothing is held either way.
 TEST_F(WorkLists, RefusedLinksThenEachLaterBlockRefused) {
-    const std::string world = linkedWorld(60, 1, report::CExportWZDorv::linksKeptInline + 1);
+    const std::string world = linkedWorld(60, 1, report::WorkLists::linksKeptInline + 1);
     run(world);
     const auto unlimitedDetail = exportFile("M\\1605.csv");
     ASSERT_TRUE(unlimitedDetail);
@@ -113,7 +113,8 @@ TEST_F(WorkLists, RefusedLinksThenEachLaterBlockRefused) {
     for (long long k = 2; k <= blocks + 2; ++k) {
         CONTEXT("refused calls 1 and " + std::to_string(k));
         run(withFaults(world, {{"resizeFailAt", {1, k}}}).dump());
-        const bool scanFailed = linkResult != 0 || collectResult != 0 || matchResult != 0;
+        const bool scanFailed = linkResult != exporting::ScanResult::done || collectResult != exporting::ScanResult::done ||
+                                matchResult != exporting::ScanResult::done;
         failed += scanFailed;
         if (scanFailed) {
             EXPECT_FALSE(exportFile("M\\1605.csv"));
