@@ -26,6 +26,7 @@
 #include "lodmar/feature_record.h"
 #include "lodmar/formatted_text.h"
 #include "lodmar/host_abi.h"
+#include "replay/plugin_buffers.h"
 #include "replay/trace_reader.h"
 #include "host/host_roles.h"
 
@@ -189,15 +190,6 @@ std::string textAt(const void* p) {
     stop(2, s.tracePath + ": line " + std::to_string(line) + ": " + what);
 }
 
-// The data the plug-in's dialogs hand the dialog service, by dialog: the report dialog's
-// options record and the order number with its terminator; a control's data is as wide as the
-// widest field, the order number's.
-struct DialogData {
-    int64_t dialog;
-    std::size_t size;
-};
-constexpr DialogData dialogData[] = {{20064, 59}, {20033, 41}};
-constexpr std::size_t widestControlData = 41;
 
 // The room of the plug-in's buffer behind argument `i` of a host call, as its role
 // (host_functions.inc) gives it: what the host may read there ("hex") or fill ("hexOut",

@@ -8,10 +8,20 @@
 #include <vector>
 
 #include "report/dialog_resources.h"
+#include "report/order_number_text.h"
 #include "report/report_options.h"
+#include "sim/replay/plugin_buffers.h"
 #include "support/context.h"
 
 namespace {
+
+// The replaying host bounds what it writes into the dialogs' data by its own copy of their
+// rooms: the plug-in's sizes are the ones it holds.
+static_assert(replay::dialogData[0].dialog == report::reportDialogNumber &&
+              replay::dialogData[0].size == sizeof(report::ReportOptions));
+static_assert(replay::dialogData[1].dialog == report::orderNumberDialogNumber &&
+              replay::dialogData[1].size == sizeof(report::OrderNumberText));
+static_assert(replay::widestControlData == sizeof(report::OrderNumberText));
 
 struct ParsedItem {
     uint16_t kind;
