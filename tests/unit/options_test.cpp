@@ -47,7 +47,7 @@ TEST_F(PluginInHost, NoOptionsFileGivesAllZeroSilently) {
 TEST_F(PluginInHost, ShortFileIsReportedOnceAndGivesAllZero) {
     load(scenarioWithFile(countingBytes(58)));
     CExportWZDorv report(1);
-    report.loadOptions();
+    EXPECT_EQ(report.loadOptions(), report::OptionsRead::unreadable);
     EXPECT_TRUE(allZero(report.options));
     const auto boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -58,7 +58,7 @@ TEST_F(PluginInHost, ShortFileIsReportedOnceAndGivesAllZero) {
 TEST_F(PluginInHost, LongerFileGivesItsFirst59BytesSilently) {
     load(scenarioWithFile(countingBytes(100)));
     CExportWZDorv report(1);
-    report.loadOptions();
+    EXPECT_EQ(report.loadOptions(), report::OptionsRead::fromFile);
     const std::string expected = *dataFile("ExportWZDorv.dat");
     std::string loaded(reinterpret_cast<const char*>(&report.options), sizeof report.options);
     // Texts end within their fields; every other byte is the file's.
@@ -88,11 +88,11 @@ TEST_F(PluginInHost, SavedOptionsLoadBackAsTheSame59Bytes) {
     saving.options.runCounterparty = 501;
     saving.options.pairWarehouse[2] = 7;
     saving.options.pairCounterparty[1] = -2;
-    saving.saveOptions();
+    EXPECT_EQ(saving.saveOptions(), report::OptionsSaved::saved);
     EXPECT_EQ(dataFile("ExportWZDorv.dat")->size(), 59u);
 
     CExportWZDorv loading(1);
-    loading.loadOptions();
+    EXPECT_EQ(loading.loadOptions(), report::OptionsRead::fromFile);
     EXPECT_EQ(std::memcmp(&loading.options, &saving.options, 59), 0);
     EXPECT_TRUE(messageBoxes().empty());
     EXPECT_EQ(live("openFiles"), 0);
@@ -103,7 +103,7 @@ TEST_F(PluginInHost, SaveThatCannotOpenReportsOnceAndKeepsTheOptions) {
     load(scenarioWithFile(countingBytes(59), R"(, "faults": {"fileOpenFail": ["exportwzdorv.DAT:wb"]})"));
     CExportWZDorv report(1);
     report.options.runCounterparty = 77;
-    report.saveOptions();
+    EXPECT_EQ(report.saveOptions(), report::OptionsSaved::notSaved);
     EXPECT_EQ(+report.options.runCounterparty, 77);
     const auto boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -126,7 +126,7 @@ TEST_P(SaveNotReadBack, IsReportedOnceAndKeepsTheOptions) {
     CExportWZDorv report(1);
     std::memset(&report.options, 0x3C, sizeof report.options);
     const ReportOptions before = report.options;
-    report.saveOptions();
+    EXPECT_EQ(report.saveOptions(), report::OptionsSaved::notSaved);
     EXPECT_EQ(std::memcmp(&report.options, &before, sizeof before), 0);
     const auto boxes = messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
