@@ -104,6 +104,86 @@ TEST_F(ExportRun, FinalMessagesNameTheMazoviaPathAndTheCount) {
     EXPECT_NE(texts[2].find("EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv\x01\nzapisano 5 pozycji."), std::string::npos);
 }
 
+// An invoice number that fills its field's 16 characters is written whole, and nothing of the
+// document number that follows the field.
+TEST_F(ExportRun, InvoiceNumberFillingItsFieldIsWrittenWhole) {
+    testing_support::Json scenario = testing_support::Json::parse(linkedWz({1000}, 1));
+    scenario["documents"][1]["invoiceNumber"] = "FV/1234567890/16";
+    scenario["documents"][1]["number"] = "XYZ";
+    run(scenario.dump());
+    const auto detail = exportFile("M\\1605.csv");
+    ASSERT_TRUE(detail);
+    EXPECT_NE(detail->find("\r\nFV/1234567890/16\tWZ/1/16\t"), std::string::npos) << *detail;
+}
+
+// The payer's `documents` WZ documents of one line each, all linked by one invoice of the
+// period.
+std::string manyLinkedDocuments(int documents) {
+    testing_support::Json docs = testing_support::Json::array(), links = testing_support::Json::array();
+    for (int key = 1; key <= documents; ++key) {
+        docs.push_back({{"key", key}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/" + std::to_string(key) + "/16"},
+                        {"counterparty", 501},
+                        {"lines", {{{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1},
+                                    {"value176", 100000}, {"price192", 100000}}}}});
+        links.push_back({{"kind", 4}, {"wzKey", key}, {"wzKey2", 1}});
+    }
+    docs.push_back({{"key", 1000}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
+                    {"counterparty", 501}, {"links", links}});
+    return testing_support::Json{{"warehouses", {{{"number", 1}, {"name", "M"}}}},
+                                 {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}}}},
+                                 {"documents", docs}}
+        .dump();
+}
+
+// What the scans and the files of a period answer, and what the run then says: both files
+// written; a file that could not be written; the links without room, too many of the payer's
+// documents to keep only the matchable ones, and so the invoice scan's failure and no file; no
+// room for the matches, the same failure. A scan that failed leaves no list behind.
+struct PeriodCase {
+    const char* name;
+    testing_support::Json faults;
+    int documents;
+    exporting::PeriodExport result;
+    std::vector<std::string> messages;  // the texts of the message boxes
+    friend void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PeriodExports : public ExportRun, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(PeriodExports, AnswerWhatBecameOfTheFiles) {
+    const PeriodCase& c = GetParam();
+    testing_support::Json scenario = testing_support::Json::parse(manyLinkedDocuments(c.documents));
+    scenario["faults"] = c.faults;
+    load(scenario.dump());
+    report::CExportWZDorv r(1);
+    ASSERT_EQ(r.openTables(), report::TablesOpened::all);
+    choose(r);
+    EXPECT_EQ(exporting::exportPeriod(r), c.result);
+    std::vector<std::string> texts = messageTexts();
+    for (std::string& t : texts)
+        if (t.starts_with("W pliku:")) t = "W pliku:";  // the path is the data directory's
+    EXPECT_EQ(texts, c.messages);
+    if (c.result == exporting::PeriodExport::scanFailed) {
+        EXPECT_FALSE(exportFile("M\\1605.csv"));
+        EXPECT_FALSE(exportFile("M\\r1605.csv"));
+        EXPECT_EQ(live("memoryBlocks"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, PeriodExports,
+    ::testing::Values(
+        PeriodCase{"BothFilesWritten", testing_support::Json::object(), 3, exporting::PeriodExport::filesWritten,
+                   {"W pliku:", "W pliku:"}},
+        PeriodCase{"DetailFileNotCreated", {{"fileOpenFail", {"1605.csv:wt"}}}, 3,
+                   exporting::PeriodExport::fileNotWritten, {"Błąd utworzenia pliku w ścieżce.", "W pliku:"}},
+        PeriodCase{"LinksWithoutRoomAndTooManyDocuments", {{"resizeLimitBytes", 0}}, 40,
+                   exporting::PeriodExport::scanFailed, {"Błąd w trakcie przeglądania faktur!"}},
+        // The host's second block is the matches' (the rows' is the first).
+        PeriodCase{"MatchesWithoutRoom", {{"resizeFailAt", {2}}}, 3, exporting::PeriodExport::scanFailed,
+                   {"Błąd w trakcie przeglądania faktur!"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(ExportRun, OtherCounterpartyOrWarehouseExportsNothing) {
     runFixture("export/invoice_rules.json", {.counterparty = 600});
     EXPECT_EQ(collected, 0);
@@ -217,6 +297,22 @@ TEST_F(ExportRun, SummaryMergesPricesWithinTheToleranceOnly) {
                                      "ŚR-M6\tŚruba M6\t1\t12.50\t12.50",  // 12.504
                                      "ŚR-M6\tŚruba M6\t1\t12.50\t12.50",  // 12.496
                                      "ŚR-M6\tŚruba M6\t1\t12.50\t10.00"}));  // 0.000011 above
+}
+
+// Prices exactly the tolerance apart are two prices, the row's above the line's or below it.
+TEST_F(ExportRun, PricesTheToleranceApartStayTwoLines) {
+    const double tolerance = 0.00001;
+    testing_support::Json lines = testing_support::Json::array();
+    for (const auto& [article, price] : std::vector<std::pair<int, double>>{{7, 0}, {7, tolerance}, {8, tolerance}, {8, 0}})
+        lines.push_back({{"article", article}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}, {"value176", 10000},
+                         {"price192", price}});
+    testing_support::Json scenario = testing_support::Json::parse(linkedWz({}, 1));
+    scenario["stock"].push_back({{"article", 8}, {"warehouse", 1}, {"index", "IDX-8"}});
+    scenario["documents"][0]["lines"] = lines;
+    run(scenario.dump());
+    EXPECT_EQ(exportFile("M\\r1605.csv"),
+              fileOf(summaryHeader, {"IDX-7\tA\t1\t0.00\t1.00", "IDX-7\tA\t1\t0.00\t1.00", "IDX-8\tA\t1\t0.00\t1.00",
+                                     "IDX-8\tA\t1\t0.00\t1.00"}));
 }
 
 TEST_F(ExportRun, SummaryQuantitiesBeyond32BitsStayRight) {
