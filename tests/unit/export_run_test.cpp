@@ -277,6 +277,31 @@ std::size_t lineCount(const std::optional<std::string>& file) {
     return file ? static_cast<std::size_t>(std::count(file->begin(), file->end(), '\n')) : 0;
 }
 
+// Two WZ documents of one key told apart by the second: each link gets the rows of its own.
+TEST_F(ExportRun, DocumentsOfOneKeyAreToldApartByTheSecond) {
+    auto wz = [](int key2, const char* number) {
+        return testing_support::Json{{"key", 1}, {"key2", key2}, {"type", "WZ"}, {"number", number}, {"counterparty", 501},
+                                     {"lines", {{{"article", 7}, {"name", "A"}, {"quantity", 1000}, {"warehouse", 1}}}}};
+    };
+    const testing_support::Json scenario = {
+        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
+        {"documents",
+         {wz(1, "WZ/1/16"), wz(2, "WZ/2/16"),
+          {{"key", 3}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
+           {"counterparty", 501},
+           {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 2}}, {{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}}}}}}};
+    run(scenario.dump());
+    ASSERT_EQ(matchResult, exporting::ScanResult::done);
+    ASSERT_EQ(report->lists.documents.count(), 2);
+    const auto& lists = report->lists;
+    for (int32_t i = 0; i < lists.matched.count(); ++i) {
+        const report::KeptLink& link = lists.links[lists.matched[i].link];
+        const report::ExportRow& row = lists.rows[lists.matched[i].row];
+        EXPECT_EQ(std::string(row.wzNo), link.wzKey2 == 1 ? "WZ/1/16" : "WZ/2/16") << "match " << i;
+    }
+    EXPECT_GE(lists.matched.count(), 2);
+}
+
 TEST_F(ExportRun, MoreMatchesThanCollectedRowsAreAllWritten) {
     run(linkedWz({1000}, 3));
     EXPECT_EQ(collected, 1);
