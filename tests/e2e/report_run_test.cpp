@@ -2,6 +2,8 @@
 // state bit, and what it asks of the host.
 #include <windows.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/context.h"
@@ -62,6 +64,22 @@ TEST(PluginRun, SilentRunWithoutPayerLogsTheRefusalAndWritesNoFile) {
         EXPECT_EQ(GetFileAttributesA((run.outDir + "\\data\\EXPORT").c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(run.state()["stateWord"], 0);
     }
+}
+
+// The state bit is held for the whole run: set before its first dialog, cleared after its
+// last message, and changed at no other time.
+TEST(PluginRun, StateBitIsHeldAroundTheWholeRun) {
+    const auto run = ran("run/full_report_interactive.json");
+    std::vector<std::string> order;
+    for (const Json& e : run.events) {
+        const std::string kind = e.value("event", "");
+        if (kind == "stateWord") order.push_back("stateWord " + std::to_string(e["value"].get<int>()));
+        else if (kind == "dialog" || kind == "messageBox") order.push_back(kind);
+    }
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order.front(), "stateWord 32768");
+    EXPECT_EQ(order.back(), "stateWord 0");
+    EXPECT_EQ(std::count_if(order.begin(), order.end(), [](const std::string& o) { return o.starts_with("stateWord"); }), 2);
 }
 
 TEST(PluginRun, StateBitAlreadySetIsLeftAlone) {
