@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         OneLineCase{"BlankLineAndWindowsBreaks", "a  \r\n\r\n  b", "a | b"},
         OneLineCase{"BreaksAtTheEnds", "\n\x02\nWZ/1277/16?\n", "WZ/1277/16?"},
         OneLineCase{"TabsAndOtherBytesStay", "a\tb c|d", "a\tb c|d"},
+        OneLineCase{"BlanksAtTheStartWithoutABreakStay", "  a\n b", "  a | b"},
         OneLineCase{"OneLine", "Przekroczono 100 WZ!", "Przekroczono 100 WZ!"}),
     [](const auto& row) { return std::string(row.param.name); });
 

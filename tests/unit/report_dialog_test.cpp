@@ -192,6 +192,20 @@ TEST_F(ReportDialog, DayThatDoesNotExistLeavesThePeriodAsItWas) {
     std::memcpy(r.options.periodFrom, "16.02.29", 9);
     EXPECT_EQ(r.setPeriodFromDate("16.02.29"), report::PeriodSet::month);  // a leap day is a day
     EXPECT_STREQ(r.options.periodFrom, "16.02.01");
+    // Each month's first and last days are days, the day after its last is not (and leaves the
+    // period as the last day set it).
+    static constexpr int lastDays2016[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+        const int last = lastDays2016[month - 1];
+        const auto twoDigits = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+        for (int day : {1, last, last + 1}) {
+            const std::string date = "16." + twoDigits(month) + "." + twoDigits(day);
+            CONTEXT(date);
+            std::memcpy(r.options.periodFrom, date.c_str(), 9);
+            EXPECT_EQ(r.setPeriodFromDate(date.c_str()), day <= last ? report::PeriodSet::month : report::PeriodSet::notADate);
+            EXPECT_EQ(std::string(r.options.periodFrom), "16." + twoDigits(month) + ".01");
+        }
+    }
 }
 
 TEST_F(ReportDialog, SettingsShowAnEmptySymbolEmptyAndDashesOnlyForUnsetOrMissing) {
