@@ -318,6 +318,14 @@ void hexBytes(const unsigned char* p, std::size_t n) {
     put('"');
 }
 
+// A buffer's address and `n` of its bytes as `{"address":...,"hex":...`, the object left open.
+void addressAndBytes(const void* at, const unsigned char* bytes, std::size_t n) {
+    put("{\"address\":");
+    hex(reinterpret_cast<uintptr_t>(at));
+    put(",\"hex\":");
+    hexBytes(bytes, n);
+}
+
 // A text as a JSON string whose code points are its bytes: ASCII as it is, a tab and line
 // ends as \t, \n and \r, every other byte and control byte as \u00XX.
 void textBytes(const char* p, std::size_t n) {
@@ -869,12 +877,7 @@ void argumentBefore(const Value& v) {
         textBytes(static_cast<const char*>(v.pointer), textLength(static_cast<const char*>(v.pointer)));
         return;
     case Value::Kind::bytes:
-    case Value::Kind::inOut:
-        put("{\"address\":");
-        hex(reinterpret_cast<uintptr_t>(v.pointer));
-        put(",\"hex\":");
-        hexBytes(p, v.size);
-        return;
+    case Value::Kind::inOut: addressAndBytes(v.pointer, p, v.size); return;
     case Value::Kind::block:
         put("{\"block\":");
         address(*static_cast<void* const*>(v.pointer));
@@ -1250,10 +1253,7 @@ void Call::argumentValue(const Value& v, const unsigned char* before, Piece read
         break;
     case Value::Kind::bytes:
     case Value::Kind::inOut:
-        put("{\"address\":");
-        hex(reinterpret_cast<uintptr_t>(v.pointer));
-        put(",\"hex\":");
-        hexBytes(before, v.size);
+        addressAndBytes(v.pointer, before, v.size);
         if (v.kind == Value::Kind::inOut) {
             put(",\"hexOut\":");
             hexBytes(static_cast<const unsigned char*>(v.pointer), v.size);
