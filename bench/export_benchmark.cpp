@@ -34,6 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/nested_matching.h"
 #include "client/run_scenario.h"
 #include "export/export_run.h"
 #include "export/invoice_matching.h"
@@ -281,36 +282,7 @@ void lookUpEveryRow(const report::WorkLists& lists, Comparisons& c) {
     c.rowLookupCalls = lookupCalls() - calls;
 }
 
-// The matching as plain loops: for each link every row compared by its keys, and each match's
-// summary line searched line by line.
-struct NestedMatching {
-    std::vector<report::MatchedLine> matched;
-    std::vector<report::SummaryLine> summary;
-};
-
-NestedMatching matchNested(const report::WorkLists& lists) {
-    NestedMatching n;
-    for (int32_t link = 0; link < lists.links.count(); ++link) {
-        for (int32_t i = 0; i < lists.rows.count(); ++i) {
-            const report::ExportRow& row = lists.rows[i];
-            if (row.wzKey != lists.links[link].wzKey || row.wzKey2 != lists.links[link].wzKey2) continue;
-            n.matched.push_back({i, link});
-            auto line = n.summary.begin();
-            while (line != n.summary.end() &&
-                   !(report::sameArticle(*line, row) && exporting::samePrice(row.unitPrice, line->unitPrice)))
-                ++line;
-            if (line == n.summary.end()) {
-                n.summary.push_back(report::summaryLineOf(row));
-            } else {
-                line->quantity += row.quantity;
-                line->netValue += row.netValue;
-            }
-        }
-    }
-    return n;
-}
-
-bool sameAsShipped(const NestedMatching& n, const report::WorkLists& lists) {
+bool sameAsShipped(const nested::Matching& n, const report::WorkLists& lists) {
     if (static_cast<int32_t>(n.matched.size()) != lists.matched.count() ||
         static_cast<int32_t>(n.summary.size()) != lists.summary.count())
         return false;
@@ -330,9 +302,9 @@ void compareMatching(report::CExportWZDorv& r, Comparisons& c) {
     c.indexedSeconds = secondsSince(start);
     if (!c.nestedWanted) return;
     start = Clock::now();
-    const NestedMatching nested = matchNested(r.lists);
+    const nested::Matching nestedLists = nested::match(r.lists);
     c.nestedSeconds = secondsSince(start);
-    c.sameMatches = matched && sameAsShipped(nested, r.lists);
+    c.sameMatches = matched && sameAsShipped(nestedLists, r.lists);
 }
 
 // The shipped run on the benchmark's payer, warehouse and month; with `comparisons`, the

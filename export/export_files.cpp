@@ -346,8 +346,8 @@ void putInPlace(std::initializer_list<PendingFile*> files) {
     }
 }
 
-// The files' parts of a run: where they go (the warehouse's record, the options), what they
-// hold (the lists) and where their messages go.
+// The files' parts of a run: where they go (the warehouse's record, the options) and what they
+// hold (the lists).
 struct FileSources {
     const ReportTables& tables;
     const ReportOptions& options;

@@ -154,12 +154,10 @@ bool matchLink(WorkLists& lists, int32_t linkIndex, SummaryIndex& summaries) {
 
 ScanResult collectLinks(const ReportTables& tables, const ReportOptions& options, WorkLists& lists) {
     lists.release();
-    lists.unkeptReportedLinks = 0;
     if (keepLinks(tables, options, lists, nullptr)) return ScanResult::done;
     lists.release();
     if (keepMatchableLinks(tables, options, lists)) return ScanResult::done;
     lists.release();
-    lists.unkeptReportedLinks = 0;
     return ScanResult::outOfMemory;
 }
 

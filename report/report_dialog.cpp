@@ -93,7 +93,8 @@ int32_t takeTypedPeriod(CExportWZDorv& report) {
         host::FixedText<8> typed;  // the field's data: 8 characters and a zero byte
         typed.assign(from);
         // No date: the field shows the period it had again.
-        if (report.setPeriodFromDate(typed.c_str()) == PeriodSet::notADate) std::memmove(from, options.periodFrom, sizeof options.periodFrom);
+        if (report.setPeriodFromDate(typed.c_str()) == PeriodSet::notADate)
+            std::memmove(from, options.periodFrom, sizeof options.periodFrom);
     }
     // The fields' data may be the options record itself (the dialog runs on it): memmove.
     if (char* to = controlData<char>(dialog_id::periodTo)) std::memmove(to, options.periodTo, sizeof options.periodTo);

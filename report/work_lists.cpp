@@ -11,6 +11,7 @@ void WorkLists::release() {
     host::releaseQuietly([this] { rows.release(); });
     host::releaseQuietly([this] { matched.release(); });
     host::releaseQuietly([this] { summary.release(); });
+    unkeptReportedLinks = 0;
 }
 
 }  // namespace report

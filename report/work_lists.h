@@ -97,7 +97,7 @@ struct WorkLists {
     WorkLists& operator=(const WorkLists&) = delete;
 
     // Every list back to the host's memory service, each also when the host raised while another
-    // went; all are empty afterwards.
+    // went; all are empty afterwards, and no link is counted as not kept.
     void release();
 };
 

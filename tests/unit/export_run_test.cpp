@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/export_run.h"
+#include "bench/nested_matching.h"
 #include "export/summary_index.h"
 #include "export_fixture.h"
 #include "support/context.h"
@@ -450,29 +451,15 @@ TEST_P(MatchingOracle, MatchesAndSummaryAreThePlainNestedOnes) {
     ASSERT_EQ(unit::steps::matchInvoices(r), exporting::ScanResult::done);
     const report::WorkLists& lists = r.lists;
 
+    const nested::Matching oracle = nested::match(lists);
     std::vector<std::pair<int32_t, int32_t>> expected;  // row, link
-    for (int32_t link = 0; link < lists.links.count(); ++link)
-        for (int32_t row = 0; row < lists.rows.count(); ++row)
-            if (lists.rows[row].wzKey == lists.links[link].wzKey && lists.rows[row].wzKey2 == lists.links[link].wzKey2)
-                expected.emplace_back(row, link);
+    for (const report::MatchedLine& m : oracle.matched) expected.emplace_back(m.row, m.link);
     std::vector<std::pair<int32_t, int32_t>> matched;
     for (const report::MatchedLine& m : lists.matched) matched.emplace_back(m.row, m.link);
     EXPECT_EQ(matched, expected);
     ASSERT_FALSE(expected.empty());
 
-    std::vector<report::SummaryLine> summary;
-    for (const auto& match : expected) {
-        const report::ExportRow& row = lists.rows[match.first];
-        auto line = std::find_if(summary.begin(), summary.end(), [&row](const report::SummaryLine& l) {
-            return report::sameArticle(l, row) && exporting::samePrice(row.unitPrice, l.unitPrice);
-        });
-        if (line == summary.end()) {
-            summary.push_back(report::summaryLineOf(row));
-            continue;
-        }
-        line->quantity += row.quantity;
-        line->netValue += row.netValue;
-    }
+    const std::vector<report::SummaryLine>& summary = oracle.summary;
     ASSERT_EQ(lists.summary.count(), static_cast<int32_t>(summary.size()));
     for (std::size_t i = 0; i < summary.size(); ++i) {
         CONTEXT("summary line " + std::to_string(i));
