@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "export/export_files.h"
@@ -59,6 +60,28 @@ inline std::string linkedWz(const std::vector<int64_t>& quantities, int links, i
          {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
           {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
            {"counterparty", 501}, {"links", linkLines}}}}};
+    return scenario.dump();
+}
+
+// Articles 9 and 11 have no stock record; 7 and 12 share the index IDX-7. One WZ document,
+// linked once, all at one price.
+inline std::string unindexedArticles() {
+    testing_support::Json lines = testing_support::Json::array();
+    for (const auto& [article, name, quantity] : std::vector<std::tuple<int, const char*, int>>{
+             {9, "Podkładka", 1000}, {11, "Zawleczka", 1000}, {9, "Podkładka", 2000}, {7, "A", 1000}, {12, "B", 1000},
+             {257, "Klin", 1000}, {13, "Klin", 1000}})
+        lines.push_back({{"article", article}, {"name", name}, {"quantity", quantity}, {"warehouse", 1},
+                         {"value176", 10 * quantity}, {"price192", 10000}});
+    testing_support::Json scenario = {
+        {"warehouses", {{{"number", 1}, {"name", "M"}}}},
+        {"stock", {{{"article", 7}, {"warehouse", 1}, {"index", "IDX-7"}},
+                   {{"article", 12}, {"warehouse", 1}, {"index", "IDX-7"}},
+                   // an index that reads as the text of no index: still an indexed article
+                   {{"article", 13}, {"warehouse", 1}, {"index", "Index nieznany"}}}},
+        {"documents",
+         {{{"key", 1}, {"key2", 1}, {"type", "WZ"}, {"number", "WZ/1/16"}, {"counterparty", 501}, {"lines", lines}},
+          {{"key", 2}, {"key2", 1}, {"type", "FV"}, {"invoiceNumber", "FV/1/16"}, {"date", "2016-05-10"},
+           {"counterparty", 501}, {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}}}}}}};
     return scenario.dump();
 }
 
