@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/run_checks.h"
 #include "support/run_outputs.h"
@@ -173,6 +175,22 @@ Run cleanRun() {
     return clean;
 }
 
+// An allocation sweep reached its point: the k-th allocation request of the plug-in was
+// refused first (the requests before it are the fault-free run's), and at the sweep's end, one
+// past the last request, nothing was refused and the run made the fault-free run's requests.
+void expectAllocationRefused(const Run& run, int k, int requests, const std::string& point) {
+    std::vector<std::string> refused;
+    for (const Json& fault : run.of("fault"))
+        if (fault.value("injected", false)) refused.push_back(fault["when"]);
+    if (k <= requests) {
+        ASSERT_FALSE(refused.empty()) << point << ": no allocation was refused";
+        EXPECT_EQ(refused.front(), "allocation " + std::to_string(k)) << point;
+    } else {
+        EXPECT_TRUE(refused.empty()) << point << ": " << refused.front();
+        EXPECT_EQ(run.state()["pluginAllocations"], requests) << point;
+    }
+}
+
 TEST(FaultSweep, EveryMemoryCallFailingInTurn) {
     const auto clean = cleanRun();
     const int calls = clean.state()["resizeCalls"];
@@ -236,6 +254,7 @@ void sweepAllocations(const Json& scenarioBase, bool silent) {
         const std::string point = std::string(silent ? "silent " : "") + "allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText((silent ? "salloc-" : "alloc-") + std::to_string(k), scenario.dump());
         expectSound(run, point);
+        expectAllocationRefused(run, k, requests, point);
         if (!expectTrueReport(run, clean, point, silent)) ++failedRuns;
     }
     EXPECT_GT(failedRuns, 0);
@@ -309,7 +328,9 @@ struct HooksRun {
     }
 };
 
-// The hooks alone: each allocation they make failing in turn.
+// The hooks alone: each allocation they make failing in turn. Today they make none (their
+// buffers are their own and the host's), so the sweep is its end alone: a run told to refuse
+// the first request is the fault-free run, refusing nothing.
 TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
     const HooksRun hooks;
     const int requests = hooks.clean.state()["pluginAllocations"];
@@ -320,6 +341,7 @@ TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
         const std::string point = "hooks, allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("hooks-alloc-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
+        expectAllocationRefused(run, k, requests, point);
         hooks.expectHandedOn(run, point);
     }
 }
@@ -342,6 +364,7 @@ void sweepExhaustion(const Json& scenarioBase, bool silent) {
         const std::string point = "exhausted from allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("exhausted-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
+        expectAllocationRefused(run, k, requests, point);
         if (!expectTrueReport(run, clean, point, silent)) ++failedRuns;
         EXPECT_TRUE(run.of("exceptionCaught").empty()) << point;
     }
@@ -361,6 +384,7 @@ TEST(FaultSweep, MemoryExhaustedFromEveryAllocationOfTheHooksOn) {
         const std::string point = "hooks, exhausted from allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("hooks-exhausted-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
+        expectAllocationRefused(run, k, requests, point);
         hooks.expectHandedOn(run, point);
     }
 }
