@@ -175,20 +175,26 @@ Run cleanRun() {
     return clean;
 }
 
-// An allocation sweep reached its point: the k-th allocation request of the plug-in was
-// refused first (the requests before it are the fault-free run's), and at the sweep's end, one
-// past the last request, nothing was refused and the run made the fault-free run's requests.
-void expectAllocationRefused(const Run& run, int k, int requests, const std::string& point) {
-    std::vector<std::string> refused;
+// A sweep reached its point: the k-th of the counted calls (`when` names it with its number,
+// state.json's `counted` counts them) was the first to fail, the calls before it being the
+// fault-free run's; and at the sweep's end, one past the last call, nothing failed and the run
+// made the fault-free run's calls.
+void expectFaultReached(const Run& run, const std::string& when, int k, int calls, const char* counted,
+                        const std::string& point) {
+    std::vector<std::string> failed;
     for (const Json& fault : run.of("fault"))
-        if (fault.value("injected", false)) refused.push_back(fault["when"]);
-    if (k <= requests) {
-        ASSERT_FALSE(refused.empty()) << point << ": no allocation was refused";
-        EXPECT_EQ(refused.front(), "allocation " + std::to_string(k)) << point;
+        if (fault.value("injected", false)) failed.push_back(fault["when"]);
+    if (k <= calls) {
+        ASSERT_FALSE(failed.empty()) << point << ": nothing failed";
+        EXPECT_EQ(failed.front(), when + std::to_string(k)) << point;
     } else {
-        EXPECT_TRUE(refused.empty()) << point << ": " << refused.front();
-        EXPECT_EQ(run.state()["pluginAllocations"], requests) << point;
+        EXPECT_TRUE(failed.empty()) << point << ": " << failed.front();
+        EXPECT_EQ(run.state()[counted], calls) << point;
     }
+}
+
+void expectAllocationRefused(const Run& run, int k, int requests, const std::string& point) {
+    expectFaultReached(run, "allocation ", k, requests, "pluginAllocations", point);
 }
 
 TEST(FaultSweep, EveryMemoryCallFailingInTurn) {
@@ -202,6 +208,7 @@ TEST(FaultSweep, EveryMemoryCallFailingInTurn) {
         const auto run = testing_support::runScenarioText("resize-" + std::to_string(k), scenario.dump());
         const std::string point = "resize call " + std::to_string(k);
         expectSound(run, point);
+        expectFaultReached(run, "21281 call ", k, calls, "resizeCalls", point);
         // A scan without memory says so and writes nothing; otherwise both files are whole.
         if (!expectTrueReport(run, clean, point)) ++failedRuns;
     }
@@ -219,6 +226,7 @@ TEST(FaultSweep, EveryWriteFailingInTurn) {
         const auto run = testing_support::runScenarioText("write-" + std::to_string(k), scenario.dump());
         const std::string point = "write call " + std::to_string(k);
         expectSound(run, point);
+        expectFaultReached(run, "write call ", k, calls, "writeCalls", point);
         if (!expectTrueReport(run, clean, point)) ++failedFiles;
         // A write that did not reach the disk is reported: in an export file or the options.
         if (k <= calls) {
