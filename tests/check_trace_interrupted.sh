@@ -52,7 +52,8 @@ scenario = json.load(open(sys.argv[1], encoding="utf-8"))
 scenario["steps"] = [{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]},
                      {"do": "menu", "command": 31036, "keys": ["F11"]}]
 json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False)
-# An export: 12 WZ documents of 4 lines in May, each linked by an invoice of its own, run twice.
+# An export: 12 WZ documents of 4 lines in May, each linked by an invoice of its own, run twice,
+# then both hooks (the order-number prompt typed into, WZ documents marked) and unregistration.
 docs = []
 for n in range(12):
     docs.append({"key": 10000 + n, "key2": 1, "type": "WZ", "number": f"WZ/{n}/05/16", "date": "2016-05-03",
@@ -68,7 +69,12 @@ scenario["host"] = {"today": "2016-05-31", "time": "16:45:00"}
 scenario["steps"] = [{"do": "register"}, {"do": "initialise", "keys": ["notice:1"]},
                      {"do": "menu", "command": 31036,
                       "keys": ["F11", "F2", "pick:1", "F3", "pick:501", "F12", "F4", "pick:1", "F12"]},
-                     {"do": "menu", "command": 31036, "keys": ["F12"]}, {"do": "unregister"}]
+                     {"do": "menu", "command": 31036, "keys": ["F12"]},
+                     {"do": "recordHook", "document": 10003, "event": 2001, "sub": 806, "keys": ["type:#1:ZAM/9", "F12"]},
+                     {"do": "eventHook", "number": 537, "controls": {"0x4105": "DORV", "0x4001": 0},
+                      "calls": [{"code": 0, "kind": -2}, {"code": "Insert", "kind": 1, "row": 0},
+                                {"code": "Insert", "kind": 1, "row": 1}]},
+                     {"do": "unregister"}]
 json.dump(scenario, open(sys.argv[3], "w", encoding="utf-8"), ensure_ascii=False)
 PY
 

@@ -7,12 +7,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
-#include "report/dialog_controls.h"
 #include "report/report_object.h"
 #include "support/context.h"
 #include "unit_host.h"
@@ -113,8 +111,10 @@ TEST_F(PeriodCalendar, EveryDayTypedInTheDialogGivesItsMonthAndNoOtherTextChange
     load(R"({"host": {"today": "2016-05-17"}, "warehouses": [{"number": 1, "name": "M"}]})");
     std::vector<std::string> typed, expected;
     std::string period = "16.05.01-16.05.31";  // the current month, as the dialog opens
-    // The month changes from each text to the next, so that no text finds its own month set
-    // already: one taken for a day or left out shows in the period.
+    // The month changes from each text to the next, so that a text taken for a day or left out
+    // wrongly shows in the period; only where no day comes between (days 00 and 32) may a text
+    // find its own month set already: 16.05.00 after the opening, 99.12.32 after 99.12.31 (the
+    // plug-in's check of those is the next test's).
     for (int64_t day = 0; day <= 32; ++day)
         for (int64_t yy = 0; yy <= 99; ++yy)
             for (int64_t month = 0; month <= 13; ++month) {
