@@ -176,9 +176,9 @@ Run cleanRun() {
 }
 
 // A sweep reached its point: the k-th of the counted calls (`when` names it with its number,
-// state.json's `counted` counts them) was the first to fail, the calls before it being the
-// fault-free run's; and at the sweep's end, one past the last call, nothing failed and the run
-// made the fault-free run's calls.
+// state.json's `counted` counts them, or with nullptr its hostCalls together) was the first to
+// fail, the calls before it being the fault-free run's; and at the sweep's end, one past the
+// last call, nothing failed and the run made the fault-free run's calls.
 void expectFaultReached(const Run& run, const std::string& when, int k, int calls, const char* counted,
                         const std::string& point) {
     std::vector<std::string> failed;
@@ -189,7 +189,12 @@ void expectFaultReached(const Run& run, const std::string& when, int k, int call
         EXPECT_EQ(failed.front(), when + std::to_string(k)) << point;
     } else {
         EXPECT_TRUE(failed.empty()) << point << ": " << failed.front();
-        EXPECT_EQ(run.state()[counted], calls) << point;
+        const Json state = run.state();
+        int made = 0;
+        if (counted) made = state[counted];
+        else
+            for (const auto& [ordinal, n] : state["hostCalls"].items()) made += n.get<int>();
+        EXPECT_EQ(made, calls) << point;
     }
 }
 
@@ -438,6 +443,7 @@ TEST_P(HostRaiseSweep, EveryHostCallRaising) {
         const std::string point = std::string(p.kind) + " at host call " + std::to_string(k);
         const auto run = testing_support::runScenarioText("raise-" + std::to_string(k), scenario.dump());
         expectSound(run, point, false);
+        expectFaultReached(run, "host call ", k, calls, nullptr, point);
         if (p.run == RunKind::hooks) hooks->expectHandedOn(run, point, access, true);
         else expectTrueReport(run, clean, point, silent, NotWritten::keptOnly);
         const auto caught = run.of("exceptionCaught");
