@@ -698,6 +698,8 @@ Scenario parseScenario(const std::string& jsonText) {
                 static_cast<int32_t>(integerOf(*from, ff.at("allocFailFrom"), 1, std::numeric_limits<int32_t>::max()));
         if (const json* at = ff.take("hostRaiseAt"); at && !at->is_null())
             s.faults.hostRaiseAt = integerOf(*at, ff.at("hostRaiseAt"), 1, INT64_MAX);
+        if (const json* at = ff.take("killAtCall"); at && !at->is_null())
+            s.faults.killAtCall = integerOf(*at, ff.at("killAtCall"), 1, INT64_MAX);
         if (const json* kind = ff.take("hostRaiseKind")) {
             const std::string name = stringOf(*kind, ff.at("hostRaiseKind"));
             static const std::pair<const char*, HostRaiseKind> kinds[] = {

@@ -82,6 +82,7 @@ struct Faults {
     std::optional<int32_t> allocFailFrom;   // every allocation from the k-th on (exhaustion)
     std::optional<int64_t> hostRaiseAt;     // the k-th host call raises, hostCalls counted together
     HostRaiseKind hostRaiseKind = HostRaiseKind::msvc;
+    std::optional<int64_t> killAtCall;      // the host process ends at the k-th host call
     bool unterminatedTexts = false;  // every text fills its field to the next one, no zero byte
 };
 

@@ -231,6 +231,12 @@ void injectedFault(const std::string& what, const std::string& when) {
     world().transcript.write({{"event", "fault"}, {"what", what}, {"when", when}, {"injected", true}});
 }
 
+void endHostProcess(int64_t call) {
+    injectedFault("the host process ends", "host call " + std::to_string(call));
+    TerminateProcess(GetCurrentProcess(), killedStatus);
+    std::abort();  // not reached: TerminateProcess of the own process does not return
+}
+
 void scriptError(const std::string& reason) {
     world().transcript.write({{"event", "scriptError"}, {"reason", reason}});
 }

@@ -218,6 +218,12 @@ inline MemoryService& memory() { return world().memory; }
 inline DialogService& dialogs() { return world().dialogs; }
 inline HostState& hostState() { return world().state; }
 
+// faults.killAtCall: the host process ends at once, at this host call, before the service does
+// anything; nothing is released or written after the transcript's fault event. Its exit status
+// is a killed process's (128 + 9).
+inline constexpr unsigned killedStatus = 137;
+[[noreturn]] void endHostProcess(int64_t call);
+
 // One call of a host function by the plug-in. The host's own calls through addresses the
 // plug-in was given (the dialog base's operations, the event binder's dispatch entries) are
 // not the plug-in's and are not counted.
@@ -227,6 +233,7 @@ inline HostState& hostState() { return world().state; }
 inline bool countHostCall(uint16_t ordinal) {
     World& w = world();
     ++w.hostCalls[ordinal];
+    if (w.hostCallsMade + 1 == w.scenario.faults.killAtCall) endHostProcess(w.hostCallsMade + 1);
     return ++w.hostCallsMade == w.scenario.faults.hostRaiseAt;
 }
 

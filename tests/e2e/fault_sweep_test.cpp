@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/run_checks.h"
 #include "support/run_outputs.h"
@@ -173,6 +175,33 @@ Run cleanRun() {
     return clean;
 }
 
+// A sweep reached its point: the k-th of the counted calls (`when` names it with its number,
+// state.json's `counted` counts them, or with nullptr its hostCalls together) was the first to
+// fail, the calls before it being the fault-free run's; and at the sweep's end, one past the
+// last call, nothing failed and the run made the fault-free run's calls.
+void expectFaultReached(const Run& run, const std::string& when, int k, int calls, const char* counted,
+                        const std::string& point) {
+    std::vector<std::string> failed;
+    for (const Json& fault : run.of("fault"))
+        if (fault.value("injected", false)) failed.push_back(fault["when"]);
+    if (k <= calls) {
+        ASSERT_FALSE(failed.empty()) << point << ": nothing failed";
+        EXPECT_EQ(failed.front(), when + std::to_string(k)) << point;
+    } else {
+        EXPECT_TRUE(failed.empty()) << point << ": " << failed.front();
+        const Json state = run.state();
+        int made = 0;
+        if (counted) made = state[counted];
+        else
+            for (const auto& [ordinal, n] : state["hostCalls"].items()) made += n.get<int>();
+        EXPECT_EQ(made, calls) << point;
+    }
+}
+
+void expectAllocationRefused(const Run& run, int k, int requests, const std::string& point) {
+    expectFaultReached(run, "allocation ", k, requests, "pluginAllocations", point);
+}
+
 TEST(FaultSweep, EveryMemoryCallFailingInTurn) {
     const auto clean = cleanRun();
     const int calls = clean.state()["resizeCalls"];
@@ -184,6 +213,7 @@ TEST(FaultSweep, EveryMemoryCallFailingInTurn) {
         const auto run = testing_support::runScenarioText("resize-" + std::to_string(k), scenario.dump());
         const std::string point = "resize call " + std::to_string(k);
         expectSound(run, point);
+        expectFaultReached(run, "21281 call ", k, calls, "resizeCalls", point);
         // A scan without memory says so and writes nothing; otherwise both files are whole.
         if (!expectTrueReport(run, clean, point)) ++failedRuns;
     }
@@ -201,6 +231,7 @@ TEST(FaultSweep, EveryWriteFailingInTurn) {
         const auto run = testing_support::runScenarioText("write-" + std::to_string(k), scenario.dump());
         const std::string point = "write call " + std::to_string(k);
         expectSound(run, point);
+        expectFaultReached(run, "write call ", k, calls, "writeCalls", point);
         if (!expectTrueReport(run, clean, point)) ++failedFiles;
         // A write that did not reach the disk is reported: in an export file or the options.
         if (k <= calls) {
@@ -236,6 +267,7 @@ void sweepAllocations(const Json& scenarioBase, bool silent) {
         const std::string point = std::string(silent ? "silent " : "") + "allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText((silent ? "salloc-" : "alloc-") + std::to_string(k), scenario.dump());
         expectSound(run, point);
+        expectAllocationRefused(run, k, requests, point);
         if (!expectTrueReport(run, clean, point, silent)) ++failedRuns;
     }
     EXPECT_GT(failedRuns, 0);
@@ -309,7 +341,9 @@ struct HooksRun {
     }
 };
 
-// The hooks alone: each allocation they make failing in turn.
+// The hooks alone: each allocation they make failing in turn. Today they make none (their
+// buffers are their own and the host's), so the sweep is its end alone: a run told to refuse
+// the first request is the fault-free run, refusing nothing.
 TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
     const HooksRun hooks;
     const int requests = hooks.clean.state()["pluginAllocations"];
@@ -320,6 +354,7 @@ TEST(FaultSweep, EveryPluginAllocationOfTheHooksFailingInTurn) {
         const std::string point = "hooks, allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("hooks-alloc-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
+        expectAllocationRefused(run, k, requests, point);
         hooks.expectHandedOn(run, point);
     }
 }
@@ -342,6 +377,7 @@ void sweepExhaustion(const Json& scenarioBase, bool silent) {
         const std::string point = "exhausted from allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("exhausted-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
+        expectAllocationRefused(run, k, requests, point);
         if (!expectTrueReport(run, clean, point, silent)) ++failedRuns;
         EXPECT_TRUE(run.of("exceptionCaught").empty()) << point;
     }
@@ -361,6 +397,7 @@ TEST(FaultSweep, MemoryExhaustedFromEveryAllocationOfTheHooksOn) {
         const std::string point = "hooks, exhausted from allocation " + std::to_string(k);
         const auto run = testing_support::runScenarioText("hooks-exhausted-" + std::to_string(k), scenario.dump());
         expectSound(run, point);
+        expectAllocationRefused(run, k, requests, point);
         hooks.expectHandedOn(run, point);
     }
 }
@@ -406,6 +443,7 @@ TEST_P(HostRaiseSweep, EveryHostCallRaising) {
         const std::string point = std::string(p.kind) + " at host call " + std::to_string(k);
         const auto run = testing_support::runScenarioText("raise-" + std::to_string(k), scenario.dump());
         expectSound(run, point, false);
+        expectFaultReached(run, "host call ", k, calls, nullptr, point);
         if (p.run == RunKind::hooks) hooks->expectHandedOn(run, point, access, true);
         else expectTrueReport(run, clean, point, silent, NotWritten::keptOnly);
         const auto caught = run.of("exceptionCaught");

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/run_checks.h"
 #include "support/run_outputs.h"
@@ -86,21 +91,45 @@ TEST(HostileData, OptionFilesOfEveryLengthAndRandomContent) {
 }
 
 TEST(HostileData, HostTextsWithoutTerminators) {
+    // The same run with terminated texts: how many rows the detail file has.
+    const auto terminated = testing_support::runScenarioText("terminated", base().dump());
+    ASSERT_EQ(terminated.exitStatus, 0) << terminated.error;
+    // The detail file wherever the run put it: the folder takes the warehouse's name as the
+    // host's record gives it, unterminated too.
+    const auto rowsOf = [](const testing_support::Run& run) {
+        std::string detail;
+        int found = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(run.outDir + "\\data\\EXPORT"))
+            if (entry.path().filename() == "1605.csv") {
+                ++found;
+                std::ifstream file(entry.path(), std::ios::binary);
+                detail.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            }
+        EXPECT_EQ(found, 1) << "one detail file";
+        std::istringstream rows(detail);
+        std::vector<std::string> lines;
+        for (std::string row; std::getline(rows, row);) lines.push_back(row);
+        return lines;
+    };
+    const std::size_t terminatedRows = rowsOf(terminated).size();
+    ASSERT_GT(terminatedRows, 1u) << "the run exports rows";
+
     Json scenario = base();
     scenario["faults"]["unterminatedTexts"] = true;
     const auto run = testing_support::runScenarioText("unterminated", scenario.dump());
     EXPECT_EQ(expectSound(run, "unterminated texts"), 2);
-    // No column runs into the next field: the invoice number keeps to its 16 characters.
-    const std::string detail = testing_support::dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv").value_or("");
-    std::istringstream rows(detail);
-    std::string row;
-    std::getline(rows, row);
-    while (std::getline(rows, row)) EXPECT_EQ(row.substr(0, row.find('\t')), "FV/31/16ZZZZZZZZ");
-    // The note stays 100 characters and its zero byte.
-    for (const auto& hook : run.of("recordHook")) {
-        const std::string note = hook["note"];
-        EXPECT_LE(note.size(), 100u);
-    }
+    // Every row of the run, and no column runs into the next field: the invoice number keeps
+    // to its 16 characters.
+    const auto rows = rowsOf(run);
+    ASSERT_EQ(rows.size(), terminatedRows) << "the header and each row of the terminated run";
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, rows[i].find('\t')), "FV/31/16ZZZZZZZZ");
+    // The hook was called and wrote its order number: the note stays 100 characters and its
+    // zero byte.
+    const auto hooks = run.of("recordHook");
+    ASSERT_EQ(hooks.size(), 1u);
+    const std::string note = hooks[0]["note"];
+    EXPECT_EQ(note.rfind("Nr zam.:ZAM/1;", 0), 0u) << note;
+    EXPECT_LE(note.size(), 100u);
 }
 
 TEST(HostileData, NotesAndOrderNumbersAtTheirLimits) {

@@ -66,6 +66,9 @@ TEST(LeftoverTemporaryFiles, RunWithoutFilesLeavesThem) {
     scenario["files"][folder + "~1k7.tmp"] = {{"hex", "41"}, {"ageSeconds", 7200}};
     const auto run = testing_support::runScenarioText("leftovers-no-data", scenario.dump());
     ASSERT_EQ(run.exitStatus, 0) << run.error;
+    // The run went through both scans and found nothing for either file (a run that stopped
+    // before, for whatever reason, would log something else or nothing).
+    EXPECT_EQ(testing_support::loggedLines(run), (std::vector<std::string>{"Brak danych?", "Brak danych?"}));
     EXPECT_TRUE(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\~1k7.tmp"));
 }
 

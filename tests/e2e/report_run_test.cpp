@@ -98,6 +98,46 @@ TEST(PluginRun, MissingTableStopsBeforeAnyDialogAndRestoresTheBit) {
     EXPECT_EQ(run.of("stateWord").size(), 2u);
 }
 
+// The report dialog accepted with a warehouse that no pair has, after a run whose payer the
+// options still hold (run/warehouse_without_pair.json: warehouse 1 and payer 501 stored, one
+// pair, warehouse 2 to 600): the refusal and the dialog again, never a run for the stored
+// payer; a paired warehouse then chosen runs for its own payer.
+struct UnpairedCase {
+    const char* name;
+    std::vector<std::string> keys;
+    std::vector<std::string> messages;
+    const char* savedWarehouse;  // offsets 18 and 37 of the options file afterwards, in hex
+    const char* savedPayer;
+};
+
+TEST(PluginRun, WarehouseWithoutPairIsRefusedWhateverPayerTheOptionsHold) {
+    const std::string refused = "Ten magazyn nie ma przyporządkowanego kontrahenta!";
+    const UnpairedCase cases[] = {
+        {"accepted, then cancelled", {"F12", "Esc"}, {refused}, "0100", "f5010000"},
+        {"a warehouse typed, accepted, then cancelled", {"type:0x4101:7", "F12", "Esc"}, {refused}, "0100", "f5010000"},
+        {"then the paired warehouse", {"F12", "F4", "pick:2", "F12"}, {refused, "Brak danych?", "Brak danych?"}, "0200",
+         "58020000"},
+    };
+    for (const UnpairedCase& c : cases) {
+        CONTEXT(c.name);
+        Json scenario = fixture("run/warehouse_without_pair.json");
+        scenario["steps"][2]["keys"] = c.keys;
+        const auto run = testing_support::runScenarioText("unpaired", scenario.dump());
+        ASSERT_EQ(run.exitStatus, 0) << run.error;
+        // The dialog, and after the refusal the dialog again.
+        const auto dialogs = run.of("dialog");
+        ASSERT_EQ(dialogs.size(), 2u);
+        for (const Json& dialog : dialogs) EXPECT_EQ(dialog["number"], 20064);
+        EXPECT_EQ(messageTexts(run), c.messages);
+        // No file for the payer the options held: nothing exported at all.
+        EXPECT_EQ(GetFileAttributesA((run.outDir + "\\data\\EXPORT").c_str()), INVALID_FILE_ATTRIBUTES);
+        const std::string options = testing_support::hex(dataFile(run, "ExportWZDorv.dat").value_or(""));
+        ASSERT_EQ(options.size(), 2u * 59);
+        EXPECT_EQ(options.substr(2 * 18, 4), c.savedWarehouse);
+        EXPECT_EQ(options.substr(2 * 37, 8), c.savedPayer);
+    }
+}
+
 TEST(PluginRun, InvoiceScanFailureIsShownEvenWhenSilentAndLoggedOnce) {
     const auto run = ran("run/invoice_scan_fails_silent.json");
     const auto boxes = run.of("messageBox");

@@ -53,6 +53,7 @@ const HostileCase hostileCases[] = {
     {"call_row_beyond_16_bits.json", "scenario.steps[0].calls[0].row: ", "between -32768 and 32767"},
     {"warehouse_adjust_key_beyond_16_bits.json", "scenario.host.warehouseAdjust.8.99999999999: ",
      "must be a warehouse number from -32768 to 32767"},
+    {"kill_at_call_zero.json", "scenario.faults.killAtCall: ", "between 1 and 9223372036854775807"},
 };
 
 class HostileScenario : public ::testing::TestWithParam<HostileCase> {};

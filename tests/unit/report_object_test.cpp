@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <new>
 #include <string_view>
@@ -17,6 +18,21 @@
 
 // The table's entries are member functions of the host's class.
 #pragma GCC diagnostic ignored "-Wattributes"
+
+// The program's operator delete, as the runtime's (the block back to free), also counting
+// the deletes of one watched address: the destructor entry's deleting form is seen to free.
+// (GCC inlines it where it sees the runtime's operator new and takes free there for a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+const void* volatile watchedDelete = nullptr;
+int deletesOfWatched = 0;
+}  // namespace
+
+void operator delete(void* block) noexcept {
+    if (block && block == watchedDelete) ++deletesOfWatched;
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 namespace {
 
@@ -113,11 +129,17 @@ TEST_F(PluginInHost, DestructorEntryDestroysTheBaseAndFreesWhenAsked) {
     auto* onFrame = new (storage) CExportWZDorv(0);
     auto destroy = reinterpret_cast<Destructor>(const_cast<void*>(onFrame->base.operations[0]));
     EXPECT_EQ(live("dialogBases"), 1);
-    destroy(onFrame, 0);  // not freed: the storage is this frame's
+    watchedDelete = onFrame;
+    EXPECT_EQ(destroy(onFrame, 0), onFrame);  // not freed: the storage is this frame's
     EXPECT_EQ(live("dialogBases"), 0);
+    EXPECT_EQ(deletesOfWatched, 0);
 
     auto* onHeap = new CExportWZDorv(0);
-    destroy(onHeap, 1);
+    EXPECT_EQ(live("dialogBases"), 1);
+    watchedDelete = onHeap;
+    EXPECT_EQ(destroy(onHeap, 1), onHeap);
+    watchedDelete = nullptr;
+    EXPECT_EQ(deletesOfWatched, 1) << "the deleting form frees the object's storage once";
     EXPECT_EQ(live("dialogBases"), 0);
     EXPECT_TRUE(std::none_of(transcript().begin(), transcript().end(),
                              [](const auto& e) { return e["event"] == "fault"; }));

@@ -144,6 +144,57 @@ TEST_F(WorkLists, RefusedLinksWithManyMatchableDocumentsEndTheScan) {
     EXPECT_EQ(live("memoryBlocks"), 0);
 }
 
+// The links' first block refused: the second walk counts, without memory, only the payer's
+// documents with a line to export. More documents than it can tell apart, each of another
+// payer, or the payer's with lines only of another warehouse, left out, without a quantity or
+// without an article, are none of them: the one link that can match is kept and the run writes
+// the files of a run with memory to spare.
+struct NotMatchable {
+    const char* name;
+    const char* field;  // of each added document's line, or of the document itself
+    Json value;
+    bool ofTheLine;
+    friend void PrintTo(const NotMatchable& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedLinksAmongOtherDocuments : public WorkLists, public ::testing::WithParamInterface<NotMatchable> {};
+
+TEST_P(RefusedLinksAmongOtherDocuments, KeepTheLinkThatCanMatch) {
+    const NotMatchable& c = GetParam();
+    Json world = Json::parse(linkedWorld(2, 1, report::WorkLists::linksKeptInline + 1));
+    Json& documents = world["documents"];
+    const Json wz = documents[0];
+    for (int i = 1; i <= exporting::MatchableDocuments::room + 1; ++i) {
+        Json other = wz;
+        other["key"] = 100 + i;
+        if (c.ofTheLine) {
+            for (Json& line : other["lines"]) line[c.field] = c.value;
+        } else {
+            other[c.field] = c.value;
+        }
+        documents.push_back(other);
+    }
+    run(world.dump());
+    const auto unlimitedDetail = exportFile("M\\1605.csv");
+    ASSERT_TRUE(unlimitedDetail);
+    ASSERT_EQ(report->lists.links.count(), report::WorkLists::linksKeptInline + 2);
+
+    run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
+    EXPECT_EQ(linkResult, exporting::ScanResult::done);
+    EXPECT_TRUE(report->lists.links.heldInline());
+    EXPECT_EQ(report->lists.links.count(), 1);
+    EXPECT_EQ(exportFile("M\\1605.csv"), unlimitedDetail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, RefusedLinksAmongOtherDocuments,
+    ::testing::Values(NotMatchable{"OfAnotherPayer", "counterparty", 600, false},
+                      NotMatchable{"OfAnotherWarehouse", "warehouse", 2, true},
+                      NotMatchable{"WithLinesLeftOut", "flags", 1, true},
+                      NotMatchable{"WithoutQuantities", "quantity", 0, true},
+                      NotMatchable{"WithoutArticles", "article", 0, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Links beyond the object's room go to the host, and so do their documents. One refused block
 // is asked for again by a walk that keeps the links that can match (here all of them); refused
 // twice, the invoice scan ends with nothing held.
