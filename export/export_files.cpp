@@ -3,6 +3,7 @@
 #include "export_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <string>
@@ -134,10 +135,13 @@ public:
     }
     const std::string& path() const { return path_; }
 
-    // True when the file on disk holds exactly `bytes` bytes and now lies under `finalPath`.
-    bool putInPlace(uint64_t bytes, const std::string& finalPath) {
-        if (host::platform::fileSize(path_.c_str()) != bytes || !host::platform::replaceFile(path_.c_str(), finalPath.c_str()))
-            return false;
+    // True when the file on disk holds exactly `bytes` bytes and they are flushed to the disk.
+    bool durable(uint64_t bytes) const {
+        return host::platform::fileSize(path_.c_str()) == bytes && host::platform::flushFile(path_.c_str());
+    }
+    // True when the file now lies under `finalPath`.
+    bool putInPlace(const std::string& finalPath) {
+        if (!host::platform::replaceFile(path_.c_str(), finalPath.c_str())) return false;
         claimed_ = false;
         return true;
     }
@@ -145,6 +149,8 @@ public:
         if (claimed_) host::platform::removeFile(path_.c_str());
         claimed_ = false;
     }
+    // Left on disk for the completion of its pair (see completeLeftPair).
+    void keep() { claimed_ = false; }
 
 private:
     std::string path_;
@@ -175,7 +181,19 @@ host::FixedText<maxPathLength> folderOf(const ExportPath& path) {
     return folder;
 }
 
+// The record of a pair of export files being put in place, in their folder (see
+// completeLeftPair).
+constexpr std::string_view pairRecordName = "ExportWZDorv.par";
+
+host::FixedText<maxPathLength + pairRecordName.size()> pairRecordPath(const char* folder) {
+    host::FixedText<maxPathLength + pairRecordName.size()> path;
+    path.format("%s%.*s", folder, static_cast<int>(pairRecordName.size()), pairRecordName.data());
+    return path;
+}
+
 void removeLeftoverTemporaries(const ExportPath& path) {
+    // A pair left to complete keeps its temporary files until the folder's lock is had.
+    if (host::platform::fileSize(pairRecordPath(folderOf(path).c_str()).c_str())) return;
     const std::string_view finalName = std::string_view(path.windows).substr(path.nameStart);
     host::FixedText<16> pattern;
     pattern.format("~%c*%.*s", finalName[0], static_cast<int>(temporaryExtension.size()), temporaryExtension.data());
@@ -218,13 +236,29 @@ public:
     }
 
     bool ready() const { return outcome_ == Outcome::ready; }
+    bool written() const { return outcome_ == Outcome::written; }
     const ExportPath& path() const { return path_; }
+    const std::string& temporaryPath() const { return temporary_.path(); }
+
+    // A ready file proved whole on disk and flushed before it goes in place; one that is not
+    // is a failed write.
+    void makeDurable() {
+        if (!ready() || temporary_.durable(bytes_)) return;
+        outcome_ = Outcome::notWritten;
+        temporary_.remove();
+    }
+    // Whether a ready file's final name can be replaced now.
+    bool replaceable() const { return !ready() || host::platform::replaceable(path_.windows.c_str()); }
 
     // Over the previous file, when ready; a file that cannot be put in place is a failed write.
-    void putInPlace() {
+    // `keepLeft`: one that is not put in place stays under its temporary name for the pair's
+    // completion.
+    void putInPlace(bool keepLeft = false) {
         if (!ready()) return;
-        outcome_ = temporary_.putInPlace(bytes_, path_.windows) ? Outcome::written : Outcome::notWritten;
-        if (outcome_ != Outcome::written) temporary_.remove();
+        outcome_ = temporary_.putInPlace(path_.windows) ? Outcome::written : Outcome::notWritten;
+        if (outcome_ == Outcome::written) return;
+        if (keepLeft) temporary_.keep();
+        else temporary_.remove();
     }
     // A ready file that may not be put in place: the previous file stays, as after a failed write.
     void abandon() {
@@ -321,6 +355,12 @@ public:
         path.format("%s%.*s", folderOf(fileInFolder).c_str(), static_cast<int>(lockFileName.size()), lockFileName.data());
         lock_ = host::platform::holdLockFile(path.c_str(), lockWaitMilliseconds);
     }
+    // The lock of `folder` (its path ending in '\\'), waited for at most `waitMilliseconds`.
+    FolderLock(const char* folder, uint32_t waitMilliseconds) {
+        host::FixedText<maxPathLength + lockFileName.size()> path;
+        path.format("%s%.*s", folder, static_cast<int>(lockFileName.size()), lockFileName.data());
+        lock_ = host::platform::holdLockFile(path.c_str(), waitMilliseconds);
+    }
     ~FolderLock() {
         if (lock_) host::platform::releaseLockFile(lock_);
     }
@@ -332,18 +372,120 @@ private:
     void* lock_ = nullptr;
 };
 
-// Puts the ready ones of the files in place, one after the other under their folder's lock;
-// without the lock none is put in place.
+// The pair's record: ExportWZDorv.par in the pair's folder, written and flushed before the
+// first replace and removed after the last. A run stopped between them (the process ended, the
+// power cut) leaves it with its temporary files, whole and flushed, and whoever next takes the
+// folder's lock (a run, or the plug-in's initialisation) completes the pair from it.
+// Windows-1250, CR LF: the header line, then for each file its final name, a tab and its
+// temporary name.
+constexpr std::string_view pairRecordHeader = "ExportWZDorv pair 1";
+constexpr std::size_t pairRecordMost = 2048;
+
+// The record of the ready ones of the files, written and flushed; false when it is not.
+bool writePairRecord(const char* folder, std::initializer_list<PendingFile*> files) {
+    try {
+        std::string text(pairRecordHeader);
+        text += "\r\n";
+        for (PendingFile* f : files) {
+            if (!f->ready()) continue;
+            const std::string& temporary = f->temporaryPath();
+            text.append(f->path().windows, f->path().nameStart);
+            text += '\t';
+            text.append(temporary, temporary.rfind('\\') + 1);
+            text += "\r\n";
+        }
+        return text.size() <= pairRecordMost &&
+               host::platform::writeFileDurably(pairRecordPath(folder).c_str(), text.data(), text.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// A final name a record may name: an export file's name in the folder itself.
+bool exportFileName(std::string_view name) {
+    return name.size() > exportExtension.size() && name.ends_with(exportExtension) &&
+           name.find_first_of("\\/:*?\"<>|") == std::string_view::npos;
+}
+
+// Completes the pair a stopped run left in `folder` (its path ending in '\\'); the caller
+// holds the folder's lock. Each temporary file the record names that is still there goes over
+// its final name (the record is written only once both are whole and flushed), and the record
+// goes once none is left; one that is not the plug-in's record goes, and nothing else is
+// touched. A move refused (the final file open in a spreadsheet) leaves the record for the
+// next time.
+void completeLeftPair(const char* folder) {
+    const auto recordPath = pairRecordPath(folder);
+    char text[pairRecordMost];
+    const std::optional<std::size_t> length = host::platform::readFile(recordPath.c_str(), text, sizeof text);
+    if (!length) return;
+    std::string_view rest(text, *length);
+    const auto takeLine = [&rest](std::string_view& line) {
+        const std::size_t end = rest.find("\r\n");
+        if (end == std::string_view::npos) return false;
+        line = rest.substr(0, end);
+        rest.remove_prefix(end + 2);
+        return true;
+    };
+    std::string_view line;
+    bool complete = true;
+    if (takeLine(line) && line == pairRecordHeader) {
+        while (takeLine(line)) {
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string_view::npos) continue;
+            const std::string_view finalName = line.substr(0, tab);
+            host::FixedText<maxPathLength> temporaryName, finalPath, temporaryPath;
+            temporaryName.format("%.*s", static_cast<int>(line.size() - tab - 1), line.data() + tab + 1);
+            if (!exportFileName(finalName) || !isTemporaryNameOf(temporaryName.c_str(), &finalName)) continue;
+            finalPath.format("%s%.*s", folder, static_cast<int>(finalName.size()), finalName.data());
+            temporaryPath.format("%s%s", folder, temporaryName.c_str());
+            if (std::strlen(folder) + finalName.size() > maxPathLength) continue;
+            if (!host::platform::fileSize(temporaryPath.c_str())) continue;  // in place already
+            if (!host::platform::replaceFile(temporaryPath.c_str(), finalPath.c_str())) complete = false;
+        }
+    }
+    if (complete) host::platform::removeFile(recordPath.c_str());
+}
+
+// Puts the ready ones of the files in place under their folder's lock, both or neither:
+// first a pair left by a stopped run is completed; then each ready file is proved whole and
+// flushed, and when one final name cannot be replaced (open in a spreadsheet, read-only, a
+// folder) none is, and each ready file counts as not written. Two files go in place under
+// their pair's record. Without the lock none is put in place.
 void putInPlace(std::initializer_list<PendingFile*> files) {
     PendingFile* first = nullptr;
     for (PendingFile* f : files)
         if (!first && f->ready()) first = f;
     if (!first) return;
     const FolderLock lock(first->path());
+    const auto abandonAll = [&files] {
+        for (PendingFile* f : files) f->abandon();
+    };
+    if (!lock.held()) return abandonAll();
+    const auto folder = folderOf(first->path());
+    completeLeftPair(folder.c_str());
+    std::size_t ready = 0;
+    bool replaceable = true;
     for (PendingFile* f : files) {
-        if (lock.held()) f->putInPlace();
-        else f->abandon();
+        f->makeDurable();
+        if (!f->ready()) continue;
+        ++ready;
+        replaceable = replaceable && f->replaceable();
     }
+    if (!replaceable || (ready > 1 && !writePairRecord(folder.c_str(), files))) return abandonAll();
+    // A file refused after another went in place (a program opened its final file in between)
+    // stays for the pair's completion, with the record.
+    bool anyWritten = false, allWritten = true;
+    for (PendingFile* f : files) {
+        if (!f->ready()) continue;
+        if (!anyWritten && !allWritten) {
+            f->abandon();
+            continue;
+        }
+        f->putInPlace(anyWritten);
+        anyWritten = anyWritten || f->written();
+        allWritten = allWritten && f->written();
+    }
+    if (ready > 1 && (allWritten || !anyWritten)) host::platform::removeFile(pairRecordPath(folder.c_str()).c_str());
 }
 
 // The files' parts of a run: where they go (the warehouse's record, the options) and what they
@@ -403,6 +545,33 @@ FileResult writeDetailFile(const ReportTables& tables, const ReportOptions& opti
 FileResult writeSummaryFile(const ReportTables& tables, const ReportOptions& options, const WorkLists& lists,
                             const MessageLog& log) {
     return writeOne({tables, options, lists}, log, writeSummary);
+}
+
+namespace {
+
+void completeLeftPairIn(const char* name, void* context) {
+    try {
+        const std::string folder = *static_cast<const std::string*>(context) + name + "\\";
+        if (folder.size() > maxPathLength || !host::platform::fileSize(pairRecordPath(folder.c_str()).c_str())) return;
+        // A run under way there holds the lock, and its record is its own.
+        const FolderLock lock(folder.c_str(), 0);
+        if (lock.held()) completeLeftPair(folder.c_str());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
+
+void completeLeftPairs() {
+    try {
+        const char* const dataDirectory = host::dataDirectory();
+        if (!dataDirectory) return;
+        const std::string exportFolder = windowsText(dataDirectory) + "EXPORT\\";
+        if (exportFolder.size() > maxPathLength) return;
+        host::platform::forEachFolder(exportFolder.c_str(), &completeLeftPairIn,
+                                      const_cast<std::string*>(&exportFolder));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 ExportFilesResult writeExportFiles(const ReportTables& tables, const ReportOptions& options, const WorkLists& lists,
