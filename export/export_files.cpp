@@ -94,8 +94,8 @@ void makeDirectories(const ExportPath& path) {
 }
 
 // The temporary file, a name of this run's own beside the final file, until it is moved over
-// the final name; removed on every other way out. Another run, or a file left by a run that
-// ended before its clean-up, holds other names.
+// the final name; removed on every other way out, and held open till then. Another run, or a
+// file left by a run that ended before its clean-up, holds other names.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -124,6 +124,7 @@ public:
             switch (host::platform::claimNewFile(path_.c_str())) {
                 case host::platform::Claim::created:
                     claimed_ = true;
+                    held_ = host::platform::holdOpen(path_.c_str());
                     return true;
                 case host::platform::Claim::taken:
                     continue;
@@ -142,19 +143,30 @@ public:
     // True when the file now lies under `finalPath`.
     bool putInPlace(const std::string& finalPath) {
         if (!host::platform::replaceFile(path_.c_str(), finalPath.c_str())) return false;
+        letGo();
         claimed_ = false;
         return true;
     }
     void remove() {
+        letGo();
         if (claimed_) host::platform::removeFile(path_.c_str());
         claimed_ = false;
     }
     // Left on disk for the completion of its pair (see completeLeftPair).
-    void keep() { claimed_ = false; }
+    void keep() {
+        letGo();
+        claimed_ = false;
+    }
 
 private:
+    void letGo() {
+        host::platform::letGo(held_);
+        held_ = nullptr;
+    }
+
     std::string path_;
     bool claimed_ = false;
+    void* held_ = nullptr;  // open from its claim on, so that no clean-up takes it for a leftover
 };
 
 // Whether `name` is one of the temporary names of the final name `context` (a std::string_view):
@@ -165,6 +177,16 @@ bool isTemporaryNameOf(const char* name, const void* context) {
     const std::size_t length = temporaryNameLength(finalName.size());
     if (finalName.empty() || candidate.size() != length || candidate[0] != '~' || candidate[1] != finalName[0] ||
         !candidate.ends_with(temporaryExtension))
+        return false;
+    return std::all_of(candidate.begin() + 2, candidate.end() - static_cast<std::ptrdiff_t>(temporaryExtension.size()),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Whether `name` has the shape of a temporary name of some export file's: "~", a character,
+// lowercase letters or digits, ".tmp".
+bool isTemporaryShape(const char* name, const void*) {
+    const std::string_view candidate(name);
+    if (candidate.size() < temporaryFixedLength + 1 || candidate[0] != '~' || !candidate.ends_with(temporaryExtension))
         return false;
     return std::all_of(candidate.begin() + 2, candidate.end() - static_cast<std::ptrdiff_t>(temporaryExtension.size()),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
@@ -552,10 +574,16 @@ namespace {
 void completeLeftPairIn(const char* name, void* context) {
     try {
         const std::string folder = *static_cast<const std::string*>(context) + name + "\\";
-        if (folder.size() > maxPathLength || !host::platform::fileSize(pairRecordPath(folder.c_str()).c_str())) return;
+        if (folder.size() > maxPathLength) return;
         // A run under way there holds the lock, and its record is its own.
-        const FolderLock lock(folder.c_str(), 0);
-        if (lock.held()) completeLeftPair(folder.c_str());
+        if (host::platform::fileSize(pairRecordPath(folder.c_str()).c_str())) {
+            const FolderLock lock(folder.c_str(), 0);
+            if (lock.held()) completeLeftPair(folder.c_str());
+            if (host::platform::fileSize(pairRecordPath(folder.c_str()).c_str())) return;
+        }
+        // The temporary files of runs that ended before their clean-up: none is held open, as
+        // every run under way holds its own.
+        host::platform::removeUnusedFiles(folder.c_str(), "~*.tmp", &isTemporaryShape, nullptr, 0);
     } catch (const std::bad_alloc&) {
     }
 }

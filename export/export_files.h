@@ -37,8 +37,9 @@ ExportFilesResult writeExportFiles(const report::ReportTables& tables, const rep
 
 // Completes the pairs that stopped runs left in the export folders of the data directory (a
 // record ExportWZDorv.par beside them), each under its folder's lock when it can be had at
-// once: for the plug-in's initialisation, so that after a restart each folder holds one run's
-// pair. A run completes its own folder's pair as it takes the lock.
+// once, and removes the temporary files there that no run holds open: for the plug-in's
+// initialisation, so that after a restart each folder holds one run's pair and nothing else
+// of stopped runs. A run completes its own folder's pair as it takes the lock.
 void completeLeftPairs();
 
 }  // namespace exporting

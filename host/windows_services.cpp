@@ -75,6 +75,16 @@ bool replaceFile(const char* from, const char* to) {
 
 void removeFile(const char* path) { DeleteFileA(path); }
 
+void* holdOpen(const char* path) {
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+void letGo(void* held) {
+    if (held) CloseHandle(static_cast<HANDLE>(held));
+}
+
 bool flushFile(const char* path) {
     const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

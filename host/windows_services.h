@@ -30,6 +30,10 @@ std::optional<uint64_t> fileSize(const char* path);   // nothing when the system
 // open in another program, for one).
 bool replaceFile(const char* from, const char* to);
 void removeFile(const char* path);                     // a missing file is no error
+// Holds the file `path` open to read, sharing everything, so that the clean-up of stopped runs'
+// files (removeUnusedFiles) sees it in use; null when it cannot be opened. letGo() closes it.
+void* holdOpen(const char* path);
+void letGo(void* held);
 // Writes what the system holds of the file's data to the disk (FlushFileBuffers); false when
 // the file cannot be opened or flushed.
 bool flushFile(const char* path);
