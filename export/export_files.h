@@ -25,8 +25,8 @@ FileResult writeSummaryFile(const report::ReportTables& tables, const report::Re
 // Both files, as each alone, but put in place one after the other under the lock of their
 // folder, which another workstation's run waits for, and both or neither: when one final file
 // cannot be replaced, neither is. Each is flushed before it goes in place and each move is
-// written through, so a file told as written is on the disk; a run stopped between the two
-// moves leaves a record from which the pair is completed. The two files a run leaves are one
+// written through, so a file told as written is on the disk; a run stopped on the way leaves
+// its journal, from which the pair is completed or its temporary files removed. The two files a run leaves are one
 // run's. The messages follow in the files' order.
 struct ExportFilesResult {
     FileResult detail;
@@ -35,11 +35,12 @@ struct ExportFilesResult {
 ExportFilesResult writeExportFiles(const report::ReportTables& tables, const report::ReportOptions& options,
                                    const report::WorkLists& lists, const report::MessageLog& log);
 
-// Completes the pairs that stopped runs left in the export folders of the data directory (a
-// record ExportWZDorv.par beside them), each under its folder's lock when it can be had at
-// once, and removes the temporary files there that no run holds open: for the plug-in's
-// initialisation, so that after a restart each folder holds one run's pair and nothing else
-// of stopped runs. A run completes its own folder's pair as it takes the lock.
+// Settles what stopped runs left in the export folders of the data directory (their journals,
+// "~" and eight letters or digits ".par", beside their files), each folder under its lock when
+// it can be had at once: a pair that was ready goes in place, the temporary files of a run
+// stopped before are removed. For the plug-in's initialisation, so that after a restart each
+// folder holds one run's pair and nothing else of stopped runs; a run settles its own folder
+// as it takes the lock.
 void completeLeftPairs();
 
 }  // namespace exporting

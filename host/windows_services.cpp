@@ -116,18 +116,28 @@ bool replaceable(const char* path) {
     return false;
 }
 
-bool writeFileDurably(const char* path, const char* data, std::size_t size) {
-    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size &&
-                       FlushFileBuffers(file);
-    CloseHandle(file);
-    return whole;
+Claim createHeldFile(const char* path, void*& file) {
+    const HANDLE made = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        file = made;
+        return Claim::created;
+    }
+    file = nullptr;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED ? Claim::taken
+                                                                                                     : Claim::failed;
 }
 
-std::optional<std::size_t> readFile(const char* path, char* buffer, std::size_t size) {
-    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+bool appendDurably(void* file, const char* data, std::size_t size) {
+    DWORD written = 0;
+    return WriteFile(static_cast<HANDLE>(file), data, static_cast<DWORD>(size), &written, nullptr) && written == size &&
+           FlushFileBuffers(static_cast<HANDLE>(file));
+}
+
+std::optional<std::size_t> readUnheld(const char* path, char* buffer, std::size_t size) {
+    // Asking for deletion as well, sharing everything: refused while its writer holds it.
+    const HANDLE file = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     DWORD read = 0;
     const bool done = ReadFile(file, buffer, static_cast<DWORD>(size), &read, nullptr) != 0;
@@ -136,21 +146,35 @@ std::optional<std::size_t> readFile(const char* path, char* buffer, std::size_t 
     return read;
 }
 
-void forEachFolder(const char* directory, void (*visit)(const char* name, void* context), void* context) {
-    char pattern[MAX_PATH];
+namespace {
+
+void forEachEntry(const char* directory, const char* pattern, bool folders, void (*visit)(const char*, void*),
+                  void* context) {
+    char path[MAX_PATH];
     const std::size_t length = std::strlen(directory);
-    if (length + 1 >= sizeof pattern) return;
-    std::memcpy(pattern, directory, length);
-    std::strcpy(pattern + length, "*");
+    if (length + std::strlen(pattern) >= sizeof path) return;
+    std::memcpy(path, directory, length);
+    std::strcpy(path + length, pattern);
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(pattern, &found);
+    const HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folders) continue;
         if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
         visit(found.cFileName, context);
     } while (FindNextFileA(search, &found));
     FindClose(search);
+}
+
+}  // namespace
+
+void forEachFile(const char* directory, const char* pattern, void (*visit)(const char* name, void* context),
+                 void* context) {
+    forEachEntry(directory, pattern, false, visit, context);
+}
+
+void forEachFolder(const char* directory, void (*visit)(const char* name, void* context), void* context) {
+    forEachEntry(directory, "*", true, visit, context);
 }
 
 // GCC has no __try/__except: the frame is built here as the system dispatches to it. Its

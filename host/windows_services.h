@@ -41,12 +41,19 @@ bool flushFile(const char* path);
 // not read-only and that no program holds open without letting it be deleted (a spreadsheet
 // showing it).
 bool replaceable(const char* path);
-// Makes `path` (or empties it) a file of `size` bytes of `data`, flushed to the disk; false
-// when any part of that fails.
-bool writeFileDurably(const char* path, const char* data, std::size_t size);
-// Reads at most `size` bytes of the file `path` into `buffer`: the count read, or nothing
-// when it cannot be read.
-std::optional<std::size_t> readFile(const char* path, char* buffer, std::size_t size);
+// Creates the file `path` only when no file of that name exists and holds it open for writing,
+// shared for reading only: while it is held nobody can delete it (see readUnheld).
+Claim createHeldFile(const char* path, void*& file);
+// Appends `size` bytes of `data` to a file createHeldFile() holds and flushes it to the disk;
+// false when any part of that fails.
+bool appendDurably(void* file, const char* data, std::size_t size);
+// Reads at most `size` bytes of the file `path` into `buffer` when no program holds it open
+// without letting it be deleted: the count read, or nothing (held, missing, unreadable).
+std::optional<std::size_t> readUnheld(const char* path, char* buffer, std::size_t size);
+// Calls visit(name, context) for each file (not folder) of `directory` (its path ending in
+// '\\') that matches the wildcard `pattern`.
+void forEachFile(const char* directory, const char* pattern, void (*visit)(const char* name, void* context),
+                 void* context);
 // Calls visit(name, context) for each folder in `directory` (its path ending in '\'), "." and
 // ".." left out.
 void forEachFolder(const char* directory, void (*visit)(const char* name, void* context), void* context);

@@ -3,7 +3,7 @@
 // the interactive report, the silent report and the hooks alone; each followed by a restart on
 // the same data directory (registration and initialisation). After the restart each export
 // file is whole, the earlier one or the fault-free run's, the two are one run's, a file told
-// as written is that run's, no temporary file, pair record or lock is left, and the options
+// as written is that run's, no temporary file, run journal or lock is left, and the options
 // file is the earlier one or the new one whole.
 //
 // Each killed host is a process of its own, three at a time, and every k is swept.
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ const std::string earlierSummary = "INDEKS TOWARU\r\nIDX-1\r\n";
 const std::string exportFolder = "EXPORT\\MAGAZYN GŁÓWNY\\";
 
 // The options file is still rewritten in place (its save replacing it whole, flushed, comes
-// with another change): until then a cut inside its save leaves it short, and its check waits.
+// with another change): until then a cut inside its save may also leave the new file cut
+// short.
 constexpr bool optionsReplacedWhole = false;
 
 // What hostsim.exe answers when it ended at a kill or a power cut (sim/lodmar/crash_layer.h).
@@ -117,6 +119,20 @@ std::vector<std::string> filesUnder(const std::filesystem::path& root) {
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
         if (it->is_regular_file()) names.push_back(it->path().filename().string());
     return names;
+}
+
+// Whether a run's journal (~XXXXXXXX.par) marked ready lies under `root`: the pair went in
+// place whole before its files replaced the earlier ones.
+bool readyJournalIn(const std::filesystem::path& root) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->path().extension() == ".par") {
+            std::ifstream file(it->path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (text.find("\r\ngotowe\r\n") != std::string::npos) return true;
+        }
+    return false;
 }
 
 // Whether the killed run told the file `name` as written: a message box, or a line of the log
@@ -200,7 +216,7 @@ TEST_P(CrashSweep, EveryFileStepThenARestart) {
             } else {
                 EXPECT_EQ(status, 0u) << "no step left to end at";
             }
-            const bool recordLeft = dataFile(host.outDir, exportFolder + "ExportWZDorv.par").has_value();
+            const bool readyJournalLeft = readyJournalIn(host.outDir + "\\data");
             // A file told as written is on the disk as the cut left it, before any restart.
             const std::string logBefore = dataFile(host.outDir, "ExportWZDorv.log").value_or("");
             for (const char* name : {"1605.csv", "r1605.csv"})
@@ -224,7 +240,7 @@ TEST_P(CrashSweep, EveryFileStepThenARestart) {
                                                 << (detail == earlierDetail ? "earlier" : detail == cleanDetail ? "new" : "other")
                                                 << ", summary "
                                                 << (summary == earlierSummary ? "earlier" : summary == cleanSummary ? "new" : "other");
-            if (recordLeft && newPair) ++pairsCompleted;
+            if (readyJournalLeft && newPair) ++pairsCompleted;
             const std::string log = dataFile(host.outDir, "ExportWZDorv.log").value_or("");
             for (const auto& [name, onDisk, written] :
                  {std::tuple{"1605.csv", detail, cleanDetail}, std::tuple{"r1605.csv", summary, cleanSummary}})
@@ -233,18 +249,17 @@ TEST_P(CrashSweep, EveryFileStepThenARestart) {
                 }
             for (const std::string& name : filesUnder(host.outDir + "\\data")) {
                 EXPECT_FALSE(name.ends_with(".tmp")) << name << " left";
-                EXPECT_NE(name, "ExportWZDorv.par") << "the pair's record left";
+                EXPECT_FALSE(name.ends_with(".par")) << name << ": a run's journal left";
                 EXPECT_NE(name, "ExportWZDorv.lck") << "the folder's lock left";
             }
             const auto options = dataFile(host.outDir, "ExportWZDorv.dat");
-            if (optionsReplacedWhole) {
-                EXPECT_TRUE(options == placedOptions || options == cleanOptions)
-                    << "options file of " << options.value_or("").size() << " bytes, neither the earlier nor the new";
-            }
+            const bool cutShort = !optionsReplacedWhole && options && cleanOptions.starts_with(*options);
+            EXPECT_TRUE(options == placedOptions || options == cleanOptions || cutShort)
+                << "options file of " << options.value_or("").size() << " bytes, neither the earlier nor the new";
         }
     }
     EXPECT_GT(cutsInsideTheRun, 0);
-    // Some cut lands between the pair's record and the end of its moves, where only the
+    // Some cut lands between the journal marked ready and the end of the moves, where only the
     // restart puts this run's pair in place.
     if (p.run != RunKind::hooks) {
         EXPECT_GT(pairsCompleted, 0);

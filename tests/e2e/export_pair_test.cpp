@@ -1,6 +1,6 @@
 // Both files of a run or neither: when one final file cannot be replaced (open in a program
 // that holds it as a spreadsheet does, read-only, a folder of that name), neither is, both are
-// told as not written and both earlier files stay; nothing temporary and no pair record is left.
+// told as not written and both earlier files stay; no temporary file and no run journal is left.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ void expectNeither(const std::string& outDir, const std::vector<Json>& events, c
          std::filesystem::directory_iterator(std::filesystem::path(outDir + "\\data") / std::filesystem::u8path(folder))) {
         const std::string name = entry.path().filename().string();
         EXPECT_FALSE(name.ends_with(".tmp")) << name;
-        EXPECT_NE(name, "ExportWZDorv.par");
+        EXPECT_FALSE(name.ends_with(".par")) << name;
     }
 }
 
