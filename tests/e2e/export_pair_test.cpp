@@ -116,3 +116,55 @@ TEST(ExportPair, NeitherFileReplacedWhenOneIsReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stopped run's journal and its temporary files, placed before the host starts again: the
+// initialisation settles them. Ready, the pair goes in place; not ready, the temporary files
+// go and the earlier pair stays; files a journal does not name, or names as it may not, are
+// left alone.
+struct LeftJournal {
+    const char* name;
+    std::string journal;
+    bool newPair;                        // the temporary files went in place
+    bool temporariesStay;                // the journal does not name them: not the run's
+    std::vector<std::string> untouched;  // placed files (in the folder) that stay as they were
+};
+
+TEST(ExportPair, AStoppedRunsJournalIsSettledAtTheNextLoad) {
+    const std::string header = "ExportWZDorv 1\r\n", pair = "1605.csv\t~1ab.tmp\r\nr1605.csv\t~rabc.tmp\r\n";
+    const std::string newDetail = "NOWY SZCZEGÓŁOWY\r\n", newSummary = "NOWY ZBIORCZY\r\n";
+    const LeftJournal cases[] = {
+        {"Ready", header + pair + "gotowe\r\n", true, false, {}},
+        {"HalfMoved", header + pair + "gotowe\r\n", true, false, {}},
+        {"NotReady", header + pair, false, false, {}},
+        {"Empty", "", false, true, {}},
+        // Another folder's file, a name of no export file, a temporary name of another final name.
+        {"ForeignNames", header + "..\\1605.csv\t~1ab.tmp\r\nnotatka.txt\t~nab.tmp\r\n1605.csv\t~2ab.tmp\r\ngotowe\r\n",
+         false, true, {"~2ab.tmp", "~nab.tmp"}},
+    };
+    for (const LeftJournal& c : cases) {
+        CONTEXT(c.name);
+        Json scenario = testing_support::fixture("faults/full_run.json");
+        scenario["steps"] = Json::array({Json{{"do", "register"}}, Json{{"do", "initialise"}, {"keys", {"notice:1"}}}});
+        scenario["files"][folder + "~k3m9x2q7.par"]["hex"] = hex(c.journal);
+        const bool halfMoved = std::string(c.name) == "HalfMoved";
+        scenario["files"][folder + "1605.csv"]["hex"] = hex(halfMoved ? newDetail : earlierDetail);
+        if (!halfMoved) scenario["files"][folder + "~1ab.tmp"]["hex"] = hex(newDetail);
+        scenario["files"][folder + "r1605.csv"]["hex"] = hex(earlierSummary);
+        scenario["files"][folder + "~rabc.tmp"]["hex"] = hex(newSummary);
+        for (const std::string& name : c.untouched) scenario["files"][folder + name]["hex"] = hex("x");
+        const auto run = testing_support::runScenarioText(std::string("journal-") + c.name, scenario.dump());
+        ASSERT_EQ(run.exitStatus, 0) << run.error;
+        const std::string exportFolder = "EXPORT\\MAGAZYN GŁÓWNY\\";
+        EXPECT_EQ(dataFile(run, exportFolder + "1605.csv"), c.newPair ? newDetail : earlierDetail);
+        EXPECT_EQ(dataFile(run, exportFolder + "r1605.csv"), c.newPair ? newSummary : earlierSummary);
+        for (const std::string& name : c.untouched) EXPECT_EQ(dataFile(run, exportFolder + name), "x") << name;
+        EXPECT_EQ(dataFile(run, exportFolder + "~1ab.tmp").has_value(), c.temporariesStay) << "the temporary files";
+        EXPECT_EQ(dataFile(run, exportFolder + "~rabc.tmp").has_value(), c.temporariesStay);
+        EXPECT_FALSE(dataFile(run, exportFolder + "~k3m9x2q7.par")) << "the journal";
+        EXPECT_TRUE(testing_support::eventsOf(run.events, "messageBox").empty()) << "settled without a word";
+    }
+}
+
+}  // namespace
