@@ -359,7 +359,6 @@ public:
     bool ready() const { return outcome_ == Outcome::ready; }
     bool written() const { return outcome_ == Outcome::written; }
     const ExportPath& path() const { return path_; }
-    const std::string& temporaryPath() const { return temporary_.path(); }
 
     // A ready file proved whole on disk and flushed before it goes in place; one that is not
     // is a failed write.
