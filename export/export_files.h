@@ -23,7 +23,10 @@ FileResult writeSummaryFile(const report::ReportTables& tables, const report::Re
                             const report::WorkLists& lists, const report::MessageLog& log);
 
 // Both files, as each alone, but put in place one after the other under the lock of their
-// folder, which another workstation's run waits for: the two files a run leaves are one
+// folder, which another workstation's run waits for, and both or neither: when one final file
+// cannot be replaced, neither is. Each is flushed before it goes in place and each move is
+// written through, so a file told as written is on the disk; a run stopped on the way leaves
+// its journal, from which the pair is completed or its temporary files removed. The two files a run leaves are one
 // run's. The messages follow in the files' order.
 struct ExportFilesResult {
     FileResult detail;
@@ -31,5 +34,13 @@ struct ExportFilesResult {
 };
 ExportFilesResult writeExportFiles(const report::ReportTables& tables, const report::ReportOptions& options,
                                    const report::WorkLists& lists, const report::MessageLog& log);
+
+// Settles what stopped runs left in the export folders of the data directory (their journals,
+// "~" and eight letters or digits ".par", beside their files), each folder under its lock when
+// it can be had at once: a pair that was ready goes in place, the temporary files of a run
+// stopped before are removed. For the plug-in's initialisation, so that after a restart each
+// folder holds one run's pair and nothing else of stopped runs; a run settles its own folder
+// as it takes the lock.
+void completeLeftPairs();
 
 }  // namespace exporting

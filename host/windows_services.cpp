@@ -67,13 +67,115 @@ bool replaceFile(const char* from, const char* to) {
     // Another program replacing or looking at the same file holds it for a moment: a refusal
     // is tried again a few times before it counts.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
         Sleep(10);
     }
     return false;
 }
 
 void removeFile(const char* path) { DeleteFileA(path); }
+
+void* holdOpen(const char* path) {
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+void letGo(void* held) {
+    if (held) CloseHandle(static_cast<HANDLE>(held));
+}
+
+bool flushFile(const char* path) {
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = FlushFileBuffers(file) != 0;
+    CloseHandle(file);
+    return flushed;
+}
+
+bool replaceable(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    // A read-only file can be renamed but not replaced; a folder can be moved away whole.
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+    // Opened for deletion, sharing everything: refused while another program holds the file
+    // open without letting it be deleted. One that looks at it for a moment is waited for.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const HANDLE file = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION) return false;
+        Sleep(10);
+    }
+    return false;
+}
+
+Claim createHeldFile(const char* path, void*& file) {
+    const HANDLE made = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        file = made;
+        return Claim::created;
+    }
+    file = nullptr;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED ? Claim::taken
+                                                                                                     : Claim::failed;
+}
+
+bool appendDurably(void* file, const char* data, std::size_t size) {
+    DWORD written = 0;
+    return WriteFile(static_cast<HANDLE>(file), data, static_cast<DWORD>(size), &written, nullptr) && written == size &&
+           FlushFileBuffers(static_cast<HANDLE>(file));
+}
+
+std::optional<std::size_t> readUnheld(const char* path, char* buffer, std::size_t size) {
+    // Asking for deletion as well, sharing everything: refused while its writer holds it.
+    const HANDLE file = CreateFileA(path, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    DWORD read = 0;
+    const bool done = ReadFile(file, buffer, static_cast<DWORD>(size), &read, nullptr) != 0;
+    CloseHandle(file);
+    if (!done) return std::nullopt;
+    return read;
+}
+
+namespace {
+
+void forEachEntry(const char* directory, const char* pattern, bool folders, void (*visit)(const char*, void*),
+                  void* context) {
+    char path[MAX_PATH];
+    const std::size_t length = std::strlen(directory);
+    if (length + std::strlen(pattern) >= sizeof path) return;
+    std::memcpy(path, directory, length);
+    std::strcpy(path + length, pattern);
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folders) continue;
+        if (std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0) continue;
+        visit(found.cFileName, context);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+}  // namespace
+
+void forEachFile(const char* directory, const char* pattern, void (*visit)(const char* name, void* context),
+                 void* context) {
+    forEachEntry(directory, pattern, false, visit, context);
+}
+
+void forEachFolder(const char* directory, void (*visit)(const char* name, void* context), void* context) {
+    forEachEntry(directory, "*", true, visit, context);
+}
 
 // GCC has no __try/__except: the frame is built here as the system dispatches to it. Its
 // registration record heads the thread's chain (FS:[0]) while the host call runs; the handler

@@ -2,7 +2,7 @@
 // The plug-in's Windows services: module lookup, its own file name, debugger output, directory
 // creation, what the export files need to prove and put in place a write (a name of their own,
 // a file's size, a move over the old file, removal, the clean-up of the names of stopped runs,
-// the lock of an export folder), and the structured exception frame of the entry guard. Only
+// the lock of an export folder, flushing, the record of a pair being put in place), and the structured exception frame of the entry guard. Only
 // the module's entry (plugin/dll_main.cpp) and the trace build's writer (host/trace.cpp) call
 // Windows besides; everything else goes through the host.
 #include <cstddef>
@@ -25,10 +25,38 @@ Claim claimNewFile(const char* path);
 // Bits that differ between processes, threads and calls, to pick names with.
 uint32_t changingBits();
 std::optional<uint64_t> fileSize(const char* path);   // nothing when the system cannot tell
-// Moves the file `from` over `to`, replacing it; false when the system keeps refusing for
-// a few tries (the file `to` open in another program, for one).
+// Moves the file `from` over `to`, replacing it, written through: the move is on the disk
+// when it answers true; false when the system keeps refusing for a few tries (the file `to`
+// open in another program, for one).
 bool replaceFile(const char* from, const char* to);
 void removeFile(const char* path);                     // a missing file is no error
+// Holds the file `path` open to read, sharing everything, so that the clean-up of stopped runs'
+// files (removeUnusedFiles) sees it in use; null when it cannot be opened. letGo() closes it.
+void* holdOpen(const char* path);
+void letGo(void* held);
+// Writes what the system holds of the file's data to the disk (FlushFileBuffers); false when
+// the file cannot be opened or flushed.
+bool flushFile(const char* path);
+// Whether `path` can be replaced now: no file of that name, or a file (not a folder) that is
+// not read-only and that no program holds open without letting it be deleted (a spreadsheet
+// showing it).
+bool replaceable(const char* path);
+// Creates the file `path` only when no file of that name exists and holds it open for writing,
+// shared for reading only: while it is held nobody can delete it (see readUnheld).
+Claim createHeldFile(const char* path, void*& file);
+// Appends `size` bytes of `data` to a file createHeldFile() holds and flushes it to the disk;
+// false when any part of that fails.
+bool appendDurably(void* file, const char* data, std::size_t size);
+// Reads at most `size` bytes of the file `path` into `buffer` when no program holds it open
+// without letting it be deleted: the count read, or nothing (held, missing, unreadable).
+std::optional<std::size_t> readUnheld(const char* path, char* buffer, std::size_t size);
+// Calls visit(name, context) for each file (not folder) of `directory` (its path ending in
+// '\\') that matches the wildcard `pattern`.
+void forEachFile(const char* directory, const char* pattern, void (*visit)(const char* name, void* context),
+                 void* context);
+// Calls visit(name, context) for each folder in `directory` (its path ending in '\'), "." and
+// ".." left out.
+void forEachFolder(const char* directory, void (*visit)(const char* name, void* context), void* context);
 // Removes the files of `directory` (its path ending in '\') that match the wildcard `pattern`
 // and whose names `accept(name, context)` takes, when no program holds the file open and it
 // was last written more than `seconds` ago; nothing else, and never a directory.

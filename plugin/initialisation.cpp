@@ -1,6 +1,7 @@
 #include "initialisation.h"
 
 #include "attach.h"
+#include "export/export_files.h"
 #include "export/menu_entry.h"
 #include "hooks/order_number_hook.h"
 #include "hooks/wz_marking_hook.h"
@@ -70,6 +71,8 @@ int32_t initialisePlugin() {
     m.eventHookRegistered = true;
     m.lifecycle = host::Lifecycle::initialised;
     showInstalledNotice();
+    // A pair of export files a stopped run left half in place is completed before anyone reads it.
+    exporting::completeLeftPairs();
     return 0;
 }
 

@@ -709,6 +709,10 @@ Scenario parseScenario(const std::string& jsonText) {
             if (found == std::end(kinds)) fail(ff.at("hostRaiseKind"), "must be msvc, borland, delphi or access");
             s.faults.hostRaiseKind = found->second;
         }
+        if (const json* at = ff.take("killAt"); at && !at->is_null())
+            s.faults.killAt = integerOf(*at, ff.at("killAt"), 1, INT64_MAX);
+        if (const json* at = ff.take("powerCutAt"); at && !at->is_null())
+            s.faults.powerCutAt = integerOf(*at, ff.at("powerCutAt"), 1, INT64_MAX);
         readList(ff, "lockedFiles", s.faults.lockedFiles, [&s](const json& n, const std::string& p) {
             std::string entry = stringOf(n, p);
             if (!s.files.count(entry)) fail(p, "must name a file of scenario.files");

@@ -83,6 +83,8 @@ struct Faults {
     std::optional<int64_t> hostRaiseAt;     // the k-th host call raises, hostCalls counted together
     HostRaiseKind hostRaiseKind = HostRaiseKind::msvc;
     std::optional<int64_t> killAtCall;      // the host process ends at the k-th host call
+    std::optional<int64_t> killAt;          // the process ends at the k-th file step
+    std::optional<int64_t> powerCutAt;      // as killAt, and the disk as after a power cut
     bool unterminatedTexts = false;  // every text fills its field to the next one, no zero byte
 };
 

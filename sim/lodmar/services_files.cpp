@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "crash_layer.h"
 #include "feature_record.h"
 #include "services.h"
 #include "world.h"
@@ -146,6 +147,7 @@ MakeDirectoryFn systemMakeDirectory = nullptr;
 
 // The plug-in's _mkdir, led through the host.
 int __cdecl watchedMakeDirectory(const char* path) {
+    fileStep("_mkdir", path ? windows1250ToUtf8(path) : "");
     World& w = world();
     if (!path || !mayMakeDirectory(path)) {
         fault(std::string("directory made outside EXPORT: ") + (path ? windows1250ToUtf8(path) : "(null)"), "mkdir");
@@ -165,10 +167,14 @@ CreateFileFn systemCreateFile = nullptr;
 // the host's file service: a file it may create lies under EXPORT.
 HANDLE WINAPI watchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                 DWORD disposition, DWORD attributes, HANDLE templateFile) {
+    fileStep("CreateFileA", path ? windows1250ToUtf8(path) : "");
     if (disposition != OPEN_EXISTING && (!path || !mayWrite(path)))
         fault(std::string("file created outside EXPORT: ") + (path ? windows1250ToUtf8(path) : "(null)"), "CreateFileA");
-    return systemCreateFile ? systemCreateFile(path, access, share, security, disposition, attributes, templateFile)
+    const HANDLE file = systemCreateFile
+                            ? systemCreateFile(path, access, share, security, disposition, attributes, templateFile)
                             : INVALID_HANDLE_VALUE;
+    noteOpened(file, path);
+    return file;
 }
 
 bool isStream(void* stream) {
@@ -190,6 +196,7 @@ bool isTemporaryOf(const std::wstring& file, const std::wstring& finalName) {
 // 52534: open a file by name and mode ("rb", "wb", "wt"); the answer is always a handle.
 void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t, int32_t,
                            int32_t, int32_t, int32_t, int32_t) {
+    fileStep("52534", name ? windows1250ToUtf8(name) : "");
     auto* handle = new OpenHandle;
     const std::string m = mode ? mode : "";
     if (m != "rb" && m != "wb" && m != "wt") {
@@ -211,6 +218,7 @@ void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t,
 
 // 22562: construct a file holder in the caller's storage, owning the handle.
 void Service<22562>::call(void* holder, void* handle) {
+    fileStep("22562");
     const HolderLayout layout{holderMark, static_cast<OpenHandle*>(handle)};
     std::memcpy(holder, &layout, sizeof layout);
     files().fileHolders.insert(holder);
@@ -218,6 +226,7 @@ void Service<22562>::call(void* holder, void* handle) {
 
 // 22567: take the stream out of the holder; the caller owns it now.
 void* Service<22567>::call(void* holder) {
+    fileStep("22567");
     HolderLayout layout;
     std::memcpy(&layout, holder, sizeof layout);
     if (layout.mark != holderMark || !files().fileHolders.count(holder)) {
@@ -231,6 +240,7 @@ void* Service<22567>::call(void* holder) {
 
 // 22563: destroy the holder; a stream still inside is closed with it.
 void Service<22563>::call(void* holder) {
+    fileStep("22563");
     FileService& fs = files();
     HolderLayout layout;
     std::memcpy(&layout, holder, sizeof layout);
@@ -251,6 +261,7 @@ void Service<22563>::call(void* holder) {
 
 // 52307: read itemCount items of itemSize bytes; answers the count read.
 int32_t Service<52307>::call(void* data, int32_t itemSize, int32_t itemCount, void* stream) {
+    fileStep("52307");
     if (!isStream(stream) || itemSize < 0 || itemCount < 0) {
         fault("52307 given no open stream", "read");
         return 0;
@@ -262,6 +273,7 @@ int32_t Service<52307>::call(void* data, int32_t itemSize, int32_t itemCount, vo
 
 // 52308: write items; answers the count written.
 int32_t Service<52308>::call(const void* data, int32_t itemSize, int32_t itemCount, void* stream) {
+    fileStep("52308");
     if (!isStream(stream) || itemSize < 0 || itemCount < 0) {
         fault("52308 given no open stream", "write");
         return 0;
@@ -275,6 +287,7 @@ int32_t Service<52308>::call(const void* data, int32_t itemSize, int32_t itemCou
 // 52305: close a stream; answers 0, or -1 when the scenario's faults make the close lose the
 // stream's last write (the file ends one write short).
 int32_t Service<52305>::call(void* stream) {
+    fileStep("52305");
     FileService& fs = files();
     if (!isStream(stream)) {
         fault("52305 given no open stream", "close");
@@ -295,6 +308,7 @@ int32_t Service<52305>::call(void* stream) {
 
 // Answers the characters written, as the C runtime's fprintf; -1 when nothing was written.
 int32_t writeFormattedText(void* stream, const char* text) {
+    fileStep("52541");
     if (!isStream(stream)) {
         fault("52541 given no open stream", "write");
         return -1;
@@ -309,6 +323,7 @@ void watchDirectoryCreation(void* plugin) {
         systemMakeDirectory = reinterpret_cast<MakeDirectoryFn>(system);
     if (void* system = replaceImport(plugin, "kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&watchedCreateFile)))
         systemCreateFile = reinterpret_cast<CreateFileFn>(system);
+    watchPluginFileCalls(plugin);
 }
 
 namespace {
@@ -345,6 +360,7 @@ private:
 // the file opened for appending only, in the log's turn, so that hosts sharing the data
 // directory never write over each other's lines.
 void Service<52407>::call(const char* fileName, const char* line) {
+    fileStep("52407");
     if (!fileName || !line) return;
     const std::wstring logPath = normalised(pathOf(fileName));
     if (logPath != inDataDirectory(L"exportwzdorv.log"))

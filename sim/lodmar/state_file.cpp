@@ -41,6 +41,7 @@ nlohmann::ordered_json stateOf() {
             {"afterSteps", w.afterSteps},
             {"resizeCalls", w.memory.resizeCalls},
             {"writeCalls", w.files.writeCalls},
+            {"fileSteps", w.files.fileSteps},
             {"pluginAllocations", w.memory.pluginAllocations},
             {"documents", documents},
             {"hostCalls", calls}};

@@ -94,6 +94,7 @@ struct FileService {
     std::set<Stream*> streams;                   // open and not closed
     std::vector<std::string> directoriesMade;    // by the plug-in, UTF-8, under the data directory as there
     int32_t writeCalls = 0;                      // 52541 and 52308 together
+    int64_t fileSteps = 0;                       // the plug-in's file steps (crash_layer.h)
     std::vector<void*> lockedFiles;              // handles that hold faults.lockedFiles open
 };
 

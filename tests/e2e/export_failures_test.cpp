@@ -72,13 +72,12 @@ TEST_P(WriteThatFails, IsReportedAndLeavesTheEarlierFile) {
 
 // Writes of the run: 1 the options, 2-5 the detailed file (header and three rows), 6-8 the
 // summary file.
+// A final file that cannot be replaced (open in a spreadsheet) keeps both: export_pair_test.
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteThatFails,
     ::testing::Values(FailedWrite{"DiskFullAtTheDetailHeader", {{"writeFailAt", {2}}}, true},
                       FailedWrite{"DiskFullAtTheLastSummaryLine", {{"writeFailAt", {8}}}, false},
-                      FailedWrite{"DetailCloseLosesTheLastRow", {{"closeFail", {"1605.csv"}}}, true},
-                      FailedWrite{"SummaryOpenInASpreadsheet",
-                                  {{"lockedFiles", {"EXPORT/MAGAZYN GŁÓWNY/r1605.csv"}}}, false}),
+                      FailedWrite{"DetailCloseLosesTheLastRow", {{"closeFail", {"1605.csv"}}}, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 
