@@ -90,9 +90,13 @@ if len(entries) != len(set(entries)):
 guide = open(os.path.join(root, "docs", "instrukcja.md"), encoding="utf-8").read()
 if not re.search(r"^Wersja wtyczki: \*\*" + re.escape(version) + r"\*\*", guide, re.M):
     fail(f"docs/instrukcja.md does not open with \"Wersja wtyczki: **{version}**\"")
-# Every version number in the guide is the plug-in's, but the host release's.
-for v in re.findall(r"\b\d+\.\d+\.\d{4}\.\d+\b", guide):
-    if v not in (version, "5.24.0123.14897"):
+# Every version number in the guide is the plug-in's, as text or as Windows shows its numbers
+# (both named), but the host release's.
+numeric = ".".join(str(n) for n in numbers)
+if not re.search(r"(?<![\d.])" + re.escape(numeric) + r"(?![\d.]*\d)", guide):
+    fail(f"docs/instrukcja.md does not name the version's numbers as Windows shows them, {numeric}")
+for v in re.findall(r"(?<![\d.])\d+\.\d+\.\d+\.\d+(?![\d.]*\d)", guide):
+    if v not in (version, numeric, "5.24.0123.14897", "5.24.123.14897"):
         fail(f"docs/instrukcja.md names version {v}, VERSION says {version}")
 
 for f in failures:

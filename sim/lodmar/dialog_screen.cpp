@@ -99,13 +99,14 @@ std::vector<std::string> drawMessageBox(const std::string& title, const std::str
     return boxed(decode(title), shownLines(text), true);
 }
 
-std::vector<std::string> drawNoticeBox(int32_t number, const std::string& text) {
-    return boxed(decode("notice " + std::to_string(number)), shownLines(text), true);
+std::vector<std::string> drawNoticeBox(const std::string& text) {
+    return boxed(U"", shownLines(text), true);
 }
 
 std::vector<std::string> drawNotice(int32_t number, const std::string& text) {
-    auto lines = drawNoticeBox(number, text);
-    lines.push_back("notice:N answers it: N is the answer it leaves in its answer variable");
+    auto lines = drawNoticeBox(text);
+    lines.push_back("notice " + std::to_string(number) +
+                    "; notice:N answers it: N is the answer it leaves in its answer variable");
     return lines;
 }
 

@@ -28,8 +28,9 @@ std::vector<std::string> drawDialog(const RunningDialog& dialog);
 // the in-line attribute bytes 1 and 2 do not show. Texts UTF-8.
 std::vector<std::string> drawMessageBox(const std::string& title, const std::string& text);
 
-// A host notice: its text in a frame (drawNoticeBox), and the key that answers it.
-std::vector<std::string> drawNoticeBox(int32_t number, const std::string& text);
+// A host notice: its text in an untitled frame (drawNoticeBox), and its number with the key
+// that answers it.
+std::vector<std::string> drawNoticeBox(const std::string& text);
 std::vector<std::string> drawNotice(int32_t number, const std::string& text);
 
 // A pick list: each entry after the key that picks it; the entry the list starts at marked.

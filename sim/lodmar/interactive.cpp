@@ -55,6 +55,87 @@ std::string keyOfSequence(const std::string& line, std::string& shown) {
     return {};
 }
 
+// A key event of the console that names a key of this host: its name, else nullptr.
+const char* keyOfConsoleEvent(WORD key) {
+    static const char* const functionKeys[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+    if (key >= VK_F1 && key <= VK_F12) return functionKeys[key - VK_F1];
+    if (key == VK_ESCAPE) return "Esc";
+    if (key == VK_INSERT) return "Insert";
+    return nullptr;
+}
+
+// One line from a console, edited here: a console's own line editing drops the keys that type
+// no character (its terminal sends a function key as an escape sequence, which the console
+// turns into a key event without one) and takes Esc for "clear the line". So a function key or
+// Insert puts its name in the line, in place of what was typed, and Esc an ESC (shown as
+// "Esc"), to which the characters of a sequence the console did not turn into a key are
+// added, as they arrive through a pipe; Enter hands the line over, Backspace takes back a
+// character. The console reads an ESC at once followed by a character as that character with
+// Alt: ESC and the character. A key event that names no key (Wine's console makes one of an
+// escape sequence it does not know, such as rxvt's F1 to F4, ESC [ 11 ~ to ESC [ 14 ~) makes
+// the line `unnamedKey`. The line is UTF-8 and ends in a newline; false when the console's
+// input ends.
+constexpr const char* unnamedKey = "\x1b\x1b";
+bool readConsoleLine(HANDLE input, std::string& utf8) {
+    std::wstring line;
+    const auto echo = [](const std::wstring& text) {
+        DWORD written;
+        WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    };
+    const auto shownLength = [&] { return line.size() + (!line.empty() && line[0] == L'\x1b' ? 2 : 0); };
+    const auto replaceLine = [&](const std::wstring& with, const std::wstring& shown) {
+        std::wstring erase;
+        for (std::size_t i = shownLength(); i > 0; --i) erase += L"\b \b";
+        line = with;
+        echo(erase + shown);
+    };
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) return false;
+        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        const wchar_t c = key.uChar.UnicodeChar;
+        // Alt without Ctrl: AltGr, which types Polish letters on a Polish keyboard, is both.
+        const bool alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) &&
+                         !(key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
+        for (WORD n = std::max<WORD>(key.wRepeatCount, 1); n > 0; --n) {
+            if (key.wVirtualKeyCode == VK_RETURN || c == L'\r' || c == L'\n') {
+                if (alt) replaceLine(L"\x1b", L"Esc");
+                echo(L"\r\n");
+                const int size = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+                utf8.assign(static_cast<std::size_t>(size), '\0');
+                WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), size, nullptr, nullptr);
+                utf8 += '\n';
+                return true;
+            }
+            if (key.wVirtualKeyCode == 0 && c == 0) {
+                replaceLine(L"\x1b\x1b", L"Esc?");
+            } else if (key.wVirtualKeyCode == VK_ESCAPE || c == 0x1b) {
+                replaceLine(L"\x1b", L"Esc");
+            } else if (const char* name = keyOfConsoleEvent(key.wVirtualKeyCode)) {
+                replaceLine(std::wstring(name, name + std::strlen(name)), std::wstring(name, name + std::strlen(name)));
+            } else if (key.wVirtualKeyCode == VK_BACK || c == L'\b' || c == 0x7f) {
+                if (line.empty()) continue;
+                if (line == L"\x1b") {
+                    replaceLine(L"", L"");
+                    continue;
+                }
+                line.pop_back();
+                if (!line.empty() && line.back() >= 0xD800 && line.back() < 0xDC00) line.pop_back();
+                echo(L"\b \b");
+            } else if (c == 0x04 || c == 0x1a) {  // Ctrl-D, Ctrl-Z: shown, the end of the input at Enter
+                line += c;
+                echo(c == 0x04 ? L"^D" : L"^Z");
+            } else if (c >= L' ') {
+                if (alt) replaceLine(L"\x1b", L"Esc");
+                line += c;
+                echo(std::wstring(1, c));
+            }
+        }
+    }
+}
+
 const char* const keysHint = "type a key's name (F2 ... F12, Esc, Enter, Insert), type:#N:TEXT, pick:N, notice:N or quit";
 
 // Set once the person ended the input: no key is asked for again in this run.
@@ -91,11 +172,18 @@ void askForKey(const Screen& screen, const KeyRefusal& refusal) {
         // The end of the input: end of file, "quit", or a line with Ctrl-D (or Ctrl-Z): a
         // console reads it as a character, and hands the line over at Enter.
         const auto endInput = [] { inputEnded = true; };
-        if (!std::fgets(line, sizeof line, stdin)) return endInput();
-        if (std::strpbrk(line, "\x04\x1a")) return endInput();
+        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD inputMode;
+        std::string key;
+        if (input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &inputMode)) {
+            if (!readConsoleLine(input, key)) return endInput();
+        } else {
+            if (!std::fgets(line, sizeof line, stdin)) return endInput();
+            key = line;
+        }
+        if (key.find_first_of("\x04\x1a") != std::string::npos) return endInput();
         // Spaces and control characters (a stray Ctrl-L) around the key do not count; a key
         // the terminal sends as an escape sequence (a function key, Esc) is taken by its name.
-        std::string key(line);
         auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\x1b'; };
         while (!key.empty() && blank(key.back())) key.pop_back();
         key.erase(0, static_cast<std::size_t>(std::find_if_not(key.begin(), key.end(), blank) - key.begin()));
@@ -104,6 +192,12 @@ void askForKey(const Screen& screen, const KeyRefusal& refusal) {
             continue;
         }
         if (key == "quit") return endInput();
+        if (key == unnamedKey) {
+            write(STD_ERROR_HANDLE, stderr, std::string("the console could not tell which key the terminal sent (it knows the "
+                                                        "function keys as xterm and tmux send them); type the key's name; ") +
+                                                keysHint + "\n");
+            continue;
+        }
         if (key[0] == '\x1b') {
             std::string shown;
             const std::string named = keyOfSequence(key, shown);

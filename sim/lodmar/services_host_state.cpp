@@ -106,7 +106,7 @@ void Service<52023>::call(int32_t number, int16_t* answer, int32_t reserved, con
     }
     w.transcript.write({{"event", "notice"}, {"number", number}, {"text", hostText(text)},
                         {"answer", answer ? nlohmann::ordered_json(*answer) : nullptr},
-                        {"screen", drawNoticeBox(number, text ? mazoviaToUtf8(text) : "")}, {"reserved", reserved}});
+                        {"screen", drawNoticeBox(text ? mazoviaToUtf8(text) : "")}, {"reserved", reserved}});
 }
 
 int16_t settingsRead(const char* section, const char* key, const char* format, va_list args) {

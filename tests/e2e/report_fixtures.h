@@ -49,8 +49,8 @@ inline const Json bitCleared = {{"event", "stateWord"}, {"value", 0}};
 inline const std::string detailFile =
     "NUMER FAKTURY\tNUMER WZ\tMIEJSCE DOSTAWY\tINDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\t"
     "NAZWA MIEJSCA DOSTAWY\tSKRÓT MIEJSCA DOSTAWY\tNUMER ZAMÓWIENIA\tWARTOŚĆ NETTO\r\n"
-    "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tŚR-M6\tŚruba M6 ocynkowana\t2.5\t12.50\tSklep Żabka\tŻABKA\tZAM/2016/041\t31.25\r\n"
-    "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tNAK-M6\tNakrętka M6\t1\t2.68\tSklep Żabka\tŻABKA\tZAM/2016/041\t2.68\r\n"
+    "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tŚR-M6\tŚruba M6 ocynkowana\t2.5\t12.50\tSklep Łania\tŁANIA\tZAM/2016/041\t31.25\r\n"
+    "FV/31/16\tWZ/101/16\tPłock, ul. Tumska 3\tNAK-M6\tNakrętka M6\t1\t2.68\tSklep Łania\tŁANIA\tZAM/2016/041\t2.68\r\n"
     "FV/31/16\tWZ/102/16\tPłock, ul. Długa 1\tŚR-M6\tŚruba M6 ocynkowana\t0.5\t12.50\tDorv sp. z o.o.\tDORV\tZAM/2016/042\t6.25\r\n";
 inline const std::string summaryFile =
     "INDEKS TOWARU\tNAZWA TOWARU\tILOŚĆ\tCENA JEDNOSTKOWA\tWARTOŚĆ NETTO\r\n"

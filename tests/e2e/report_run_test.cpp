@@ -156,15 +156,15 @@ TEST(PluginRun, InvoiceScanFailureIsShownEvenWhenSilentAndLoggedOnce) {
 // look-up per line gives.
 TEST(PluginRun, ReportLooksUpEachDeliveryPlaceOnceAndEachArticleOnce) {
     const auto run = ran("run/lookups_once_per_document.json");
-    const std::string zabka = "\tPłock, ul. Tumska 3\t", dorv = "\tPłock, ul. Długa 1\t";
+    const std::string lania = "\tPłock, ul. Tumska 3\t", dorv = "\tPłock, ul. Długa 1\t";
     const std::string unknown = "\tNierozpoznany kontrahent\t";
     EXPECT_EQ(dataFile(run, "EXPORT\\MAGAZYN GŁÓWNY\\1605.csv"),
               testing_support::windows1250(
                   std::string(detailFile.substr(0, detailFile.find("\r\n") + 2)) +
-                  "FV/41/16\tWZ/201/16" + zabka + "ŚR-M6\tŚruba M6\t2\t12.50\tSklep Żabka\tŻABKA\tZAM/201\t25.00\r\n"
-                  "FV/41/16\tWZ/201/16" + zabka + "NAK-M6\tNakrętka M6\t1\t2.68\tSklep Żabka\tŻABKA\tZAM/201\t2.68\r\n"
-                  "FV/41/16\tWZ/201/16" + zabka + "ŚR-M6\tŚruba M6\t3\t12.50\tSklep Żabka\tŻABKA\tZAM/201\t37.50\r\n"
-                  "FV/41/16\tWZ/201/16" + zabka + "Index nieznany\tPodkładka\t1\t1.01\tSklep Żabka\tŻABKA\tZAM/201\t1.01\r\n"
+                  "FV/41/16\tWZ/201/16" + lania + "ŚR-M6\tŚruba M6\t2\t12.50\tSklep Łania\tŁANIA\tZAM/201\t25.00\r\n"
+                  "FV/41/16\tWZ/201/16" + lania + "NAK-M6\tNakrętka M6\t1\t2.68\tSklep Łania\tŁANIA\tZAM/201\t2.68\r\n"
+                  "FV/41/16\tWZ/201/16" + lania + "ŚR-M6\tŚruba M6\t3\t12.50\tSklep Łania\tŁANIA\tZAM/201\t37.50\r\n"
+                  "FV/41/16\tWZ/201/16" + lania + "Index nieznany\tPodkładka\t1\t1.01\tSklep Łania\tŁANIA\tZAM/201\t1.01\r\n"
                   "FV/41/16\tWZ/202/16" + dorv + "NAK-M6\tNakrętka M6\t4\t2.68\tDorv sp. z o.o.\tDORV\tZAM/202\t10.70\r\n"
                   "FV/41/16\tWZ/202/16" + dorv + "Index nieznany\tPodkładka\t2\t1.01\tDorv sp. z o.o.\tDORV\tZAM/202\t2.01\r\n"
                   "FV/41/16\tWZ/202/16" + dorv + "ŚR-M6\tŚruba M6\t1\t12.50\tDorv sp. z o.o.\tDORV\tZAM/202\t12.50\r\n"

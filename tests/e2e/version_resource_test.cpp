@@ -37,7 +37,8 @@ protected:
 };
 
 TEST_F(VersionResource, CarriesTheVersionsAndThePolishDescription) {
-    EXPECT_EQ(value(L"FileVersion"), L"1.2.0123.3560");
+    // The plug-in's version as VERSION gives it (1.2.0123.3560 in the first release).
+    EXPECT_EQ(value(L"FileVersion"), L"" EXPECTED_PLUGIN_VERSION);
     EXPECT_EQ(value(L"ProductVersion"), L"5.24.0123.14897");
     EXPECT_EQ(value(L"FileDescription"), L"Export WZ Fakt. do p\u0142atnika");
     EXPECT_NE(value(L"CompileDate"), L"<none>");
@@ -61,8 +62,9 @@ TEST_F(VersionResource, FixedPartHoldsTheSameVersions) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(data_.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(2, 1));
-    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(3560, 123));
+    constexpr WORD v[] = {EXPECTED_PLUGIN_VERSION_NUMBERS};  // "0123" is 123
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(v[1], v[0]));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(v[3], v[2]));
     EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(24, 5));
     EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(14897, 123));
 }
