@@ -18,6 +18,7 @@
 #include "host/windows_services.h"
 #include "money.h"
 #include "quantity.h"
+#include "report/lock_refusal.h"
 
 using namespace host::literals;
 
@@ -310,16 +311,24 @@ private:
 
 // The lock of an export folder, held while a run puts its files in place: a run on another
 // workstation waits for it, so that the two files left are always one run's. The system lets
-// go of it when the process ends, however it ends.
-constexpr std::string_view lockFileName = "ExportWZDorv.lck";
+// go of it when the process ends, however it ends. A lock that cannot be had for another
+// reason than another run is told at once, naming it.
+constexpr std::string_view lockFileName = report::lockFileName;
 constexpr uint32_t lockWaitMilliseconds = 10000;
 
 class FolderLock {
 public:
-    explicit FolderLock(const ExportPath& fileInFolder) {
+    FolderLock(const ExportPath& fileInFolder, const MessageLog& log) {
         host::FixedText<maxPathLength + lockFileName.size()> path;
         path.format("%s%.*s", folderOf(fileInFolder).c_str(), static_cast<int>(lockFileName.size()), lockFileName.data());
-        lock_ = host::platform::holdLockFile(path.c_str(), lockWaitMilliseconds);
+        host::platform::LockFailure failure;
+        lock_ = host::platform::holdLockFile(path.c_str(), lockWaitMilliseconds, &failure);
+        if (lock_) return;
+        const std::string& shown = fileInFolder.mazovia;
+        host::FixedText<maxPathLength + lockFileName.size()> shownPath;
+        shownPath.format("%.*s%.*s", static_cast<int>(shown.rfind('\\') + 1), shown.c_str(),
+                         static_cast<int>(lockFileName.size()), lockFileName.data());
+        report::tellLockRefusal(log, shownPath.c_str(), failure);
     }
     ~FolderLock() {
         if (lock_) host::platform::releaseLockFile(lock_);
@@ -334,12 +343,12 @@ private:
 
 // Puts the ready ones of the files in place, one after the other under their folder's lock;
 // without the lock none is put in place.
-void putInPlace(std::initializer_list<PendingFile*> files) {
+void putInPlace(std::initializer_list<PendingFile*> files, const MessageLog& log) {
     PendingFile* first = nullptr;
     for (PendingFile* f : files)
         if (!first && f->ready()) first = f;
     if (!first) return;
-    const FolderLock lock(first->path());
+    const FolderLock lock(first->path(), log);
     for (PendingFile* f : files) {
         if (lock.held()) f->putInPlace();
         else f->abandon();
@@ -389,7 +398,7 @@ template <class Write>
 FileResult writeOne(const FileSources& run, const MessageLog& log, Write write) {
     PendingFile file;
     write(run, file);
-    putInPlace({&file});
+    putInPlace({&file}, log);
     return file.tell(log);
 }
 
@@ -411,7 +420,7 @@ ExportFilesResult writeExportFiles(const ReportTables& tables, const ReportOptio
     PendingFile detail, summary;
     writeDetail(run, detail);
     writeSummary(run, summary);
-    putInPlace({&detail, &summary});
+    putInPlace({&detail, &summary}, log);
     const FileResult detailResult = detail.tell(log);
     return {detailResult, summary.tell(log)};
 }

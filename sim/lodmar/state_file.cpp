@@ -42,6 +42,7 @@ nlohmann::ordered_json stateOf() {
             {"resizeCalls", w.memory.resizeCalls},
             {"writeCalls", w.files.writeCalls},
             {"pluginAllocations", w.memory.pluginAllocations},
+            {"sleeps", {{"calls", w.timer.sleeps}, {"askedMs", w.timer.askedMs}, {"clockMs", w.timer.clockMs}}},
             {"documents", documents},
             {"hostCalls", calls}};
 }
