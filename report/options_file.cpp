@@ -92,11 +92,18 @@ public:
         return false;
     }
     const char* name() const { return name_.c_str(); }
-    // True when the file now lies under `finalPath`.
+    // True when the file now lies under `finalPath`. Every host that reads the options holds
+    // the file open for a moment, refusing the replacement then: it is tried for longer than
+    // an export file's.
     bool moveOver(const std::string& finalPath) {
-        if (!host::platform::replaceFile(path_.c_str(), finalPath.c_str())) return false;
-        claimed_ = false;
-        return true;
+        constexpr int rounds = 25;
+        for (int round = 0; round < rounds; ++round) {
+            if (host::platform::replaceFile(path_.c_str(), finalPath.c_str())) {
+                claimed_ = false;
+                return true;
+            }
+        }
+        return false;
     }
 
 private:
@@ -132,13 +139,30 @@ private:
     void* lock_ = nullptr;
 };
 
+// The data directory as the system names it.
+std::string windowsFolder(const char* shownFolder) {
+    std::string folder(shownFolder);
+    host::convertCodePage(folder.data(), shownFolder, host::mazoviaCodePage, host::windowsCodePage);
+    return folder.c_str();
+}
+
+// The options file open for reading, or null. A file that stands in the data directory but
+// could not be opened is being put in place by another workstation (the system refuses it
+// for that moment): once that one lets go of the lock, the new file is there.
+void* openForReading() {
+    if (void* stream = host::openHostFile(optionsFileName, "rb")) return stream;
+    const std::string folder = windowsFolder(host::dataDirectory());
+    if (!host::platform::fileSize((folder + optionsFileName).c_str())) return nullptr;
+    if (void* lock = host::platform::holdLockFile((folder + lockFileName).c_str(), lockWaitMilliseconds))
+        host::platform::releaseLockFile(lock);
+    return host::openHostFile(optionsFileName, "rb");
+}
+
 // The record into the options file, replaced whole. A host whose file service puts names
 // without a directory elsewhere than into the data directory has the file written in place.
 bool replaceOptionsFile(const ReportOptions& o, const MessageLog& log) {
     const char* const shownFolder = host::dataDirectory();
-    std::string folder(shownFolder);
-    host::convertCodePage(folder.data(), shownFolder, host::mazoviaCodePage, host::windowsCodePage);
-    folder = folder.c_str();
+    const std::string folder = windowsFolder(shownFolder);
     TemporaryOptionsFile temporary;
     if (!temporary.claim(folder)) return writeAndReadBack(optionsFileName, o);
     if (!writeAndReadBack(temporary.name(), o)) return false;
@@ -151,7 +175,7 @@ bool replaceOptionsFile(const ReportOptions& o, const MessageLog& log) {
 OptionsRead CExportWZDorv::loadOptions() {
     std::memset(&options, 0, sizeof options);
     unreadableOptionsFile = false;
-    host::HostStream file(host::openHostFile(optionsFileName, "rb"));
+    host::HostStream file(openForReading());
     if (!file) return OptionsRead::noFile;
     OptionsRead read = OptionsRead::fromFile;
     if (host::readBlocks(&options, 1, sizeof options, file.get()) != sizeof options) {
