@@ -139,10 +139,13 @@ private:
     void* lock_ = nullptr;
 };
 
-// The data directory as the system names it.
+// The data directory as the system names it (converted in a buffer of the frame's own: the
+// host writes into it).
 std::string windowsFolder(const char* shownFolder) {
-    std::string folder(shownFolder);
-    host::convertCodePage(folder.data(), shownFolder, host::mazoviaCodePage, host::windowsCodePage);
+    host::FixedText<1023> folder;
+    folder.assign(shownFolder);
+    host::convertCodePage(folder.data(), folder.c_str(), host::mazoviaCodePage, host::windowsCodePage);
+    folder.terminate();
     return folder.c_str();
 }
 
