@@ -139,13 +139,10 @@ private:
     void* lock_ = nullptr;
 };
 
-// The data directory as the system names it (converted in a buffer of the frame's own: the
-// host writes into it).
+// The data directory as the system names it.
 std::string windowsFolder(const char* shownFolder) {
-    host::FixedText<1023> folder;
-    folder.assign(shownFolder);
-    host::convertCodePage(folder.data(), folder.c_str(), host::mazoviaCodePage, host::windowsCodePage);
-    folder.terminate();
+    std::string folder(shownFolder);
+    host::convertCodePage(folder.data(), shownFolder, host::mazoviaCodePage, host::windowsCodePage);
     return folder.c_str();
 }
 
