@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/report_fixtures.h"
+#include "support/run_checks.h"
 #include "support/windows_text.h"
 
 namespace {
@@ -147,6 +149,42 @@ TEST(OptionsFile, LockThatIsAFolderIsNamedAtOnceAndLeavesTheFile) {
     EXPECT_EQ(run.state()["sleeps"]["calls"], 0);
     for (const auto& entry : std::filesystem::directory_iterator(run.outDir + "\\data"))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// A host call raising at any point of a run that saves the options: the file is the old one or
+// one the run saved, whole, and nothing of the save stays beside it. (A raise in a dialog's
+// handler changes what the run goes on with: the warehouse's name not shown, or the next key
+// taken by the report dialog, whose acceptance saves its payer too; the period and the pairs
+// are the clean run's.)
+TEST(OptionsFile, IsOldOrNewWhereverAHostCallRaises) {
+    const Json scenario = reportRun(record(0), {"F11", "F12", "Esc"});
+    const auto clean = testing_support::runScenarioText("raise-clean", scenario.dump());
+    ASSERT_EQ(clean.exitStatus, 0) << clean.error;
+    const auto saved = dataFile(clean, "ExportWZDorv.dat");
+    ASSERT_TRUE(saved && *saved != record(0));
+    int calls = 0;
+    const Json state = clean.state();
+    for (const auto& [ordinal, n] : state["hostCalls"].items()) calls += n.get<int>();
+    ASSERT_GT(calls, 20);
+    int old = 0;
+    for (int k = 1; k <= calls; ++k) {
+        Json raising = scenario;
+        raising["faults"]["hostRaiseAt"] = k;
+        const std::string point = "host call " + std::to_string(k);
+        const auto run = testing_support::runScenarioText("raise-" + std::to_string(k), raising.dump());
+        testing_support::expectRanThroughHoldingNothing(run, testing_support::Faults::injectedOnly);
+        const auto options = dataFile(run, "ExportWZDorv.dat");
+        ASSERT_TRUE(options) << point;
+        const auto periodAndPairs = [](const std::string& o) { return o.substr(0, 18) + o.substr(41); };
+        ASSERT_EQ(options->size(), 59u) << point;
+        EXPECT_TRUE(*options == record(0) || periodAndPairs(*options) == periodAndPairs(*saved)) << point;
+        if (*options == record(0)) ++old;
+        expectNothingBeside(run);
+    }
+    // The sweep reached the save: some points leave the old file, the later ones the new.
+    EXPECT_GT(old, 0);
+    EXPECT_LT(old, calls);
+    std::printf("%d host calls: the old options file left at %d points\n", calls, old);
 }
 
 // A spreadsheet holding the file open as fopen opens it lets others write it, but not
