@@ -19,6 +19,7 @@
 #include "host/windows_services.h"
 #include "money.h"
 #include "quantity.h"
+#include "report/lock_refusal.h"
 
 using namespace host::literals;
 
@@ -464,16 +465,24 @@ private:
 
 // The lock of an export folder, held while a run puts its files in place: a run on another
 // workstation waits for it, so that the two files left are always one run's. The system lets
-// go of it when the process ends, however it ends.
-constexpr std::string_view lockFileName = "ExportWZDorv.lck";
+// go of it when the process ends, however it ends. A lock that cannot be had for another
+// reason than another run is told at once, naming it.
+constexpr std::string_view lockFileName = report::lockFileName;
 constexpr uint32_t lockWaitMilliseconds = 10000;
 
 class FolderLock {
 public:
-    explicit FolderLock(const ExportPath& fileInFolder) {
+    FolderLock(const ExportPath& fileInFolder, const MessageLog& log) {
         host::FixedText<maxPathLength + lockFileName.size()> path;
         path.format("%s%.*s", folderOf(fileInFolder).c_str(), static_cast<int>(lockFileName.size()), lockFileName.data());
-        lock_ = host::platform::holdLockFile(path.c_str(), lockWaitMilliseconds);
+        host::platform::LockFailure failure;
+        lock_ = host::platform::holdLockFile(path.c_str(), lockWaitMilliseconds, &failure);
+        if (lock_) return;
+        const std::string& shown = fileInFolder.mazovia;
+        host::FixedText<maxPathLength + lockFileName.size()> shownPath;
+        shownPath.format("%.*s%.*s", static_cast<int>(shown.rfind('\\') + 1), shown.c_str(),
+                         static_cast<int>(lockFileName.size()), lockFileName.data());
+        report::tellLockRefusal(log, shownPath.c_str(), failure);
     }
     // The lock of `folder` (its path ending in '\\'), waited for at most `waitMilliseconds`.
     FolderLock(const char* folder, uint32_t waitMilliseconds) {
@@ -554,12 +563,12 @@ void settleStoppedRuns(const char* folder) {
 // flushed, and when one final name cannot be replaced (open in a spreadsheet, read-only, a
 // folder) none is, and each ready file counts as not written. The journal is marked ready
 // before the first replace and goes after the last. Without the lock none is put in place.
-void putInPlace(std::initializer_list<PendingFile*> files, RunJournal& journal) {
+void putInPlace(std::initializer_list<PendingFile*> files, RunJournal& journal, const MessageLog& log) {
     PendingFile* first = nullptr;
     for (PendingFile* f : files)
         if (!first && f->ready()) first = f;
     if (!first) return;
-    const FolderLock lock(first->path());
+    const FolderLock lock(first->path(), log);
     const auto abandonAll = [&files] {
         for (PendingFile* f : files) f->abandon();
     };
@@ -633,7 +642,7 @@ FileResult writeOne(const FileSources& run, const MessageLog& log, Write write) 
     RunJournal journal;
     PendingFile file;
     write(run, file, journal);
-    putInPlace({&file}, journal);
+    putInPlace({&file}, journal, log);
     return file.tell(log);
 }
 
@@ -683,7 +692,7 @@ ExportFilesResult writeExportFiles(const ReportTables& tables, const ReportOptio
     PendingFile detail, summary;
     writeDetail(run, detail, journal);
     writeSummary(run, summary, journal);
-    putInPlace({&detail, &summary}, journal);
+    putInPlace({&detail, &summary}, journal, log);
     const FileResult detailResult = detail.tell(log);
     return {detailResult, summary.tell(log)};
 }

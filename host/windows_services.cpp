@@ -306,16 +306,49 @@ void raiseAgain(const RaisedException& raised) {
 
 bool handedOn(const RaisedException& raised) { return !compilersException(raised.code); }
 
-void* holdLockFile(const char* path, uint32_t waitMilliseconds) {
+void* holdLockFile(const char* path, uint32_t waitMilliseconds, LockFailure* why) {
+    const auto refused = [why](LockRefusal refusal, DWORD error) -> void* {
+        if (why) *why = {refusal, error};
+        return nullptr;
+    };
+    if (std::strlen(path) >= MAX_PATH) return refused(LockRefusal::pathTooLong, ERROR_FILENAME_EXCED_RANGE);
     constexpr DWORD pause = 20;
-    for (uint32_t waited = 0;; waited += pause) {
+    // Tries in a row refused without a holder: found no file but could not make it (a folder
+    // this workstation may not make files in), or found one it may not write; tried again at
+    // once, since a lock just let go of is gone, or another's, for the next try.
+    constexpr int refusedAtMost = 3;
+    int refusedInRow = 0;
+    const DWORD started = GetTickCount();
+    for (;;) {
         const HANDLE lock = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (lock != INVALID_HANDLE_VALUE) return lock;
         const DWORD error = GetLastError();
-        // Held by another, or being removed as that one lets go of it.
-        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
-        if (!held || waited >= waitMilliseconds) return nullptr;
+        switch (error) {
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            break;  // held by another
+        case ERROR_ACCESS_DENIED: {
+            // A folder, or a file this workstation may not write, stands there; a lock that its
+            // holder is letting go of cannot even be looked at until it is gone.
+            const DWORD attributes = GetFileAttributesA(path);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return refused(LockRefusal::isDirectory, error);
+            const DWORD lookError = attributes != INVALID_FILE_ATTRIBUTES ? ERROR_SUCCESS : GetLastError();
+            if (lookError == ERROR_SUCCESS || lookError == ERROR_FILE_NOT_FOUND || lookError == ERROR_PATH_NOT_FOUND) {
+                if (++refusedInRow >= refusedAtMost) return refused(LockRefusal::notWritable, error);
+                continue;
+            }
+            break;  // being removed
+        }
+        case ERROR_FILENAME_EXCED_RANGE:
+            return refused(LockRefusal::pathTooLong, error);
+        default:
+            return refused(LockRefusal::otherError, error);
+        }
+        refusedInRow = 0;
+        // By the clock: the system's timer makes a pause last longer than asked.
+        if (GetTickCount() - started >= waitMilliseconds) return refused(LockRefusal::heldByAnother, error);
         Sleep(pause);
     }
 }

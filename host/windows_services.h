@@ -62,8 +62,15 @@ void forEachFolder(const char* directory, void (*visit)(const char* name, void* 
 // was last written more than `seconds` ago; nothing else, and never a directory.
 // Holds the lock file `path` (made when missing) open, shared with nobody and removed when it
 // is let go, also by the system when the process ends however it ends; while another holds
-// it, tries again for at most `waitMilliseconds`. Null when it could not be had.
-void* holdLockFile(const char* path, uint32_t waitMilliseconds);
+// it, tries again for `waitMilliseconds` by the system's clock. Null when it could not be
+// had; `why` (when given) then says why: another held it all the time, or something else
+// stands in the way, which no wait mends and which is answered at once.
+enum class LockRefusal { heldByAnother, isDirectory, notWritable, pathTooLong, otherError };
+struct LockFailure {
+    LockRefusal refusal = LockRefusal::heldByAnother;
+    uint32_t error = 0;  // the system's error code of the last try
+};
+void* holdLockFile(const char* path, uint32_t waitMilliseconds, LockFailure* why = nullptr);
 void releaseLockFile(void* lock);
 using NameTest = bool (*)(const char* name, const void* context);
 void removeUnusedFiles(const char* directory, const char* pattern, NameTest accept, const void* context,

@@ -78,11 +78,13 @@ int32_t takeTypedWarehouse(CExportWZDorv& report) {
     return 0;
 }
 
-// F11: the settings dialog; its pairs saved when it is accepted.
+// F11: the settings dialog; its pairs saved when it is accepted (shown again when the save
+// asks the user to accept once more).
 int32_t editSettings(CExportWZDorv& report) {
-    if (runOwnedDialog(report, settingsDialogNumber, nullptr, host::Slot::settingsDispatch) != dialog_id::ok)
-        return answerSettingsLeft;
-    report.saveOptions();
+    do {
+        if (runOwnedDialog(report, settingsDialogNumber, nullptr, host::Slot::settingsDispatch) != dialog_id::ok)
+            return answerSettingsLeft;
+    } while (report.saveOptions() == OptionsSaved::notConfirmed);
     return answerSettingsSaved;
 }
 
@@ -191,10 +193,9 @@ DialogChoice CExportWZDorv::runReportDialog() {
                 break;
             }
         }
-        if (options.runCounterparty != 0) break;
-        logMessage(noCounterpartyMessage);
+        if (options.runCounterparty == 0) logMessage(noCounterpartyMessage);
+        else if (saveOptions() != OptionsSaved::notConfirmed) break;
     }
-    saveOptions();
     return DialogChoice::accepted;
 }
 

@@ -32,8 +32,9 @@ enum class OptionsRead {
     unreadable,  // all zero, said
 };
 enum class OptionsSaved {
-    saved,     // and read back alike
-    notSaved,  // said; the options in memory stay as they are
+    saved,         // and read back alike
+    notSaved,      // said; the options in memory stay as they are
+    notConfirmed,  // the file read was unreadable: nothing written, the user asked to accept again
 };
 enum class DialogChoice {
     accepted,        // with a warehouse a settings pair gives a counterparty
@@ -58,7 +59,9 @@ public:
     MessageLog messages() const { return MessageLog(interactive); }
     // The options from the options file, or all zero.
     OptionsRead loadOptions();
-    // The options into the options file, read back to prove it.
+    // The options into the options file, read back to prove it, then put in place whole. After
+    // a load that found the file unreadable the first save writes nothing and asks the user
+    // to accept again.
     OptionsSaved saveOptions();
 
     // The report dialog step: the stored options, the current month, then the dialog unless
@@ -84,6 +87,9 @@ public:
         char from[sizeof(ReportOptions::periodFrom)];
         char to[sizeof(ReportOptions::periodTo)];
     } keptPeriod = {};
+    // The last load found the options file unreadable and reset the options: the file is not
+    // written over before the user accepts once more.
+    bool unreadableOptionsFile = false;
 };
 
 // The base part is what the host's operations work on: it must come first.

@@ -69,6 +69,7 @@ void hostsim_pluginLoaded(void* module, const char* path, unsigned long loadErro
         }
         watchDirectoryCreation(module);
         watchPluginHeap(module);
+        watchTimer(module);
         if (const auto mask = w.scenario.host.missingFeatures; mask && !writeFeatureMask(module, *mask))
             w.transcript.write({{"event", "fault"},
                                 {"what", "the plug-in has no feature record to write the mask into"},

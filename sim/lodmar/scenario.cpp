@@ -380,6 +380,11 @@ HostConfig hostOf(const json& j, const std::string& path) {
             fail(f.at("time"), "must be a time HH:MM:SS");
     }
     read(f, "silent", h.silent);
+    if (const json* v = f.take("timerStepMs"); v && !v->is_null()) {
+        if (!v->is_number() || v->get<double>() < 1 || v->get<double>() > 1000)
+            fail(f.at("timerStepMs"), "must be a number of milliseconds from 1 to 1000, or null");
+        h.timerStepMs = v->get<double>();
+    }
     read(f, "interfaceVersion", h.interfaceVersion);
     read(f, "absent", h.absent);
     if (const json* v = f.take("missingOrdinals")) h.missingOrdinals = ordinalsOf(*v, f.at("missingOrdinals"));
@@ -713,11 +718,14 @@ Scenario parseScenario(const std::string& jsonText) {
             s.faults.killAt = integerOf(*at, ff.at("killAt"), 1, INT64_MAX);
         if (const json* at = ff.take("powerCutAt"); at && !at->is_null())
             s.faults.powerCutAt = integerOf(*at, ff.at("powerCutAt"), 1, INT64_MAX);
-        readList(ff, "lockedFiles", s.faults.lockedFiles, [&s](const json& n, const std::string& p) {
+        const auto placedFile = [&s](const json& n, const std::string& p) {
             std::string entry = stringOf(n, p);
             if (!s.files.count(entry)) fail(p, "must name a file of scenario.files");
             return entry;
-        });
+        };
+        readList(ff, "lockedFiles", s.faults.lockedFiles, placedFile);
+        readList(ff, "sharedOpenFiles", s.faults.sharedOpenFiles, placedFile);
+        readList(ff, "deniedFiles", s.faults.deniedFiles, placedFile);
         ff.finish();
     }
     readList(f, "steps", s.steps, stepOf);

@@ -39,6 +39,9 @@ struct HostConfig {
     std::map<int32_t, std::map<int32_t, int32_t>> warehouseAdjust;  // mode -> from -> to
     std::optional<PreviousHook> previousRecordHook;
     std::optional<PreviousHook> previousEventHandler;
+    // The plug-in's Sleep moves a clock of the host's by whole steps of this many ms, and its
+    // GetTickCount reads that clock; none: both are the system's.
+    std::optional<double> timerStepMs;
 };
 
 // One host record as the scenario gives it: a value for each field of its table
@@ -78,6 +81,8 @@ struct Faults {
     std::vector<int32_t> writeFailAt;       // the k-th write of 52541 and 52308 together
     std::vector<std::string> closeFail;     // last path components whose close loses a write
     std::vector<std::string> lockedFiles;   // files of `files`, held open by another program
+    std::vector<std::string> sharedOpenFiles;  // ... by one that lets others delete them too
+    std::vector<std::string> deniedFiles;   // files of `files` this workstation may not write
     std::vector<int32_t> allocFailAt;       // the k-th allocation of the plug-in's C runtime
     std::optional<int32_t> allocFailFrom;   // every allocation from the k-th on (exhaustion)
     std::optional<int64_t> hostRaiseAt;     // the k-th host call raises, hostCalls counted together

@@ -122,5 +122,9 @@ bool isTemporaryOf(const std::wstring& file, const std::wstring& finalName);
 // The plug-in's C-runtime allocations (malloc, calloc, realloc) led through the host, which
 // counts them from the first step and fails those the scenario names (faults.allocFailAt).
 void watchPluginHeap(void* plugin);
+// The plug-in's Sleep led through the host, which counts the pauses; with host.timerStepMs
+// it does not sleep but moves the host's clock by the time asked rounded up to whole steps
+// (as Windows's timer makes a pause last), and the plug-in's GetTickCount reads that clock.
+void watchTimer(void* plugin);
 
 }  // namespace sim

@@ -98,8 +98,7 @@ std::string pathOf(const std::string& name) {
 
 // The path as the file system takes it: absolute, without "." and "..", one separator between
 // components, no trailing dots or spaces, one case; no spelling of a path escapes the checks.
-std::wstring normalised(const std::string& path) {
-    const std::wstring given = wide(path, CP_ACP);
+std::wstring normalised(const std::wstring& given) {
     std::wstring full(32768, L'\0');
     const DWORD n = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     full.resize(n > 0 && n < full.size() ? n : 0);
@@ -127,13 +126,28 @@ std::wstring normalised(const std::string& path) {
     return out;
 }
 
+std::wstring normalised(const std::string& path) { return normalised(wide(path, CP_ACP)); }
+
 std::wstring inDataDirectory(const wchar_t* name) { return normalised(world().dataDir) + L"\\" + name; }
 
-// The plug-in opens for writing its options file in the data directory and the export files
-// under EXPORT; nothing else. Its log the host writes for it (52407).
+// The plug-in opens for writing its options file in the data directory, with the temporary
+// names it replaces it from and the lock it replaces it under, and the export files under
+// EXPORT; nothing else. Its log the host writes for it (52407).
 bool mayWrite(const std::string& path) {
     const std::wstring p = normalised(path);
-    return p == inDataDirectory(L"exportwzdorv.dat") || p.rfind(inDataDirectory(L"export\\"), 0) == 0;
+    if (p == inDataDirectory(L"exportwzdorv.dat") || p == inDataDirectory(L"exportwzdorv.lck") ||
+        p.rfind(inDataDirectory(L"export\\"), 0) == 0)
+        return true;
+    const std::wstring beside = inDataDirectory(L"");
+    return p.rfind(beside, 0) == 0 && isTemporaryOf(p.substr(beside.size()), L"exportwzdorv.dat");
+}
+
+// Whether the scenario's faults deny this workstation writing the file at `path`.
+bool writeDenied(const std::string& path) {
+    const std::wstring p = normalised(path);
+    const auto& denied = world().scenario.faults.deniedFiles;
+    return std::any_of(denied.begin(), denied.end(),
+                       [&](const std::string& name) { return normalised(dataPath(name)) == p; });
 }
 
 // Directories it makes: EXPORT in the data directory and those under it.
@@ -170,6 +184,11 @@ HANDLE WINAPI watchedCreateFile(LPCSTR path, DWORD access, DWORD share, LPSECURI
     fileStep("CreateFileA", path ? windows1250ToUtf8(path) : "");
     if (disposition != OPEN_EXISTING && (!path || !mayWrite(path)))
         fault(std::string("file created outside EXPORT: ") + (path ? windows1250ToUtf8(path) : "(null)"), "CreateFileA");
+    if (path && (access & (GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA)) && writeDenied(path)) {
+        injectedFault("CreateFileA of " + windows1250ToUtf8(lastComponent(path)) + " for writing is denied", "CreateFileA");
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     const HANDLE file = systemCreateFile
                             ? systemCreateFile(path, access, share, security, disposition, attributes, templateFile)
                             : INVALID_HANDLE_VALUE;
@@ -208,6 +227,10 @@ void* Service<52534>::call(const char* name, const char* mode, int32_t, int32_t,
         return handle;
     }
     if (m != "rb" && !mayWrite(pathOf(name))) fault("write outside EXPORT: " + windows1250ToUtf8(name), "open");
+    if (m != "rb" && writeDenied(pathOf(name))) {
+        injectedFault("open of " + windows1250ToUtf8(lastComponent(name)) + ":" + m + " is denied", "open");
+        return handle;
+    }
     if (std::FILE* file = std::fopen(pathOf(name).c_str(), m.c_str())) {
         auto* stream = new Stream{file, name};
         files().streams.insert(stream);

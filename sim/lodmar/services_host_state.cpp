@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <windows.h>
+
+#include <cmath>
+
 #include "codepage.h"
 #include "dialog_screen.h"
+#include "feature_record.h"
 #include "interactive.h"
 #include "services.h"
 #include "world.h"
@@ -138,6 +143,40 @@ PLUGIN_CALL int16_t previousEventHandler(int32_t code, int32_t kind) {
     w.state.previousEventCall = {code, kind};
     w.state.previousHeld = heldNow();
     return static_cast<int16_t>(w.scenario.host.previousEventHandler ? w.scenario.host.previousEventHandler->result : 0);
+}
+
+namespace {
+
+using SleepFn = void(WINAPI*)(DWORD);
+using TickCountFn = DWORD(WINAPI*)();
+SleepFn systemSleep = nullptr;
+TickCountFn systemTickCount = nullptr;
+
+void WINAPI pluginSleep(DWORD milliseconds) {
+    PluginTimer& t = world().timer;
+    ++t.sleeps;
+    t.askedMs += milliseconds;
+    if (const auto step = world().scenario.host.timerStepMs) {
+        t.clockMs += std::ceil(milliseconds / *step) * *step;
+        return;
+    }
+    if (systemSleep) systemSleep(milliseconds);
+}
+
+DWORD WINAPI pluginTickCount() {
+    const World& w = world();
+    if (!w.scenario.host.timerStepMs) return systemTickCount ? systemTickCount() : GetTickCount();
+    return w.timer.startTick + static_cast<DWORD>(w.timer.clockMs);
+}
+
+}  // namespace
+
+void watchTimer(void* plugin) {
+    world().timer.startTick = GetTickCount();
+    if (void* system = replaceImport(plugin, "kernel32.dll", "Sleep", reinterpret_cast<void*>(&pluginSleep)))
+        systemSleep = reinterpret_cast<SleepFn>(system);
+    if (void* system = replaceImport(plugin, "kernel32.dll", "GetTickCount", reinterpret_cast<void*>(&pluginTickCount)))
+        systemTickCount = reinterpret_cast<TickCountFn>(system);
 }
 
 }  // namespace sim

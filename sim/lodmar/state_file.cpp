@@ -43,6 +43,7 @@ nlohmann::ordered_json stateOf() {
             {"writeCalls", w.files.writeCalls},
             {"fileSteps", w.files.fileSteps},
             {"pluginAllocations", w.memory.pluginAllocations},
+            {"sleeps", {{"calls", w.timer.sleeps}, {"askedMs", w.timer.askedMs}, {"clockMs", w.timer.clockMs}}},
             {"documents", documents},
             {"hostCalls", calls}};
 }

@@ -144,6 +144,7 @@ void runReload() {
     if (const auto mask = w.scenario.host.missingFeatures; mask) writeFeatureMask(again, *mask);
     watchDirectoryCreation(again);
     watchPluginHeap(again);
+    watchTimer(again);
     // The host's fields still hold the old addresses; they lead into the new module only
     // when it lies where the old one did.
     if (again != before) scriptError("the plug-in was loaded again at another address");

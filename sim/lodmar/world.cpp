@@ -280,14 +280,19 @@ void buildWorld(Scenario scenario, const std::string& outDir, const std::string&
         if (auto age = w.scenario.fileAges.find(name); age != w.scenario.fileAges.end())
             setWrittenSecondsAgo(path.wstring(), age->second, name);
     }
-    // Open in another program as a spreadsheet opens a file: others may read it, but neither
-    // write, replace, rename nor delete it.
-    for (const std::string& name : w.scenario.faults.lockedFiles) {
-        HANDLE h = CreateFileW(dataPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) w.files.lockedFiles.push_back(h);
-        else fault("cannot hold " + name + " open", "start");
-    }
+    // Open in another program as a spreadsheet opens a file with the C runtime's fopen
+    // (reading and writing shared, deleting not): others may read and write it, but neither
+    // replace, rename nor delete it. A program that shares deleting too lets others do that.
+    const auto holdOpen = [&w](const std::vector<std::string>& names, DWORD sharing) {
+        for (const std::string& name : names) {
+            HANDLE h = CreateFileW(dataPath(name).c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h != INVALID_HANDLE_VALUE) w.files.lockedFiles.push_back(h);
+            else fault("cannot hold " + name + " open", "start");
+        }
+    };
+    holdOpen(w.scenario.faults.lockedFiles, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    holdOpen(w.scenario.faults.sharedOpenFiles, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 
     const HostConfig& host = w.scenario.host;
     for (const fields::Layout* shape : fields::tables) {

@@ -108,6 +108,15 @@ struct MemoryService {
     int32_t pluginAllocations = 0;        // malloc, calloc, realloc of the plug-in
 };
 
+// The plug-in's pauses (its Sleep, led through the host) and, with host.timerStepMs, the
+// host's clock that they move and its GetTickCount reads.
+struct PluginTimer {
+    int64_t sleeps = 0;      // calls of Sleep
+    double askedMs = 0;      // their milliseconds summed
+    double clockMs = 0;      // how far the host's clock moved (host.timerStepMs)
+    uint32_t startTick = 0;  // the system's count when the clock started
+};
+
 // Dialogs: the plug-in's running, the dialog bases and event binders it built, and the host's
 // own dialog that event hook 537 serves.
 struct DialogService {
@@ -177,6 +186,7 @@ struct World {
     MemoryService memory;
     DialogService dialogs;
     HostState state;
+    PluginTimer timer;
 
     std::vector<nlohmann::ordered_json> afterSteps;  // what the plug-in held after each step
 

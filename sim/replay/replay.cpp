@@ -149,12 +149,13 @@ std::string pathOf(const std::string& name) {
 }
 
 // A text as compared: the data directory and the module's name replaced by marks, and the
-// random part of an export file's temporary name ("~1k7.tmp") too: each run draws its own.
+// random part of a temporary name (an export file's "~1k7.tmp" after its folder, the options
+// file's "~E0a1b2c3d4e.tmp" alone) too: each run draws its own.
 std::string comparable(std::string text, bool recorded) {
     State& s = state();
     replaceAll(text, recorded ? s.recordedDataDir : s.dataDir, "<data>\\");
     replaceAll(text, recorded ? s.recordedModule : s.module, "<module>");
-    static const std::regex temporaryName(R"((\\~.)[0-9a-z]+\.tmp\b)");
+    static const std::regex temporaryName(R"(((?:^|\\)~.)[0-9a-z]+\.tmp\b)");
     return std::regex_replace(text, temporaryName, "$1<random>.tmp");
 }
 
@@ -596,6 +597,8 @@ bool hostAction(uint16_t ordinal, const Json& rec, const std::vector<Arg>& args,
         if (auto* stream = static_cast<Stream*>(args[0].at)) {
             if (answer.number == 0) stream->put({});
             if (stream->file) std::fclose(stream->file);
+            // The recorded host's next block at that address is another one: never this.
+            std::erase_if(s.addresses, [stream](const auto& a) { return a.second == stream; });
             delete stream;
         }
         return false;

@@ -16,38 +16,45 @@ using testing_support::Json;
 
 const std::string folder = "EXPORT/MAGAZYN GŁÓWNY/";
 
+// Whether another program holds the file open: as the C runtime's fopen opens it (sharing
+// reading and writing), or sharing deleting too, so that the system alone would let it go.
+enum class Held { no, asFopen, sharingAll };
+
 struct Placed {
     std::string name;  // under EXPORT/MAGAZYN GŁÓWNY, the folder the run writes
     int ageSeconds;
-    bool locked;
+    Held held;
     bool removed;
 };
 
 TEST(LeftoverTemporaryFiles, OnlyUnusedOldFilesOfTheRunsOwnNamesGo) {
     const int old = 2 * 3600, recent = 30 * 60;
     const std::vector<Placed> placed = {
-        {"~1k7.tmp", old, false, true},            // 1605.csv's name, two hours old
-        {"~rk7q.tmp", old, false, true},           // r1605.csv's
-        {"~rk7.tmp", old, false, false},           // as long as 1605.csv's, not r1605.csv's
-        {"~1k.tmp", old, false, false},            // one letter short
-        {"~1k7q.tmp", old, false, false},          // one letter more
-        {"~1K8.tmp", old, false, false},           // a capital letter
-        {"~1k_.tmp", old, false, false},           // neither a letter nor a digit
-        {"~2k7.tmp", old, false, false},           // another first character
-        {"~1k9.TMP", old, false, false},           // the extension in capitals
-        {"~1k7.tmx", old, false, false},
-        {"x1k7.tmp", old, false, false},
-        {"~1a7.tmp", recent, false, false},        // written within the hour
-        {"~1b7.tmp", old, true, false},            // open in another program
+        {"~1k7.tmp", old, Held::no, true},           // 1605.csv's name, two hours old
+        {"~rk7q.tmp", old, Held::no, true},          // r1605.csv's
+        {"~rk7.tmp", old, Held::no, false},          // as long as 1605.csv's, not r1605.csv's
+        {"~1k.tmp", old, Held::no, false},           // one letter short
+        {"~1k7q.tmp", old, Held::no, false},         // one letter more
+        {"~1K8.tmp", old, Held::no, false},          // a capital letter
+        {"~1k_.tmp", old, Held::no, false},          // neither a letter nor a digit
+        {"~2k7.tmp", old, Held::no, false},          // another first character
+        {"~1k9.TMP", old, Held::no, false},          // the extension in capitals
+        {"~1k7.tmx", old, Held::no, false},
+        {"x1k7.tmp", old, Held::no, false},
+        {"~1a7.tmp", recent, Held::no, false},       // written within the hour
+        {"~1b7.tmp", old, Held::asFopen, false},     // open in another program, as fopen opens
+        {"~1c7.tmp", old, Held::sharingAll, false},  // open, sharing deletion too
     };
     Json scenario = testing_support::fixture("run/full_report_silent.json");
-    Json locked = Json::array();
+    Json locked = Json::array(), shared = Json::array();
     for (const Placed& p : placed) {
         scenario["files"][folder + p.name] = {{"hex", "41"}, {"ageSeconds", p.ageSeconds}};
-        if (p.locked) locked.push_back(folder + p.name);
+        if (p.held == Held::asFopen) locked.push_back(folder + p.name);
+        if (p.held == Held::sharingAll) shared.push_back(folder + p.name);
     }
     scenario["files"]["EXPORT/Hurtownia Płock/~1k7.tmp"] = {{"hex", "41"}, {"ageSeconds", old}};  // another folder
     scenario["faults"]["lockedFiles"] = locked;
+    scenario["faults"]["sharedOpenFiles"] = shared;
     const auto run = testing_support::runScenarioText("leftovers", scenario.dump());
     ASSERT_EQ(run.exitStatus, 0) << run.error;
     for (const Placed& p : placed) {

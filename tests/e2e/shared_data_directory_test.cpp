@@ -224,6 +224,79 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
                 detailOfB, mixed);
 }
 
+// The options file saved again and again on one workstation while another reads it again and
+// again (event hook 537's start event loads it and marks the rows of each pair of the
+// counterparty): the reader always finds a whole file, the old or the new one, and no save
+// leaves anything beside it.
+TEST(SharedDataDirectory, AReaderFindsTheOptionsFileWholeWhileAnotherWorkstationSavesIt) {
+    constexpr int saves = 300, loads = 600, rounds = 4;
+    // Warehouse 1 paired with payer 501 (DORV), the warehouse of the report.
+    std::string options(59, '\0');
+    options[18] = options[41] = 1;
+    options[37] = options[47] = static_cast<char>(0xF5);
+    options[38] = options[48] = 1;
+    Json writer = testing_support::fixture("run/full_report_interactive.json");
+    for (Json& step : writer["steps"])
+        if (step["do"] == "menu") {
+            step["keys"] = Json::array();
+            for (int i = 0; i < saves; ++i) step["keys"].push_back("F11"), step["keys"].push_back("F12");
+            step["keys"].push_back("Esc");
+        }
+    Json reader = testing_support::fixture("hooks/wz_marking.json");
+    Json steps = Json::array();
+    for (const Json& step : reader["steps"]) {
+        if (step["do"] != "eventHook") {
+            steps.push_back(step);
+            continue;
+        }
+        Json start = step;
+        start["calls"] = Json::array({{{"code", 0}, {"kind", -2}}});
+        for (int i = 0; i < loads; ++i) steps.push_back(start);
+    }
+    reader["steps"] = steps;
+
+    const std::filesystem::path root = absolute("SharedDataDirectory.options");
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    const std::string writerFile = placingNothing(root / "writer.json", writer),
+                      readerFile = placingNothing(root / "reader.json", reader);
+    for (int round = 0; round < rounds; ++round) {
+        CONTEXT("round " + std::to_string(round));
+        const std::filesystem::path dir = root / std::to_string(round);
+        const std::string data = (dir / "data").string();
+        std::filesystem::create_directories(data);
+        std::ofstream(dir / "data" / "ExportWZDorv.dat", std::ios::binary) << options;
+        const Host first = startHost(writerFile, (dir / "writer").string(), data);
+        const Host second = startHost(readerFile, (dir / "reader").string(), data);
+        ASSERT_TRUE(first.process && second.process);
+        for (const Host& h : {first, second}) {
+            ResumeThread(h.thread);
+            CloseHandle(h.thread);
+        }
+        awaitHosts({first.process, second.process});
+        for (HANDLE h : {first.process, second.process}) {
+            DWORD status = 1;
+            GetExitCodeProcess(h, &status);
+            EXPECT_EQ(status, 0u);
+            CloseHandle(h);
+        }
+        const std::string writerTranscript = readFile((dir / "writer" / "transcript.jsonl").string()).value_or("");
+        const std::string readerTranscript = readFile((dir / "reader" / "transcript.jsonl").string()).value_or("");
+        EXPECT_EQ(faultsIn(writerTranscript), 0);
+        EXPECT_EQ(faultsIn(readerTranscript), 0);
+        // Every load found the pair: none found the file missing, short or unreadable.
+        const auto events = testing_support::transcriptEvents(readerTranscript);
+        EXPECT_EQ(testing_support::eventsOf(events, "dialogCommand").size(), static_cast<std::size_t>(loads));
+        EXPECT_TRUE(testing_support::eventsOf(events, "messageBox").empty());
+        // Every save was put in place: the writer said nothing.
+        EXPECT_TRUE(testing_support::eventsOf(testing_support::transcriptEvents(writerTranscript), "messageBox").empty());
+        EXPECT_FALSE(std::filesystem::exists(dir / "data" / "ExportWZDorv.log"));
+        EXPECT_EQ(readFile((dir / "data" / "ExportWZDorv.dat").string()).value_or("").size(), 59u);
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+            EXPECT_EQ(entry.path().filename(), "ExportWZDorv.dat") << entry.path();
+    }
+}
+
 // Months of very different size: a large run and a small one started at points spread over
 // the large one's time, so that the small one's files are put in place before, between and
 // after the large one's. Each pair left is one run's two files, or the run whose file is not

@@ -94,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"UpAndOut", "EXPORT\\..\\..\\escape.csv", true},
                       PathCase{"UpIntoTheDataDirectory", "EXPORT\\..\\other.csv", true},
                       PathCase{"OptionsFileUnderAnotherName", "EXPORT\\..\\ExportWZDorv.log", true},
-                      PathCase{"ForwardSlashesUp", "EXPORT/../../escape.csv", true}),
+                      PathCase{"ForwardSlashesUp", "EXPORT/../../escape.csv", true},
+                      // The options file's temporary names and lock beside it, and nothing like them.
+                      PathCase{"OptionsTemporaryName", "~E0a1b2c3d4e.tmp", false},
+                      PathCase{"OptionsLock", "ExportWZDorv.lck", false},
+                      PathCase{"OptionsTemporaryNameTooShort", "~E0a1b2c3d4.tmp", true},
+                      PathCase{"TemporaryNameOfAnotherFirstLetter", "~X0a1b2c3d4e.tmp", true},
+                      PathCase{"OptionsTemporaryNameUpAndOut", "..\\~E0a1b2c3d4e.tmp", true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

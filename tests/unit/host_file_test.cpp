@@ -53,11 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         FileFault{"CloseOfAnotherFile", R"({"closeFail": ["u.csv"]})", "t.csv", 3, 3, 0, "ab\r\nxyz"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(PluginInHost, LockedFileCanBeNeitherWrittenNorReplacedNorDeleted) {
-    load(R"({"files": {"EXPORT/old.csv": {"hex": "4f4c44"}}, "faults": {"lockedFiles": ["EXPORT/old.csv"]}})");
+// A file another program holds open as the C runtime's fopen opens it shares reading and
+// writing but not deleting: it can be read and written, but neither replaced nor deleted.
+TEST_F(PluginInHost, FileHeldOpenAsFopenOpensCanBeReadAndWrittenButNeitherReplacedNorDeleted) {
+    load(R"({"files": {"EXPORT/old.csv": {"hex": "4f4c44"}, "EXPORT/held.csv": {"hex": "4f4c44"}},
+             "faults": {"lockedFiles": ["EXPORT/old.csv", "EXPORT/held.csv"]}})");
     const std::string directory = std::string(host::dataDirectory()) + "EXPORT\\";
     const std::string locked = directory + "old.csv";
-    EXPECT_EQ(host::openHostFile(locked.c_str(), "wt"), nullptr);
     void* other = host::openHostFile((directory + "new.tmp").c_str(), "wt");
     ASSERT_NE(other, nullptr);
     host::closeStream(other);
@@ -67,6 +69,11 @@ TEST_F(PluginInHost, LockedFileCanBeNeitherWrittenNorReplacedNorDeleted) {
     void* reading = host::openHostFile(locked.c_str(), "rb");
     EXPECT_NE(reading, nullptr);
     if (reading) host::closeStream(reading);
+    void* writing = host::openHostFile((directory + "held.csv").c_str(), "wt");
+    ASSERT_NE(writing, nullptr);
+    EXPECT_EQ(host::writeFormatted(writing, "%s", "NEW"), 3);
+    host::closeStream(writing);
+    EXPECT_EQ(dataFile("EXPORT\\held.csv"), "NEW");
 }
 
 }  // namespace

@@ -18,12 +18,13 @@ const std::string readError =
 const std::string writeError =
     "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!";
 
-// Bytes 0, 1, 2, ... as a scenario's hex file.
-std::string countingBytes(int n) {
+// n bytes that differ from their neighbours, and as a scenario's hex file.
+std::string countingData(int n) {
     std::string bytes;
     for (int i = 0; i < n; ++i) bytes += static_cast<char>((i * 7 + 1) & 0xFF);
-    return testing_support::hex(bytes);
+    return bytes;
 }
+std::string countingBytes(int n) { return testing_support::hex(countingData(n)); }
 
 std::string scenarioWithFile(const std::string& hex, const char* extra = "") {
     return std::string(R"({"files": {"ExportWZDorv.dat": {"hex": ")") + hex + "\"}}" + extra + "}";
@@ -114,13 +115,14 @@ TEST_F(PluginInHost, SaveThatCannotOpenReportsOnceAndKeepsTheOptions) {
 struct UnprovenSave {
     const char* name;
     const char* faults;  // the scenario's "faults"
+    bool fileKept;       // the file on disk as it was
     friend void PrintTo(const UnprovenSave& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveNotReadBack : public PluginInHost, public ::testing::WithParamInterface<UnprovenSave> {};
 
 // The host took the record, but the file does not give it back: one message, and the options
-// in memory stay as they were.
+// in memory stay as they were. A save under the temporary name that fails leaves the file.
 TEST_P(SaveNotReadBack, IsReportedOnceAndKeepsTheOptions) {
     load(scenarioWithFile(countingBytes(59), (std::string(R"(, "faults": )") + GetParam().faults).c_str()));
     CExportWZDorv report(1);
@@ -133,13 +135,18 @@ TEST_P(SaveNotReadBack, IsReportedOnceAndKeepsTheOptions) {
     EXPECT_EQ(boxes[0]["text"], writeError);
     EXPECT_EQ(live("openFiles"), 0);
     EXPECT_EQ(live("fileHolders"), 0);
+    if (GetParam().fileKept) {
+        EXPECT_EQ(dataFile("ExportWZDorv.dat"), countingData(59));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SaveNotReadBack,
-    ::testing::Values(UnprovenSave{"DiskFull", R"({"writeFailAt": [1]})"},
-                      UnprovenSave{"CloseLosesTheWrite", R"({"closeFail": ["ExportWZDorv.dat"]})"},
-                      UnprovenSave{"CannotBeReadBack", R"({"fileOpenFail": ["ExportWZDorv.dat:rb"]})"}),
+    ::testing::Values(UnprovenSave{"DiskFull", R"({"writeFailAt": [1]})", true},
+                      UnprovenSave{"CloseLosesTheWrite", R"({"closeFail": ["ExportWZDorv.dat"]})", true},
+                      // The host does not open the temporary name it was given: written in
+                      // place, as on a host that puts names without a directory elsewhere.
+                      UnprovenSave{"CannotBeReadBack", R"({"fileOpenFail": ["ExportWZDorv.dat:rb"]})", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PluginInHost, SilentMessagesReachOnlyTheLog) {
