@@ -677,7 +677,9 @@ void completeLeftPairs() {
     try {
         const char* const dataDirectory = host::dataDirectory();
         if (!dataDirectory) return;
-        const std::string exportFolder = windowsText(dataDirectory) + "EXPORT\\";
+        const std::string dataFolder = windowsText(dataDirectory);
+        report::removeLeftoverOptionsFiles(dataFolder);
+        const std::string exportFolder = dataFolder + "EXPORT\\";
         if (exportFolder.size() > maxPathLength) return;
         host::platform::forEachFolder(exportFolder.c_str(), &settleFolder,
                                       const_cast<std::string*>(&exportFolder));

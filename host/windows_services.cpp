@@ -382,7 +382,8 @@ void removeUnusedFiles(const char* directory, const char* pattern, NameTest acce
     const uint64_t now = ticksOf(nowTime);
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        if (!accept(found.cFileName, context) || !writtenBefore(found.ftLastWriteTime, now, seconds)) continue;
+        if (!accept(found.cFileName, context) || (seconds && !writtenBefore(found.ftLastWriteTime, now, seconds)))
+            continue;
         if (directoryLength + std::strlen(found.cFileName) >= sizeof path) continue;
         std::strcpy(path + directoryLength, found.cFileName);
         // Sharing nothing but deletion: the open fails while any program holds the file open
@@ -391,7 +392,8 @@ void removeUnusedFiles(const char* directory, const char* pattern, NameTest acce
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) continue;
         FILETIME written;
-        if (GetFileTime(file, nullptr, nullptr, &written) && writtenBefore(written, now, seconds)) DeleteFileA(path);
+        if (!seconds || (GetFileTime(file, nullptr, nullptr, &written) && writtenBefore(written, now, seconds)))
+            DeleteFileA(path);
         CloseHandle(file);  // the file goes with the last handle
     } while (FindNextFileA(search, &found));
     FindClose(search);

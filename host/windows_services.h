@@ -73,6 +73,8 @@ struct LockFailure {
 void* holdLockFile(const char* path, uint32_t waitMilliseconds, LockFailure* why = nullptr);
 void releaseLockFile(void* lock);
 using NameTest = bool (*)(const char* name, const void* context);
+// Removes the files of `directory` matching `pattern` and `accept` that no program holds open
+// and nobody wrote for `seconds` (0: however recently written).
 void removeUnusedFiles(const char* directory, const char* pattern, NameTest accept, const void* context,
                        uint32_t seconds);
 

@@ -55,6 +55,7 @@ public:
 
     TemporaryOptionsFile() = default;
     ~TemporaryOptionsFile() {
+        host::platform::letGo(held_);
         if (claimed_) host::platform::removeFile(path_.c_str());
     }
     TemporaryOptionsFile(const TemporaryOptionsFile&) = delete;
@@ -80,6 +81,7 @@ public:
             switch (host::platform::claimNewFile(path_.c_str())) {
                 case host::platform::Claim::created:
                     claimed_ = true;
+                    held_ = host::platform::holdOpen(path_.c_str());
                     // The host's file service decides where a name without a directory lies:
                     // it opens this very file when it is the data directory.
                     return host::HostStream(host::openHostFile(name_.c_str(), "rb")) ? true : (release(), false);
@@ -92,6 +94,9 @@ public:
         return false;
     }
     const char* name() const { return name_.c_str(); }
+    // The record's bytes on the disk before the file goes in place: a power cut after the move
+    // leaves the new file whole, not a name without its data.
+    bool flush() const { return host::platform::flushFile(path_.c_str()); }
     // True when the file now lies under `finalPath`. Every host that reads the options holds
     // the file open for a moment, refusing the replacement then: it is tried for longer than
     // an export file's.
@@ -99,6 +104,8 @@ public:
         constexpr int rounds = 25;
         for (int round = 0; round < rounds; ++round) {
             if (host::platform::replaceFile(path_.c_str(), finalPath.c_str())) {
+                host::platform::letGo(held_);
+                held_ = nullptr;
                 claimed_ = false;
                 return true;
             }
@@ -108,13 +115,28 @@ public:
 
 private:
     void release() {
+        host::platform::letGo(held_);
+        held_ = nullptr;
         host::platform::removeFile(path_.c_str());
         claimed_ = false;
     }
 
     std::string name_, path_;
     bool claimed_ = false;
+    void* held_ = nullptr;  // open from its claim on, so that no clean-up takes it for a leftover
 };
+
+// Whether `name` is one of the options file's temporary names: "~", the file's first
+// character, lowercase letters or digits, ".tmp", exactly as long as the file's name.
+bool isOptionsTemporaryName(const char* name, const void*) {
+    const std::string_view finalName = optionsFileName, extension = ".tmp", candidate(name);
+    if (candidate.size() != finalName.size() || candidate[0] != '~' || candidate[1] != finalName[0] ||
+        !candidate.ends_with(extension))
+        return false;
+    for (std::size_t i = 2; i < candidate.size() - extension.size(); ++i)
+        if (!((candidate[i] >= '0' && candidate[i] <= '9') || (candidate[i] >= 'a' && candidate[i] <= 'z'))) return false;
+    return true;
+}
 
 // The lock of the options file's folder, as the export folders have theirs.
 class OptionsLock {
@@ -165,12 +187,18 @@ bool replaceOptionsFile(const ReportOptions& o, const MessageLog& log) {
     const std::string folder = windowsFolder(shownFolder);
     TemporaryOptionsFile temporary;
     if (!temporary.claim(folder)) return writeAndReadBack(optionsFileName, o);
-    if (!writeAndReadBack(temporary.name(), o)) return false;
+    if (!writeAndReadBack(temporary.name(), o) || !temporary.flush()) return false;
     const OptionsLock lock(folder, shownFolder, log);
     return lock.held() && temporary.moveOver(folder + optionsFileName);
 }
 
 }  // namespace
+
+void removeLeftoverOptionsFiles(const std::string& dataFolder) {
+    // A save under way holds its temporary file open: only a stopped one's goes.
+    const std::string pattern = std::string("~") + optionsFileName[0] + "*.tmp";
+    host::platform::removeUnusedFiles(dataFolder.c_str(), pattern.c_str(), &isOptionsTemporaryName, nullptr, 0);
+}
 
 OptionsRead CExportWZDorv::loadOptions() {
     std::memset(&options, 0, sizeof options);

@@ -3,6 +3,7 @@
 // first 37 bytes are also the data of the report dialog's four fields, in item order.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <ranges>
 
 namespace report {
@@ -34,5 +35,9 @@ static_assert(offsetof(ReportOptions, pairCounterparty) == 47);
 static_assert(sizeof(ReportOptions) == 59);
 
 inline constexpr char optionsFileName[] = "ExportWZDorv.dat";
+
+// Removes the options file's temporary files that stopped saves left in the data directory
+// (`dataFolder`, Windows code page, ending in '\\'); those of saves under way stay.
+void removeLeftoverOptionsFiles(const std::string& dataFolder);
 
 }  // namespace report

@@ -37,11 +37,6 @@ const std::string earlierDetail = "NUMER FAKTURY\tNUMER WZ\r\nFV/1/16\tWZ/1/16\r
 const std::string earlierSummary = "INDEKS TOWARU\r\nIDX-1\r\n";
 const std::string exportFolder = "EXPORT\\MAGAZYN GŁÓWNY\\";
 
-// The options file is still rewritten in place (its save replacing it whole, flushed, comes
-// with another change): until then a cut inside its save may also leave the new file cut
-// short.
-constexpr bool optionsReplacedWhole = false;
-
 // What hostsim.exe answers when it ended at a kill or a power cut (sim/lodmar/crash_layer.h).
 constexpr DWORD killedStatus = 137;
 
@@ -253,8 +248,7 @@ TEST_P(CrashSweep, EveryFileStepThenARestart) {
                 EXPECT_NE(name, "ExportWZDorv.lck") << "the folder's lock left";
             }
             const auto options = dataFile(host.outDir, "ExportWZDorv.dat");
-            const bool cutShort = !optionsReplacedWhole && options && cleanOptions.starts_with(*options);
-            EXPECT_TRUE(options == placedOptions || options == cleanOptions || cutShort)
+            EXPECT_TRUE(options == placedOptions || options == cleanOptions)
                 << "options file of " << options.value_or("").size() << " bytes, neither the earlier nor the new";
         }
     }

@@ -102,8 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ExportFolderLock, WithoutRoomForItsNameIsToldAtOnce) {
     const std::size_t base = std::filesystem::absolute(testing_support::testFolder("x")).string().size() - 1 +
                              std::string("\\data\\EXPORT\\MAGAZYN GLOWNY\\").size();
-    // The folder at 247 characters: 1605.csv and r1605.csv fit within 259, ExportWZDorv.lck not.
-    constexpr std::size_t folderLength = 247;
+    // The folder at 245 characters: 1605.csv, r1605.csv, their temporary names and the run's
+    // journal (~XXXXXXXX.par) fit within 259, ExportWZDorv.lck not.
+    constexpr std::size_t folderLength = 245;
     ASSERT_LT(base, folderLength);
     const std::string name(folderLength - base, 'd');
     const auto run = testing_support::runScenarioText(name, testing_support::fixture("run/earlier_files_placed.json").dump());
