@@ -69,8 +69,8 @@ const char* entryName(EntryPoint e) {
 // The bytes of a table's record that the plug-in reads: its fields as tables.h gives them
 // (a field added there is added here). The rest of a record is never read, and the trace
 // leaves it out (as zero bytes), and so the bytes after a text's terminator: watching only
-// these keeps the cost of a call low. A text field ends where the next field begins, so a
-// text without its terminator there is cut.
+// these keeps the cost of a call low. A text without its terminator in its field is read on to
+// it: the host reads all of it where the plug-in hands it over.
 struct Span {
     uint16_t offset, width;
     bool text = false;  // a text: read to its terminator, the bytes after it never
@@ -768,15 +768,19 @@ bool changedNow(Region& r, const unsigned char*& p, std::size_t& n) {
             const unsigned char* from = bytes + s.offset;
             unsigned char* seen = r.shadow + s.offset;
             std::size_t keep = s.width;
-            if (s.text)
-                if (const void* end = std::memchr(from, '\0', s.width))
-                    keep = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - from) + 1;
+            // A text is read to its terminator, past its field's end where it runs on (the host
+            // reads it so when it is handed over), never past the record's.
+            if (s.text) {
+                const std::size_t most = n - s.offset;
+                const void* end = std::memchr(from, '\0', most);
+                keep = end ? static_cast<std::size_t>(static_cast<const unsigned char*>(end) - from) + 1 : most;
+            }
             if (!changed && std::memcmp(from, seen, keep) == 0 &&
-                std::all_of(seen + keep, seen + s.width, [](unsigned char c) { return c == 0; }))
+                (keep >= s.width || std::all_of(seen + keep, seen + s.width, [](unsigned char c) { return c == 0; })))
                 continue;
             changed = true;
             std::memcpy(seen, from, keep);
-            std::memset(seen + keep, 0, s.width - keep);
+            if (keep < s.width) std::memset(seen + keep, 0, s.width - keep);
         }
         if (!changed) return false;
     }
