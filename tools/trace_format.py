@@ -251,6 +251,9 @@ class Reading:
     the run ended while writing it) and `lost`, `lost_why` (the events the trace could not take)."""
 
     def __init__(self, raw):
+        fault = empty_file_fault(raw)
+        if fault:
+            raise TraceError(f"line 1: {fault}")
         raw = raw.rstrip(b"\0")  # a run that died leaves the rest of the mapped file as zero bytes
         lines = raw.split(b"\n")
         self.torn = lines.pop() if lines else b""
@@ -264,7 +267,7 @@ class Reading:
                 if fault:
                     raise TraceError(fault)
                 try:
-                    event = json.loads(line, parse_constant=_no_constant)
+                    event = json.loads(line, parse_constant=_no_constant, object_pairs_hook=_unique_keys)
                 except ValueError as e:
                     raise TraceError(f"is not JSON: {e}") from None
                 self.events.append(self.whole(event))
@@ -357,6 +360,28 @@ class Reading:
         if len(short) > 3 and short[3]:
             event["filled"] = short[3]
         return event
+
+
+def empty_file_fault(raw):
+    """Why a whole file holds no trace at all: empty, only the zero bytes a run that died before
+    its first line leaves, or only line breaks; "" when it holds anything else."""
+    if not raw:
+        return "no trace: the file is empty"
+    if not raw.strip(b"\0"):
+        return "no trace: the file holds only zero bytes"
+    if not raw.strip(b"\0\n\r"):
+        return "no trace: the file holds only line breaks"
+    return ""
+
+
+def _unique_keys(pairs):
+    """An object of a line, refused where it names a key twice (as the replaying host refuses it)."""
+    out = {}
+    for key, value in pairs:
+        if key in out:
+            raise TraceError(f'the key "{key[:40]}" stands twice in one object')
+        out[key] = value
+    return out
 
 
 def _no_constant(name):

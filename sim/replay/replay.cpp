@@ -855,6 +855,10 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
         return 2;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const std::string fault = emptyFileFault(text); !fault.empty()) {
+        std::fprintf(stderr, "hostsim replay: %s: line 1: %s\n", tracePath, fault.c_str());
+        return 2;
+    }
     // A run that died leaves the rest of the file's mapped part as zero bytes.
     const std::size_t used = text.find_last_not_of('\0');
     text.resize(used == std::string::npos ? 0 : used + 1);

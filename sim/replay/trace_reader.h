@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,46 @@ inline std::string nestingFault(const std::string& line) {
     return std::string("lists and objects nested deeper than ") + std::to_string(maxNesting) + " levels";
 }
 
+// Builds a line's value as the parser does, refusing an object that names a key twice (the
+// parser alone keeps the last silently, and a tool would read another event than the replay).
+template <class Json>
+class UniqueKeys : public nlohmann::detail::json_sax_dom_parser<Json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
+public:
+    using Base::Base;
+    bool start_object(std::size_t n) {
+        if (open_ == keys_.size()) keys_.emplace_back();
+        keys_[open_++].clear();
+        return Base::start_object(n);
+    }
+    bool key(typename Base::string_t& k) {
+        std::vector<std::string>& seen = keys_[open_ - 1];
+        if (std::find(seen.begin(), seen.end(), k) != seen.end())
+            throw std::runtime_error("the key \"" + k.substr(0, 40) + "\" stands twice in one object");
+        seen.push_back(k);
+        return Base::key(k);
+    }
+    bool end_object() {
+        --open_;
+        return Base::end_object();
+    }
+
+private:
+    std::vector<std::vector<std::string>> keys_;  // of each object open, the outermost first
+    std::size_t open_ = 0;
+};
+
+// Why a whole file holds no trace at all: empty, only the zero bytes a run that died before
+// its first line leaves, or only line breaks; empty when it holds anything else.
+inline std::string emptyFileFault(const std::string& bytes) {
+    if (bytes.empty()) return "no trace: the file is empty";
+    if (bytes.find_first_not_of('\0') == std::string::npos) return "no trace: the file holds only zero bytes";
+    if (bytes.find_first_not_of(std::string("\0\n\r", 3)) == std::string::npos)
+        return "no trace: the file holds only line breaks";
+    return {};
+}
+
 // Whether a value is an address as the trace writes it: "0x" and 1 to 16 hexadecimal digits.
 template <class Json>
 bool isAddress(const Json& v) {
@@ -289,7 +330,8 @@ public:
     std::string read(const std::string& line, Json& event) {
         try {
             if (std::string f = nestingFault(line); !f.empty()) return f;
-            event = Json::parse(line);
+            UniqueKeys<Json> builder(event);
+            Json::sax_parse(line, &builder);
             return readEvent(event);
         } catch (const nlohmann::json::parse_error& e) {
             // The parser counts from the line's start: its place as a column of this line.
