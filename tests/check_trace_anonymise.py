@@ -22,7 +22,8 @@ import traced_fixtures  # noqa: E402
 
 out = os.path.join(build, "test-out", "trace-anonymise")
 FIXTURES = ["export/collection_rules.json", "export/invoice_rules.json", "faults/full_run.json",
-            "hooks/order_number_prompt.json", "hooks/wz_marking_other_counterparty.json"]
+            "hooks/order_number_prompt.json", "hooks/order_number_prompt_note_halves.json",
+            "hooks/wz_marking_other_counterparty.json"]
 POLISH = {"ą": 0x86, "ć": 0x8D, "Ą": 0x8F, "Ę": 0x90, "ę": 0x91, "ł": 0x92, "Ć": 0x95, "Ś": 0x98, "Ł": 0x9C,
           "ś": 0x9E, "Ź": 0xA0, "Ż": 0xA1, "ó": 0xA2, "Ó": 0xA3, "ń": 0xA4, "Ń": 0xA5, "ź": 0xA6, "ż": 0xA7}
 # A column that stays: a number, an amount, a quantity, a document number.
@@ -50,6 +51,7 @@ def business_texts(scenario):
         texts.add(s.get("index", ""))
     for d in scenario.get("documents", []):
         texts.add(d.get("note", "").replace("Nr zam.:", "").split(";")[0])
+        texts.update(d.get("note", "")[50:].split(";"))  # the second half a new order number keeps
         for line in d.get("lines", []):
             texts.add(line.get("name", ""))
     return {t.strip() for t in texts if len(t.strip()) >= 4 and any(c.isalpha() for c in t)}
