@@ -247,35 +247,56 @@ def header_fault(e):
 
 
 class Reading:
-    """A trace's lines read in order: `events` in the whole form, `torn` (the last line when
-    the run ended while writing it) and `lost`, `lost_why` (the events the trace could not take)."""
+    """A trace's lines read in order as they are taken: iterated, the events in the whole form,
+    one at a time (the file is read as it goes, nothing kept of the events); after the last,
+    `torn` (the last line when the run ended while writing it) and `lost`, `lost_why` (the
+    events the trace could not take). `events` reads them all into a list."""
 
-    def __init__(self, raw):
-        fault = empty_file_fault(raw)
-        if fault:
-            raise TraceError(f"line 1: {fault}")
-        raw = raw.rstrip(b"\0")  # a run that died leaves the rest of the mapped file as zero bytes
-        lines = raw.split(b"\n")
-        self.torn = lines.pop() if lines else b""
-        self.events, self.lost, self.lost_why = [], None, ""
-        self.regions, self.texts, self.last_seq, self.open = {}, [], 0, 0
-        for number, line in enumerate(lines, 1):
-            if not line:
-                continue
-            try:
-                fault = nesting_fault(line)
-                if fault:
-                    raise TraceError(fault)
+    def __init__(self, path):
+        self.path = path
+        self.torn, self.lost, self.lost_why = b"", None, ""
+
+    def __iter__(self):
+        with open(self.path, "rb") as f:
+            size, breaks = 0, False
+            while True:  # a file of nothing else than zero bytes and line breaks is no trace
+                chunk = f.read(1 << 16)
+                if not chunk:
+                    raise TraceError("line 1: " + empty_file_fault(b"\n" if breaks else b"\0" if size else b""))
+                if chunk.strip(b"\0\n\r"):
+                    break
+                size += len(chunk)
+                breaks = breaks or b"\n" in chunk or b"\r" in chunk
+            f.seek(0)
+            self.torn, self.lost, self.lost_why = b"", None, ""
+            self.regions, self.texts, self.last_seq, self.open, self.first = {}, [], 0, 0, True
+            for number, line in enumerate(f, 1):
+                if not line.endswith(b"\n"):
+                    self.torn = line.rstrip(b"\0")  # a run that died leaves the rest as zero bytes
+                    break
+                line = line[:-1]
+                if not line:
+                    continue
                 try:
-                    event = json.loads(line, parse_constant=_no_constant, object_pairs_hook=_unique_keys)
-                except ValueError as e:
-                    raise TraceError(f"is not JSON: {e}") from None
-                self.events.append(self.whole(event))
-            except (ValueError, TypeError, AttributeError, KeyError, IndexError, RecursionError, TraceError) as e:
-                raise TraceError(f"line {number}: {e}") from None
+                    fault = nesting_fault(line)
+                    if fault:
+                        raise TraceError(fault)
+                    try:
+                        event = json.loads(line, parse_constant=_no_constant, object_pairs_hook=_unique_keys)
+                    except ValueError as e:
+                        raise TraceError(f"is not JSON: {e}") from None
+                    event = self.whole(event)
+                except (ValueError, TypeError, AttributeError, KeyError, IndexError, RecursionError, TraceError) as e:
+                    raise TraceError(f"line {number}: {e}") from None
+                yield event
+
+    @property
+    def events(self):
+        return list(self)
 
     def whole(self, event):
-        if not self.events:
+        if self.first:
+            self.first = False
             if not isinstance(event, dict) or event.get("event") != "trace":
                 raise TraceError("the first line is no trace's")
             if event.get("format") != FORMAT or isinstance(event.get("format"), bool):
@@ -389,8 +410,8 @@ def _no_constant(name):
 
 
 def read(path):
-    with open(path, "rb") as f:
-        return Reading(f.read())
+    """The trace at PATH, read as it is iterated (Reading)."""
+    return Reading(path)
 
 
 class Writer:
