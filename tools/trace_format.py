@@ -5,6 +5,7 @@ Read, each line becomes its event in the whole form: every call an object with i
 depth, ordinal and arguments in full, each region ("filled", "wrote") its whole bytes (as
 bytes), every text spelt out. Written, events of the whole form take the short form again."""
 import json
+import re
 
 FORMAT = 2
 TEXT_MEMORY = 32  # the texts a short call may name again
@@ -77,32 +78,29 @@ def region_value(value, previous):
 
 def text_bytes(text):
     """The bytes a trace text stands for (its code points are the bytes)."""
-    return bytes(ord(c) for c in text)
+    return text.encode("latin-1")
 
 
 def text_of(raw):
-    return "".join(chr(b) for b in raw)
+    return raw.decode("latin-1")
+
+
+_STRING = re.compile(rb'"(?:[^"\\]|\\.)*"?')
+_NOT_BRACKETS = bytes(b for b in range(256) if b not in b"[]{}")
 
 
 def nesting_fault(line):
     """Why a line (bytes) nests deeper than MAX_NESTING outside its strings; "" when it does not."""
-    depth, in_string, i, n = 0, False, 0, len(line)
-    while i < n:
-        c = line[i]
-        if in_string:
-            if c == 0x5C:  # backslash
-                i += 1
-            elif c == 0x22:
-                in_string = False
-        elif c == 0x22:
-            in_string = True
-        elif c in (0x5B, 0x7B):
+    if line.count(b"[") + line.count(b"{") <= MAX_NESTING:
+        return ""
+    depth = 0
+    for c in _STRING.sub(b"", line).translate(None, _NOT_BRACKETS):
+        if c in (0x5B, 0x7B):
             depth += 1
             if depth > MAX_NESTING:
                 return f"lists and objects nested deeper than {MAX_NESTING} levels"
-        elif c in (0x5D, 0x7D):
+        else:
             depth -= 1
-        i += 1
     return ""
 
 
@@ -110,13 +108,16 @@ def _whole(v, lo, hi):
     return isinstance(v, int) and not isinstance(v, bool) and lo <= v <= hi
 
 
+_ADDRESS = re.compile(r"0x[0-9a-fA-F]{1,16}")
+_HEX = re.compile(r"(?:[0-9a-fA-F]{2})*")
+
+
 def _address(v):
-    return (isinstance(v, str) and 2 < len(v) <= 18 and v.startswith("0x")
-            and all(c in "0123456789abcdefABCDEF" for c in v[2:]))
+    return isinstance(v, str) and _ADDRESS.fullmatch(v) is not None
 
 
 def _hex_fault(key, v):
-    if not isinstance(v, str) or len(v) % 2 or any(c not in "0123456789abcdefABCDEF" for c in v):
+    if not isinstance(v, str) or _HEX.fullmatch(v) is None:
         return f'"{key}" must be hexadecimal bytes'
     return ""
 
@@ -126,25 +127,36 @@ def bytes_fault(value):
     in hexadecimal) and texts ("text", "textOut": code points 0-255); "" when nothing is."""
     if isinstance(value, list):
         for v in value:
-            f = bytes_fault(v)
-            if f:
-                return f
+            if isinstance(v, (list, dict)):
+                f = bytes_fault(v)
+                if f:
+                    return f
         return ""
     if not isinstance(value, dict):
         return ""
     for key, v in value.items():
+        if v is None or isinstance(v, int):
+            continue
         if key in ("hex", "hexOut", "record"):
             f = _hex_fault(key, v)
         elif key in ("filled", "wrote"):
             f = ""  # regions: read (and checked) as runs or whole hex already
         elif key in ("text", "textOut"):
             f = (f'"{key}" must be a text' if not isinstance(v, str)
-                 else f'"{key}" must hold code points 0-255 only' if any(ord(c) > 255 for c in v) else "")
+                 else f'"{key}" must hold code points 0-255 only' if not _bytes_only(v) else "")
         else:
             f = bytes_fault(v)
         if f:
             return f
     return ""
+
+
+def _bytes_only(text):
+    try:
+        text.encode("latin-1")
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 def _value_fault(v, where):
