@@ -721,23 +721,45 @@ void regionValue(Region& r, const unsigned char* p, std::size_t n) {
 }
 
 // A text of a short call: the place of the same text among the last ones spelt out, one of
-// the last two of its length with the bytes that differ ([place, "runs"]), or the text.
+// the last four of its length with the bytes that differ ([place, "runs"]), the beginning of
+// a longer one ([place, length]: a copy the host cut to its room), or the text.
 void textValue(const char* p, std::size_t n) {
     if (const std::size_t k = texts.find(p, n)) {
         number(static_cast<int64_t>(k));
         return;
     }
-    for (std::size_t k = 1; k <= 2 && k <= texts.held() && n >= 8; ++k) {
+    for (std::size_t k = 1; k <= texts.held() && n >= 8; ++k) {
+        std::size_t m = 0;
+        const char* other = texts.at(k, m);
+        if (m <= n || std::memcmp(other, p, n) != 0) continue;
+        put('[');
+        number(static_cast<int64_t>(k));
+        put(',');
+        number(static_cast<int64_t>(n));
+        put(']');
+        texts.push(p, n);
+        return;
+    }
+    // Of the last four of its length, the one it differs from in the fewest bytes (a line of a
+    // file converted after the line before: that one, not its conversion just spelt).
+    std::size_t best = 0, fewest = n / 4 + 1;
+    for (std::size_t k = 1; k <= 4 && k <= texts.held() && n >= 8; ++k) {
         std::size_t m = 0;
         const char* other = texts.at(k, m);
         if (m != n) continue;
         std::size_t differ = 0;
-        for (std::size_t i = 0; i < n; ++i) differ += other[i] != p[i];
-        if (differ * 4 > n) continue;
+        for (std::size_t i = 0; i < n && differ < fewest; ++i) differ += other[i] != p[i];
+        if (differ < fewest) {
+            best = k;
+            fewest = differ;
+        }
+    }
+    if (best != 0) {
+        std::size_t m = 0;
         unsigned char base[textLimit];
-        std::memcpy(base, other, n);
+        std::memcpy(base, texts.at(best, m), n);
         put('[');
-        number(static_cast<int64_t>(k));
+        number(static_cast<int64_t>(best));
         put(",\"");
         runs(reinterpret_cast<const unsigned char*>(p), base, n, true);
         put("\"]");

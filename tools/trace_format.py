@@ -377,9 +377,13 @@ class Reading:
                     raise TraceError(f"\"{key}\" names no text of the last {TEXT_MEMORY}")
                 text = self.texts[-place]
                 if isinstance(value, list):
-                    if len(value) != 2 or not isinstance(value[1], str):
-                        raise TraceError(f"\"{key}\" must be [text, runs]")
-                    text = bytes(apply_runs(value[1], bytearray(text)))
+                    how = value[1] if len(value) == 2 else None
+                    if _whole(how, 0, len(text)):
+                        text = text[:how]  # its beginning
+                    elif not isinstance(how, str):
+                        raise TraceError(f"\"{key}\" must be [text, runs] or [text, length]")
+                    else:
+                        text = bytes(apply_runs(how, bytearray(text)))
                     self.texts.append(text)
                 a[key] = text_of(text)
         del self.texts[:-TEXT_MEMORY]
@@ -450,6 +454,12 @@ class Writer:
         for place in range(1, len(self.texts) + 1):
             if self.texts[-place] == raw:
                 return place
+        if len(raw) >= 8:  # the beginning of a longer one: a copy the host cut
+            for place in range(1, len(self.texts) + 1):
+                if len(self.texts[-place]) > len(raw) and self.texts[-place].startswith(raw):
+                    self.texts.append(raw)
+                    del self.texts[:-TEXT_MEMORY]
+                    return [place, len(raw)]
         self.texts.append(raw)
         del self.texts[:-TEXT_MEMORY]
         return value

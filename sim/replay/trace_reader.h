@@ -424,9 +424,14 @@ private:
                     return "\"" + std::string(key) + "\" names no text of the last " + std::to_string(textMemory);
                 std::string text = texts_[texts_.size() - named.template get<std::size_t>()];
                 if (a[key].is_array()) {
-                    if (a[key].size() != 2 || !a[key][1].is_string()) return "\"" + std::string(key) + "\" must be [text, runs]";
-                    if (std::string f = applyRuns(a[key][1].template get<std::string>(), text, true, false); !f.empty())
+                    const Json& how = a[key].size() == 2 ? a[key][1] : Json();
+                    if (how.is_number_unsigned() && how.template get<uint64_t>() <= text.size()) {
+                        text.resize(how.template get<std::size_t>());  // its beginning
+                    } else if (!how.is_string()) {
+                        return "\"" + std::string(key) + "\" must be [text, runs] or [text, length]";
+                    } else if (std::string f = applyRuns(how.template get<std::string>(), text, true, false); !f.empty()) {
                         return "\"" + std::string(key) + "\": " + f;
+                    }
                     texts_.push_back(text);
                 }
                 a[key] = textOfBytes(text);
