@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -298,8 +298,16 @@ std::string comparable(std::string text, bool recorded) {
     State& s = state();
     replaceAll(text, recorded ? s.recordedDataDir : s.dataDir, "<data>\\");
     replaceAll(text, recorded ? s.recordedModule : s.module, "<module>");
-    static const std::regex temporaryName(R"((\\~.)[0-9a-z]+\.tmp\b)");
-    return std::regex_replace(text, temporaryName, "$1<random>.tmp");
+    // "\~" and one character, then the random part: letters and digits up to ".tmp" at a word's end.
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = text.find("\\~"); at != std::string::npos && at + 3 < text.size(); at = text.find("\\~", at + 1)) {
+        const std::size_t from = at + 3;
+        std::size_t end = from;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || (text[end] >= 'a' && text[end] <= 'z'))) ++end;
+        if (end == from || text.compare(end, 4, ".tmp") != 0 || (end + 4 < text.size() && word(text[end + 4]))) continue;
+        text.replace(from, end - from, "<random>");
+    }
+    return text;
 }
 
 // A recorded text as the plug-in here must get it.
