@@ -19,6 +19,10 @@ table = json.load(open(os.path.join(root, "tests", "traces", "hostile.json"), en
 header = json.dumps(table["header"], separators=(",", ":"))
 
 
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def file_of(case):
     if "file" in case:
         whole = case["file"]
@@ -37,8 +41,9 @@ def tools(path, work):
     yield "trace-to-scenario", [sys.executable, os.path.join(root, "tools", "trace-to-scenario"), path]
     yield "trace-anonymise", [sys.executable, os.path.join(root, "tools", "trace-anonymise"), path,
                               os.path.join(work, "anonymised.jsonl")]
-    if build:
-        yield "replay", [os.path.join(root, "tools", "hostsim"), "replay", path, "--out", os.path.join(work, "out")]
+    if build:  # hostsim.exe of the build, as the other trace checks run it (the test run holds Wine)
+        yield "replay", [os.path.join(build, "wine-run"), os.path.join(build, "bin", "hostsim.exe"), "replay",
+                         winpath(path), "--out", winpath(os.path.join(work, "out"))]
 
 
 def check(n, case, work):
@@ -48,9 +53,8 @@ def check(n, case, work):
     with open(path, "wb") as f:
         f.write(file_of(case))
     failed = []
-    env = dict(os.environ, BUILD_DIR=build) if build else None
     for tool, command in tools(path, work):
-        run = subprocess.run(command, capture_output=True, text=True, errors="replace", env=env)
+        run = subprocess.run(command, capture_output=True, text=True, errors="replace", stdin=subprocess.DEVNULL)
         said = run.stderr.strip().splitlines()
         expected = f": line {case['at']}: {case['says']}"
         if run.returncode != 2 or len(said) != 1 or expected not in said[0] or "Traceback" in run.stderr:
