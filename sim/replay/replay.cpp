@@ -1058,7 +1058,7 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
             std::fprintf(stderr, "hostsim replay: %s: line 1: %s\n", tracePath, fault.c_str());
             return 2;
         }
-        TraceReader reader;
+        TraceReader reader(false);
         std::size_t lineNumber = 0;
         int64_t open = 0;
         bool headerRead = false;

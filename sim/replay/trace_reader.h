@@ -326,6 +326,10 @@ public:
     static constexpr int format = 2;
     static constexpr std::size_t textMemory = 32;  // the texts a short call may name again
 
+    // `wholeRegions` false: a line's regions are checked and followed but left out of its
+    // event (for a reading that only checks the trace).
+    explicit BasicTraceReader(bool wholeRegions = true) : wholeRegions_(wholeRegions) {}
+
     // Empty when the line reads, into `event` in the whole form; else what is wrong with it.
     std::string read(const std::string& line, Json& event) {
         try {
@@ -348,6 +352,7 @@ private:
     std::map<std::string, std::string> regions_;  // each region's bytes as the trace last showed them
     std::vector<std::string> texts_;              // the texts a short call may name, the last at the end
     bool headerRead_ = false;
+    bool wholeRegions_ = true;
     int64_t lastSeq_ = 0;
     int64_t open_ = 0;  // entries without their answer yet
 
@@ -392,7 +397,16 @@ private:
                     continue;
                 }
                 if (std::string f = applyRuns(given, bytes, known, true); !f.empty()) return where + ": " + f;
-                value = hexOfBytes(bytes);
+                if (wholeRegions_) value = hexOfBytes(bytes);
+            }
+            if (!wholeRegions_) {
+                for (auto& [name, value] : event[field].items())
+                    if (value.template get_ref<const std::string&>().find(':') == std::string::npos &&
+                        !value.template get_ref<const std::string&>().empty() &&
+                        value.template get_ref<const std::string&>()[0] != '=')
+                        if (std::string f = traceLineFault(Json::object({{"hex", value}})); !f.empty())
+                            return "\"" + std::string(field) + "." + name + "\" must be hexadecimal bytes";
+                event.erase(field);
             }
         }
         if (std::string f = traceLineFault(event); !f.empty()) return f;
