@@ -7,7 +7,12 @@ of its trace, and then
   names' lengths, lines and columns, the numbers, dates and document numbers the same and
   every other column as long as before;
 - tools/trace-to-scenario makes a scenario of it, which the shipped DLL runs to those files.
+Then every other fixture (a world without steps runs the report once; a fixture that loads the
+module twice, which leaves two traces, aside): its anonymised trace replays with the shipped
+DLL to exit 0, three at a time.
 Arguments: the source tree and the build tree."""
+import concurrent.futures
+import glob
 import os
 import re
 import subprocess
@@ -144,4 +149,40 @@ for fixture, case, scenario, trace in traced_fixtures.traced_fixtures(root, buil
         failed += 1
         continue
     print(f"ok {fixture}: {len(got)} export files alike; replaced: " + "; ".join(said.strip().splitlines()))
+
+
+def others():
+    scenarios = os.path.join(root, "tests", "scenarios")
+    for path in sorted(glob.glob(os.path.join(scenarios, "**", "*.json"), recursive=True)):
+        name = os.path.relpath(path, scenarios).replace(os.sep, "/")
+        if name.startswith("hostile/") or name == "world.json" or name in FIXTURES:
+            continue
+        with open(path, encoding="utf-8") as f:
+            if '"reload"' not in f.read():
+                yield name
+
+
+def replays_anonymised(fixture):
+    case = os.path.join(out, "others", fixture.replace("/", "_").replace(".json", ""))
+    scenario, status, errors, traces = traced_fixtures.traced_run(root, build, fixture, case)
+    if status != 0 or len(traces) != 1:
+        return f"FAIL {fixture}: the traced run exited {status} with {len(traces)} traces\n{errors}"
+    anonymised = os.path.join(case, "anonymised.jsonl")
+    made = subprocess.run([os.path.join(root, "tools", "trace-anonymise"), traces[0], anonymised], capture_output=True)
+    if made.returncode != 0:
+        return f"FAIL {fixture}: trace-anonymise exited {made.returncode}\n{made.stderr.decode()}"
+    status, errors = hostsim("replay", winpath(anonymised), "--out", winpath(os.path.join(case, "replayed")),
+                             "--plugin", winpath(os.path.join(build, "bin", "ExportWZDorv.dll")))
+    if status != 0:
+        return f"FAIL {fixture}: the anonymised trace replays to {status}\n{errors}"
+    return ""
+
+
+with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+    said = list(pool.map(replays_anonymised, list(others())))
+for line in said:
+    if line:
+        print(line)
+        failed += 1
+print(f"every other fixture: {sum(1 for s in said if not s)} of {len(said)} anonymised traces replay")
 sys.exit(1 if failed or traced_fixtures.traced_fixtures.failed else 0)
