@@ -632,7 +632,14 @@ void makeEntriesWithin(const Json& rec, const roles::Function* function, const s
         s.stream.pop();
         makeEntry(e);
     }
-    if (dialog) s.dialogData.pop_back();
+    if (dialog) {
+        // The windows on the dialog's data end with it: its buffer is the plug-in's, gone now.
+        const unsigned char* from = s.dialogData.back().actual;
+        const unsigned char* to = from + s.dialogData.back().size;
+        for (auto r = s.regions.begin(); r != s.regions.end();)
+            r = r->second.at >= from && r->second.at < to ? s.regions.erase(r) : std::next(r);
+        s.dialogData.pop_back();
+    }
 }
 
 // What the host filled in the plug-in's buffers, never more than the room the call gives.
@@ -717,7 +724,13 @@ void* memoryAnswered(const Json& rec, const roles::Function* function, uint16_t 
     case roles::Answer::controlData: {
         if (result.is_null()) return nullptr;
         void* data = actualOf(recordedAddress(result));
-        watch("control" + std::to_string(args[0].number), data, widestControlData);
+        // Inside the data of the dialog under way, never past its end: the host's window may
+        // reach past it, the plug-in's buffer does not.
+        std::size_t room = widestControlData;
+        const uint64_t r = std::stoull(recordedAddress(result), nullptr, 16);
+        for (const auto& b : s.dialogData)
+            if (r >= b.recorded && r < b.recorded + b.size) room = std::min<std::size_t>(room, b.size - (r - b.recorded));
+        watch("control" + std::to_string(args[0].number), data, room);
         return data;
     }
     case roles::Answer::handlerLink: {
@@ -734,6 +747,15 @@ void* memoryAnswered(const Json& rec, const roles::Function* function, uint16_t 
     for (std::size_t i = 0; i < args.size(); ++i)
         if (recordedAddress(rec["args"][i]) == recorded && !recorded.empty()) answer = args[i].at;
     return answer ? answer : actualOf(recorded);
+}
+
+// A block the host gave back: the recorded addresses that led to it lead nowhere now (the
+// recorded host may give the same address to something else later).
+void forget(const void* actual) {
+    State& s = state();
+    for (auto* map : {&s.addresses, &s.passed})
+        for (auto a = map->begin(); a != map->end();)
+            a = a->second == actual ? map->erase(a) : std::next(a);
 }
 
 // What the host does of a call beyond answering it: what the plug-in hands over (its handler,
@@ -781,6 +803,7 @@ bool hostAction(uint16_t ordinal, const Json& rec, const std::vector<Arg>& args,
         if (auto* stream = static_cast<Stream*>(args[0].at)) {
             if (answer.number == 0) stream->put({});
             if (stream->file) std::fclose(stream->file);
+            forget(stream);
             delete stream;
         }
         return false;
@@ -794,6 +817,7 @@ bool hostAction(uint16_t ordinal, const Json& rec, const std::vector<Arg>& args,
     case Fn::resizeBlock: {
         void** block = static_cast<void**>(args[0].at);
         if (answer.number != 0) {
+            forget(*block);
             if (args[1].number == 0) {
                 std::free(*block);
                 *block = nullptr;
@@ -803,7 +827,10 @@ bool hostAction(uint16_t ordinal, const Json& rec, const std::vector<Arg>& args,
         }
         return false;
     }
-    case Fn::freeBlock: std::free(args[0].at); return false;
+    case Fn::freeBlock:
+        forget(args[0].at);
+        std::free(args[0].at);
+        return false;
     default: return false;
     }
 }
