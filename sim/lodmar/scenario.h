@@ -67,8 +67,9 @@ struct Document {
 };
 
 // What a host service raises (faults.hostRaiseKind): a C++ exception of the host's compiler,
-// by its structured exception code, or a faulting read.
-enum class HostRaiseKind { msvc, borland, delphi, access };
+// by its structured exception code, a faulting read, any code (faults.hostRaiseCode), an
+// overflow of the thread's stack or an integer division by zero.
+enum class HostRaiseKind { msvc, borland, delphi, access, code, stackOverflow, divide };
 
 struct Faults {
     std::vector<int32_t> missingTables;
@@ -80,8 +81,9 @@ struct Faults {
     std::vector<std::string> lockedFiles;   // files of `files`, held open by another program
     std::vector<int32_t> allocFailAt;       // the k-th allocation of the plug-in's C runtime
     std::optional<int32_t> allocFailFrom;   // every allocation from the k-th on (exhaustion)
-    std::optional<int64_t> hostRaiseAt;     // the k-th host call raises, hostCalls counted together
+    std::vector<int64_t> hostRaiseAt;       // these host calls raise, hostCalls counted together
     HostRaiseKind hostRaiseKind = HostRaiseKind::msvc;
+    uint32_t hostRaiseCode = 0xE0123456;    // the code of hostRaiseKind "code"
     bool unterminatedTexts = false;  // every text fills its field to the next one, no zero byte
 };
 

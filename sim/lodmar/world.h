@@ -1,6 +1,7 @@
 #pragma once
 // The simulated host's world: what the scenario set up, what the plug-in changed, and the
 // run's outputs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -227,7 +228,8 @@ inline HostState& hostState() { return world().state; }
 inline bool countHostCall(uint16_t ordinal) {
     World& w = world();
     ++w.hostCalls[ordinal];
-    return ++w.hostCallsMade == w.scenario.faults.hostRaiseAt;
+    const auto& at = w.scenario.faults.hostRaiseAt;
+    return std::find(at.begin(), at.end(), ++w.hostCallsMade) != at.end();
 }
 
 // Builds a fresh world from the scenario; outDir is made and emptied. The data directory is
