@@ -30,11 +30,11 @@ public:
     StateBitScope() : wasSet_((host::stateWord() & runningBit) != 0) {
         if (!wasSet_) host::changeStateBits(runningBit, 1);
     }
-    // A host that raised on the first clearing is asked once more.
+    // A host that raised on the clearing, before it cleared, is asked again a few times.
     ~StateBitScope() {
         if (wasSet_) return;
         bool cleared = false;
-        for (int attempt = 0; attempt < 2 && !cleared; ++attempt)
+        for (int attempt = 0; attempt < 4 && !cleared; ++attempt)
             host::releaseQuietly([&] {
                 host::changeStateBits(runningBit, 0);
                 cleared = true;
@@ -55,34 +55,42 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
     return host::guardedEntry(HOST_ENTRY(menuCommand, runReportCommand), int32_t{0}, [] {
         // Only while initialised are all host functions bound and the entry ours to serve.
         if (!host::moduleInitialised()) return int32_t{0};
-        report::CExportWZDorv report(report::interactiveFromHost());
         FilesProgress progress;
+        int16_t interactive = 0;  // silent, until the host has said otherwise
         try {
-            StateBitScope running;
-            // Not looked at: a run that stopped has said why (or the user stopped it), and the
-            // command answers 0 either way.
+            interactive = report::interactiveFromHost();
+            report::CExportWZDorv report(interactive);
             try {
+                StateBitScope running;
+                // Not looked at: a run that stopped has said why (or the user stopped it), and
+                // the command answers 0 either way.
                 try {
-                    runExport(report, &progress);
-                } catch (const std::bad_alloc&) {
-                    // Out of memory outside the scans and the files (a dialog, the options): no
-                    // export file was touched.
-                    report.lists.release();
-                    report.logMessage(outOfMemory);
+                    try {
+                        runExport(report, &progress);
+                    } catch (const std::bad_alloc&) {
+                        // Out of memory outside the scans and the files (a dialog, the options):
+                        // no export file was touched.
+                        report.lists.release();
+                        report.logMessage(outOfMemory);
+                    }
+                } catch (const host::HostRaised&) {
+                    // The step is unwound: what it held is given back, its files not put in
+                    // place are removed. A fault goes back to the host after this (entry_guard.h).
+                    host::releaseQuietly([&] { report.lists.release(); });
+                    tellRunEndedByHost(report.messages(), &report, progress);
                 }
             } catch (const host::HostRaised&) {
-                // The step is unwound: what it held is given back, its files not put in place
-                // are removed. A fault goes back to the host after this (entry_guard.h).
-                host::releaseQuietly([&] { report.lists.release(); });
-                tellRunEndedByHost(report, progress);
+                // The host raised as the run's state bit was set: the run had not begun.
+                tellRunEndedByHost(report.messages(), &report, progress);
             }
+            // The lists go back as soon as the run is over, before the object's dialog base
+            // goes (20903); the destructor gives back only what an exception left behind. The
+            // run has said how it ended: a host that raises here gets its fault back.
+            host::releaseQuietly([&] { report.lists.release(); });
         } catch (const host::HostRaised&) {
-            // The host raised as the run's state bit was set: the run had not begun.
-            tellRunEndedByHost(report, progress);
+            // Before the run had its report object (the silent flag, the dialog base).
+            tellRunEndedByHost(report::MessageLog(interactive), nullptr, progress);
         }
-        // The lists go back as soon as the run is over, before the object's dialog base goes
-        // (20903); the destructor gives back only what an exception left behind.
-        report.lists.release();
         return int32_t{0};
     });
 }
@@ -147,22 +155,10 @@ namespace {
 
 const char* const endedByHost = "Błąd programu w trakcie raportu!\nOperacja niekompletna!"_mz;
 
-// One message of the ending: the box when interactive, the log line always, each on its own,
-// as the host may raise in either. False when the log line could not be written.
-bool tellEnding(const CExportWZDorv& report, const char* text) {
-    if (report.interactive == 1) host::releaseQuietly([&] { host::messageBox("Uwaga", text, 1); });
-    try {
-        report.messages().appendToLog(text);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
-void tellRunEndedByHost(const CExportWZDorv& report, const FilesProgress& progress) {
-    if (!tellEnding(report, endedByHost)) return;
+void tellRunEndedByHost(const report::MessageLog& log, const CExportWZDorv* report, const FilesProgress& progress) {
+    if (!log.logMessageApart(endedByHost)) return;
     const std::pair<const FileProgress*, bool> files[] = {{&progress.detail, false}, {&progress.summary, true}};
     for (const auto& [file, summary] : files) {
         if (file->stage == FileProgress::Stage::told) continue;
@@ -170,14 +166,16 @@ void tellRunEndedByHost(const CExportWZDorv& report, const FilesProgress& progre
         if (file->stage == FileProgress::Stage::none) {
             // Not named yet: a run that has chosen its files names them now, if the host lets it.
             bool named = false;
-            if (progress.chosen)
-                host::releaseQuietly([&] { named = exportFileName(report.tables, report.options, summary, path); });
+            if (progress.chosen && report)
+                host::releaseQuietly([&] { named = exportFileName(report->tables, report->options, summary, path); });
             if (!named) continue;
         }
         host::FixedText<1023> message;
-        if (file->stage == FileProgress::Stage::placed) message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji."_mz, path.c_str(), file->count);
-        else message.format(cannotWriteFile, path.c_str());
-        if (!tellEnding(report, message.c_str())) return;
+        if (file->stage == FileProgress::Stage::placed)
+            message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji."_mz, path.c_str(), file->count);
+        else
+            message.format(cannotWriteFile, path.c_str());
+        if (!log.logMessageApart(message.c_str())) return;
     }
 }
 

@@ -26,6 +26,8 @@ PeriodExport exportPeriod(report::CExportWZDorv& report, FilesProgress* progress
 // removed): says so, and names each file of the run not yet told of, as written where it was
 // put in place, else as not written. A message whose box the host raises on is still logged;
 // once the log cannot be written, nothing more is tried.
-void tellRunEndedByHost(const report::CExportWZDorv& report, const FilesProgress& progress);
+// `report` null: the run ended before its report object was made.
+void tellRunEndedByHost(const report::MessageLog& log, const report::CExportWZDorv* report,
+                        const FilesProgress& progress);
 
 }  // namespace exporting

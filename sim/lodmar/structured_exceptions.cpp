@@ -71,8 +71,12 @@ __attribute__((noinline)) int32_t overflowStack(volatile char* above, int32_t de
 
 void raiseAsHost() {
     const HostRaiseKind kind = world().scenario.faults.hostRaiseKind;
-    injectedFault(std::string("the host service raises ") + nameOf(kind),
-                  "host call " + std::to_string(world().hostCallsMade));
+    // The injected fault, with the host function that raises.
+    world().transcript.write({{"event", "fault"},
+                              {"what", "the host service raises " + nameOf(kind)},
+                              {"when", "host call " + std::to_string(world().hostCallsMade)},
+                              {"injected", true},
+                              {"ordinal", world().raisingOrdinal}});
     // The return address stands for the place the host raised at, as Delphi's raise passes it.
     const auto at = reinterpret_cast<ULONG_PTR>(__builtin_return_address(0));
     switch (kind) {
@@ -107,9 +111,10 @@ void raiseAsHost() {
         overflowStack(nullptr, 0);
         break;
     case HostRaiseKind::divide: {
-        volatile int32_t zero = 0;
-        volatile int32_t quotient = 1 / zero;
-        static_cast<void>(quotient);
+        // The processor's own division, which no checking build of the compiler replaces.
+        int32_t quotient = 1;
+        const int32_t zero = 0;
+        asm volatile("cltd\n\tidivl %1" : "+a"(quotient) : "r"(zero) : "edx", "cc");
         break;
     }
     }

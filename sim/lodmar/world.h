@@ -184,6 +184,7 @@ struct World {
     // table: counting must not slow the calls it counts); state.json's "hostCalls".
     std::vector<uint64_t> hostCalls = std::vector<uint64_t>(65536);
     int64_t hostCallsMade = 0;  // all of them together, for faults.hostRaiseAt
+    uint16_t raisingOrdinal = 0;  // the host function of the last call that raised
 };
 
 // What the plug-in may hold of the host, and what tests and state.json count: one name each.
@@ -229,7 +230,9 @@ inline bool countHostCall(uint16_t ordinal) {
     World& w = world();
     ++w.hostCalls[ordinal];
     const auto& at = w.scenario.faults.hostRaiseAt;
-    return std::find(at.begin(), at.end(), ++w.hostCallsMade) != at.end();
+    if (std::find(at.begin(), at.end(), ++w.hostCallsMade) == at.end()) return false;
+    w.raisingOrdinal = ordinal;
+    return true;
 }
 
 // Builds a fresh world from the scenario; outDir is made and emptied. The data directory is
