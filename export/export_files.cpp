@@ -441,6 +441,7 @@ ExportFilesResult writeExportFiles(const ReportTables& tables, const ReportOptio
     return {detailResult, summary.tell(log)};
 }
 
+const char* const wroteFile = writtenFile;
 const char* const cannotWriteFile = cannotWrite;
 
 bool exportFileName(const ReportTables& tables, const ReportOptions& options, bool summary,

@@ -56,7 +56,9 @@ ExportFilesResult writeExportFiles(const report::ReportTables& tables, const rep
 bool exportFileName(const report::ReportTables& tables, const report::ReportOptions& options, bool summary,
                     host::FixedText<maxPathLength>& path);
 
-// The message of a file that was not written, naming it.
+// The messages of a file written (its path, then its count of entries) and of one not
+// written (its path).
+extern const char* const wroteFile;
 extern const char* const cannotWriteFile;
 
 }  // namespace exporting

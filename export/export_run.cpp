@@ -172,7 +172,7 @@ void tellRunEndedByHost(const report::MessageLog& log, const CExportWZDorv* repo
         }
         host::FixedText<1023> message;
         if (file->stage == FileProgress::Stage::placed)
-            message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji."_mz, path.c_str(), file->count);
+            message.format(wroteFile, path.c_str(), file->count);
         else
             message.format(cannotWriteFile, path.c_str());
         if (!log.logMessageApart(message.c_str())) return;
