@@ -223,10 +223,10 @@ TEST(FaultSweep, EveryMemoryCallFailingInTurn) {
         const std::string point = "resize call " + std::to_string(k);
         expectSound(run, point);
         expectFaultReached(run, "21281 call ", k, calls, "resizeCalls", point);
-        // A scan without memory says so and writes nothing; otherwise both files are whole.
+        // A refused block is asked for again, with less: both files are whole every time.
         if (!expectTrueReport(run, clean, point)) ++failedRuns;
     }
-    EXPECT_GT(failedRuns, 0);
+    EXPECT_EQ(failedRuns, 0);
 }
 
 TEST(FaultSweep, EveryWriteFailingInTurn) {
