@@ -181,7 +181,8 @@ TEST_P(RefusedLinksAmongOtherDocuments, KeepTheLinkThatCanMatch) {
     ASSERT_TRUE(unlimitedDetail);
     ASSERT_EQ(report->lists.links.count(), report::WorkLists::linksKeptInline + 2);
 
-    run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
+    // The growth asked for with the smallest step and then with room for one link, both refused.
+    run(withFaults(world.dump(), {{"resizeFailAt", {1, 2}}}).dump());
     EXPECT_EQ(linkResult, exporting::ScanResult::done);
     EXPECT_TRUE(report->lists.links.heldInline());
     EXPECT_EQ(report->lists.links.count(), 1);
