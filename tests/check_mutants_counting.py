@@ -28,44 +28,51 @@ FAILED = "[ RUN      ] S.T\n[  FAILED  ] S.T (3 ms)\n[  FAILED  ] 1 test, listed
 built = lambda limit: (0, "")
 
 
-def judged(build, tests, alone):
+def judged(build, parts=(), alone=None):
+    """The result of judging a mutant whose test runs, in order, answer PARTS: (part, (status,
+    output)) each, status None past its limit; ALONE maps a part or a test to the answers of its
+    runs alone, in turn."""
     m = mutants.Mutant("export/a.cpp", 1, "a", "b")
-    mutants.judge(m, build, tests, alone, 10)
+    alone = {k: list(v) for k, v in (alone or {}).items()}
+
+    def tests(limit, skip=()):
+        for part, (status, out) in parts:
+            if ("u", part) in skip or status == 0:
+                continue
+            return status, out, "u", part
+        return 0, "", None, None
+
+    mutants.judge(m, build, tests, lambda program, pattern, limit: alone[pattern].pop(0), 10)
     return m.result
 
 
-def alone_script(*answers):
-    """A run of one part alone answering ANSWERS in turn."""
-    answers = list(answers)
-    return lambda program, pattern, limit: answers.pop(0)
-
-
-# (what, build, tests, runs alone, outcome)
+TRAP = (3, "trap")
+PAST = (None, "")
+PASS = (0, "")
+FAIL = (1, FAILED)
+# (what, build, test runs, runs alone, outcome)
 cases = [
-    ("a failed check that fails again alone", built, lambda l: (1, FAILED, "u", "S*"), alone_script((1, FAILED)), "caught"),
-    ("a failed check, then an exit without one alone", built, lambda l: (1, FAILED, "u", "S*"),
-     alone_script((3, "trap")), "crashed"),
-    ("a failed check that passes alone", built, lambda l: (1, FAILED, "u", "S*"), alone_script((0, "")), "flaky"),
-    ("an exit without a failed check, again alone", built, lambda l: (3, "trap", "u", "S*"),
-     alone_script((3, "trap")), "crashed"),
-    ("an exit without a failed check, then a failed check alone, twice", built, lambda l: (3, "trap", "u", "S*"),
-     alone_script((1, FAILED), (1, FAILED)), "caught"),
-    ("an exit without a failed check that passes alone", built, lambda l: (-11, "", "u", "S*"),
-     alone_script((0, "")), "flaky"),
-    ("a run past its limit, and again alone", built, lambda l: (None, "", "u", "S*"), alone_script((None, "")), "timeout"),
-    ("a run past its limit that fails a check alone, twice", built, lambda l: (None, "", "u", "S*"),
-     alone_script((1, FAILED), (1, FAILED)), "caught"),
-    ("every test passing", built, lambda l: (0, "", None, None), None, "missed"),
-    ("a build that fails", lambda l: (2, "error: no"), None, None, "invalid"),
-    ("a build past its limit twice", lambda l: (None, ""), None, None, "timeout"),
+    ("a failed check that fails again alone", built, [("S*", FAIL)], {"S.T": [FAIL]}, "caught"),
+    ("a failed check, then an exit without one alone", built, [("S*", FAIL)], {"S.T": [TRAP]}, "crashed"),
+    ("a failed check that passes alone", built, [("S*", FAIL)], {"S.T": [PASS]}, "flaky"),
+    ("an exit without a failed check, again alone", built, [("S*", TRAP)], {"S*": [TRAP]}, "crashed"),
+    ("an exit without a failed check, then a failed check alone, twice", built, [("S*", TRAP)],
+     {"S*": [FAIL], "S.T": [FAIL]}, "caught"),
+    ("an exit without a failed check that passes alone", built, [("S*", (-11, ""))], {"S*": [PASS]}, "flaky"),
+    ("a crash, then a later suite's failed check, twice", built, [("S*", TRAP), ("R*", (1, FAILED.replace("S.T", "R.U")))],
+     {"S*": [TRAP], "R.U": [FAIL[0:1] + (FAILED.replace("S.T", "R.U"),)]}, "caught"),
+    ("a run past its limit, and again alone", built, [("S*", PAST)], {"S*": [PAST]}, "timeout"),
+    ("a run past its limit that fails a check alone, twice", built, [("S*", PAST)], {"S*": [FAIL], "S.T": [FAIL]},
+     "caught"),
+    ("a run past its limit that passes alone, the rest passing", built, [("S*", PAST)], {"S*": [PASS]}, "flaky"),
+    ("a timeout and a crash, nothing caught", built, [("S*", PAST), ("R*", TRAP)], {"S*": [PAST], "R*": [TRAP]},
+     "timeout"),
+    ("every test passing", built, [("S*", PASS)], {}, "missed"),
+    ("a build that fails", lambda l: (2, "error: no"), [], {}, "invalid"),
+    ("a build past its limit twice", lambda l: (None, ""), [], {}, "timeout"),
 ]
-for what, build, tests, alone, outcome in cases:
-    check(what, judged(build, tests, alone), outcome)
-
-# A run past its limit that passes alone: every test again with the longer limit.
-runs = [(None, "", "u", "S*"), (0, "", None, None)]
-check("a run past its limit that passes alone and then every test again", judged(
-    built, lambda l: runs.pop(0), alone_script((0, ""))), "missed")
+for what, build, parts, alone, outcome in cases:
+    check(what, judged(build, parts, alone), outcome)
 
 # A build killed for memory is built again, not judged invalid.
 answers = [(1, "i686-w64-mingw32-g++: fatal error: Killed signal terminated program cc1plus"), (0, "")]
@@ -108,4 +115,4 @@ if failures:
     print("tools/mutants does not count as it should:")
     print("\n".join("  " + f for f in failures))
     sys.exit(1)
-print(f"tools/mutants judged {len(cases) + 1} scripted mutants, its retries, counts and ids as it should")
+print(f"tools/mutants judged {len(cases)} scripted mutants, its retries, counts and ids as it should")
