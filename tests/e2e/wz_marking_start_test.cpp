@@ -1,0 +1,62 @@
+// The start of the host's WZ marking dialog: each start begins with no row marked, and a start
+// whose documents' table cannot be opened says so and ends there.
+#include <gtest/gtest.h>
+
+#include "e2e/report_fixtures.h"
+
+namespace {
+
+using namespace e2e;
+
+// The marking fixture with its dialog's calls replaced by CALLS.
+Run ranWithCalls(const std::string& name, const Json& calls, const Json& stepsBefore = Json::array()) {
+    Json scenario = fixture("hooks/wz_marking.json");
+    Json steps = Json::array();
+    for (Json& step : scenario["steps"]) {
+        if (step["do"] == "eventHook") {
+            for (const Json& s : stepsBefore) steps.push_back(s);
+            step["calls"] = calls;
+        }
+        steps.push_back(step);
+    }
+    scenario["steps"] = steps;
+    Run run = testing_support::runScenarioText(name, scenario.dump());
+    EXPECT_EQ(run.exitStatus, 0) << run.error;
+    for (const auto& e : run.of("scriptError")) ADD_FAILURE() << e.dump();
+    return run;
+}
+
+// A dialog that marked its hundred rows, started again: the marks are gone, so a hundred rows
+// can be marked once more, and the hundred and first is refused again.
+TEST(WzMarkingStart, EachStartBeginsWithNoRowMarked) {
+    Json calls = Json::array();
+    for (int start = 0; start < 2; ++start) {
+        calls.push_back({{"code", 0}, {"kind", -2}});
+        for (int row = 0; row <= 100; ++row) calls.push_back({{"code", "Insert"}, {"kind", 1}, {"row", 200 * start + row}});
+    }
+    const auto run = ranWithCalls("wz-marks-cleared", calls);
+    const auto hookCalls = run.of("eventHookCall");
+    ASSERT_EQ(hookCalls.size(), 2u * 102u);
+    for (std::size_t start = 0; start < 2; ++start) {
+        const std::size_t first = start * 102;
+        for (std::size_t i = first + 1; i <= first + 100; ++i) EXPECT_EQ(hookCalls[i]["result"], 7) << i;
+        EXPECT_EQ(hookCalls[first + 101]["result"], -2) << "start " << start;  // the 101st row of each
+    }
+    EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Przekroczono 100 WZ!", "Przekroczono 100 WZ!"}));
+}
+
+// The documents' table gone before the dialog starts: the start is answered 0 and not handed
+// on, with the message; the settings pairs are not looked at.
+TEST(WzMarkingStart, WithoutTheDocumentsTableAnswersZeroAndSaysSo) {
+    const Json calls = Json::array({{{"code", 0}, {"kind", -2}}});
+    const auto run = ranWithCalls("wz-start-no-table-44", calls,
+                                  Json::array({{{"do", "changeHost"}, {"missingTables", {44}}}}));
+    const auto hookCalls = run.of("eventHookCall");
+    ASSERT_EQ(hookCalls.size(), 1u);
+    EXPECT_EQ(hookCalls[0]["result"], 0);
+    EXPECT_EQ(hookCalls[0]["previousCalled"], false);
+    EXPECT_TRUE(run.of("dialogCommand").empty());
+    EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Błąd operacji dyskowej w Numer zamówienia zamiast symbolu!"}));
+}
+
+}  // namespace
