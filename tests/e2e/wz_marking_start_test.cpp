@@ -59,4 +59,23 @@ TEST(WzMarkingStart, WithoutTheDocumentsTableAnswersZeroAndSaysSo) {
     EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Błąd operacji dyskowej w Numer zamówienia zamiast symbolu!"}));
 }
 
+// A counterparty whose symbol is one letter is found as any other: its pair is shown.
+TEST(WzMarkingStart, OneLetterSymbolFindsItsCounterparty) {
+    Json scenario = fixture("hooks/wz_marking.json");
+    scenario["counterparties"] = fixture("world.json")["counterparties"];
+    scenario["counterparties"].push_back({{"id", 777}, {"symbol", "X"}, {"name", "Iks"}, {"place", "Radom"}});
+    scenario["options"]["pairs"] = Json::array({{{"warehouse", 1}, {"counterparty", 777}}});
+    for (Json& step : scenario["steps"])
+        if (step["do"] == "eventHook") {
+            step["controls"]["0x4105"] = "X";
+            step["calls"] = Json::array({{{"code", 0}, {"kind", -2}}});
+        }
+    const auto run = testing_support::runScenarioText("wz-one-letter-symbol", scenario.dump());
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    for (const auto& e : run.of("scriptError")) ADD_FAILURE() << e.dump();
+    const auto commands = run.of("dialogCommand");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0]["args"], Json({0x400, 2, 1}));
+}
+
 }  // namespace
