@@ -2,6 +2,8 @@
 // whose documents' table cannot be opened says so and ends there.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "e2e/report_fixtures.h"
 
 namespace {
@@ -57,6 +59,30 @@ TEST(WzMarkingStart, WithoutTheDocumentsTableAnswersZeroAndSaysSo) {
     EXPECT_EQ(hookCalls[0]["previousCalled"], false);
     EXPECT_TRUE(run.of("dialogCommand").empty());
     EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Błąd operacji dyskowej w Numer zamówienia zamiast symbolu!"}));
+}
+
+// With the hundred marks made, an Insert on a row tells whether it is marked: a marked row is
+// unmarked (the call goes on), any other is refused. A row unmarked and marked again, and the
+// last row so too, leave the list full: every other row is still marked, and no further one fits.
+TEST(WzMarkingStart, RowsUnmarkedAndMarkedAgainLeaveTheOthersMarked) {
+    Json calls = Json::array({{{"code", 0}, {"kind", -2}}});
+    auto insert = [&](int row) { calls.push_back({{"code", "Insert"}, {"kind", 1}, {"row", row}}); };
+    for (int row = 0; row < 100; ++row) insert(row);
+    for (int row : {5, 5, 100, 99, 99, 100}) insert(row);
+    for (int row = 0; row < 100; ++row) {  // each still marked: unmarked, then marked again
+        insert(row);
+        insert(row);
+    }
+    insert(100);
+    const auto run = ranWithCalls("wz-marks-again", calls);
+    const auto hookCalls = run.of("eventHookCall");
+    ASSERT_EQ(hookCalls.size(), 1u + 100u + 6u + 200u + 1u);
+    std::vector<int> results;
+    for (std::size_t i = 101; i < hookCalls.size(); ++i) results.push_back(hookCalls[i]["result"]);
+    std::vector<int> expected = {7, 7, -2, 7, 7, -2};
+    expected.insert(expected.end(), 200, 7);
+    expected.push_back(-2);
+    EXPECT_EQ(results, expected);
 }
 
 // A counterparty whose symbol is one letter is found as any other: its pair is shown.
