@@ -36,6 +36,7 @@ TEST(OrderNumberHookTable, MissingTableIsToldAndTheCallHandedOn) {
     for (const auto& a : hooks[0]["args"]) expected.push_back(a);
     EXPECT_EQ(hooks[0]["previousArgs"], expected);
     EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Błąd operacji dyskowej-mTspr!\nOperacja niekompletna!"}));
+    EXPECT_EQ(run.of("messageBox").at(0)["style"], 1);  // the host's message box, as given
 }
 
 }  // namespace

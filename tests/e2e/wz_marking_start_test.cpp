@@ -45,6 +45,7 @@ TEST(WzMarkingStart, EachStartBeginsWithNoRowMarked) {
         EXPECT_EQ(hookCalls[first + 101]["result"], -2) << "start " << start;  // the 101st row of each
     }
     EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Przekroczono 100 WZ!", "Przekroczono 100 WZ!"}));
+    for (const auto& box : run.of("messageBox")) EXPECT_EQ(box["style"], 1);
 }
 
 // The documents' table gone before the dialog starts: the start is answered 0 and not handed
@@ -59,6 +60,20 @@ TEST(WzMarkingStart, WithoutTheDocumentsTableAnswersZeroAndSaysSo) {
     EXPECT_EQ(hookCalls[0]["previousCalled"], false);
     EXPECT_TRUE(run.of("dialogCommand").empty());
     EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Błąd operacji dyskowej w Numer zamówienia zamiast symbolu!"}));
+    EXPECT_EQ(run.of("messageBox").at(0)["style"], 1);
+}
+
+// The counterparties' table gone before the dialog starts: the start says so and shows no
+// pair, and the call goes on to the host's handler.
+TEST(WzMarkingStart, WithoutTheCounterpartiesTableSaysSoAndShowsNoPair) {
+    const Json calls = Json::array({{{"code", 0}, {"kind", -2}}});
+    const auto run = ranWithCalls("wz-start-no-table-35", calls,
+                                  Json::array({{{"do", "changeHost"}, {"missingTables", {35}}}}));
+    const auto hookCalls = run.of("eventHookCall");
+    ASSERT_EQ(hookCalls.size(), 1u);
+    EXPECT_TRUE(run.of("dialogCommand").empty());
+    EXPECT_EQ(messageTexts(run), (std::vector<std::string>{"Błąd operacji dyskowej w symbolu!"}));
+    EXPECT_EQ(run.of("messageBox").at(0)["style"], 1);
 }
 
 // With the hundred marks made, an Insert on a row tells whether it is marked: a marked row is
