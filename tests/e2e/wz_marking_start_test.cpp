@@ -100,6 +100,26 @@ TEST(WzMarkingStart, RowsUnmarkedAndMarkedAgainLeaveTheOthersMarked) {
     EXPECT_EQ(results, expected);
 }
 
+// A symbol that names no counterparty shows no pair: not a pair left unset (counterparty 0),
+// nor one of counterparty 1.
+TEST(WzMarkingStart, SymbolOfNoCounterpartyShowsNoPair) {
+    Json scenario = fixture("hooks/wz_marking.json");
+    scenario["options"]["pairs"] = Json::array({{{"warehouse", 1}, {"counterparty", 501}}, {{"warehouse", 2}, {"counterparty", 1}}});
+    for (Json& step : scenario["steps"])
+        if (step["do"] == "eventHook") {
+            step["controls"]["0x4105"] = "NIKT";
+            step["calls"] = Json::array({{{"code", 0}, {"kind", -2}}});
+        }
+    const auto run = testing_support::runScenarioText("wz-symbol-of-nobody", scenario.dump());
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    for (const auto& e : run.of("scriptError")) ADD_FAILURE() << e.dump();
+    EXPECT_TRUE(run.of("dialogCommand").empty());
+    const auto hookCalls = run.of("eventHookCall");
+    ASSERT_EQ(hookCalls.size(), 1u);
+    EXPECT_EQ(hookCalls[0]["previousCalled"], true);
+    EXPECT_TRUE(messageTexts(run).empty());
+}
+
 // A counterparty whose symbol is one letter is found as any other: its pair is shown.
 TEST(WzMarkingStart, OneLetterSymbolFindsItsCounterparty) {
     Json scenario = fixture("hooks/wz_marking.json");
