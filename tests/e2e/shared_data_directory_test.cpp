@@ -112,6 +112,32 @@ void awaitHosts(const std::vector<HANDLE>& hosts) {
     ADD_FAILURE() << "a host still ran after " << hostTimeLimitMs / 1000 << " s; ended";
 }
 
+// Runs two hosts on a data directory of `dir` that holds `options` as its options file, out
+// to `dir`/`nameA` and `dir`/`nameB`: the second is let go `secondLater` after the first (at
+// once unless given), and each must end with exit status 0.
+void runTwoHosts(const std::filesystem::path& dir, const std::string& options, const std::string& fileA,
+                 const char* nameA, const std::string& fileB, const char* nameB,
+                 std::chrono::nanoseconds secondLater = {}) {
+    const std::string data = (dir / "data").string();
+    std::filesystem::create_directories(data);
+    std::ofstream(dir / "data" / "ExportWZDorv.dat", std::ios::binary) << options;
+    const Host first = startHost(fileA, (dir / nameA).string(), data);
+    const Host second = startHost(fileB, (dir / nameB).string(), data);
+    ASSERT_TRUE(first.process && second.process);
+    ResumeThread(first.thread);
+    CloseHandle(first.thread);
+    if (secondLater.count()) std::this_thread::sleep_for(secondLater);
+    ResumeThread(second.thread);
+    CloseHandle(second.thread);
+    awaitHosts({first.process, second.process});
+    for (HANDLE h : {first.process, second.process}) {
+        DWORD status = 1;
+        GetExitCodeProcess(h, &status);
+        EXPECT_EQ(status, 0u);
+        CloseHandle(h);
+    }
+}
+
 // Runs one host on the scenario with the data directory given; answers its exit status.
 DWORD runHost(const std::string& scenarioFile, const std::string& outDir, const std::string& dataDir) {
     const Host host = startHost(scenarioFile, outDir, dataDir);
@@ -182,24 +208,7 @@ TEST(SharedDataDirectory, TwoHostsExportingTheSameMonthEachLeaveWholeFilesOfOneR
         CONTEXT("pair " + std::to_string(pair));
         const std::filesystem::path dir = root / std::to_string(pair);
         const std::string data = (dir / "data").string();
-        std::filesystem::create_directories(data);
-        std::ofstream(dir / "data" / "ExportWZDorv.dat", std::ios::binary) << options;
-        const Host first = startHost(fileA, (dir / "a").string(), data);
-        const Host second = startHost(fileB, (dir / "b").string(), data);
-        ASSERT_TRUE(first.process && second.process);
-        // Both let go at once.
-        for (const Host& h : {first, second}) {
-            ResumeThread(h.thread);
-            CloseHandle(h.thread);
-        }
-        HANDLE hosts[] = {first.process, second.process};
-        awaitHosts({first.process, second.process});
-        for (HANDLE h : hosts) {
-            DWORD status = 1;
-            GetExitCodeProcess(h, &status);
-            EXPECT_EQ(status, 0u);
-            CloseHandle(h);
-        }
+        runTwoHosts(dir, options, fileA, "a", fileB, "b");
         EXPECT_EQ(faultsIn(readFile((dir / "a" / "transcript.jsonl").string()).value_or("")), 0);
         EXPECT_EQ(faultsIn(readFile((dir / "b" / "transcript.jsonl").string()).value_or("")), 0);
 
@@ -264,23 +273,7 @@ TEST(SharedDataDirectory, AReaderFindsTheOptionsFileWholeWhileAnotherWorkstation
     for (int round = 0; round < rounds; ++round) {
         CONTEXT("round " + std::to_string(round));
         const std::filesystem::path dir = root / std::to_string(round);
-        const std::string data = (dir / "data").string();
-        std::filesystem::create_directories(data);
-        std::ofstream(dir / "data" / "ExportWZDorv.dat", std::ios::binary) << options;
-        const Host first = startHost(writerFile, (dir / "writer").string(), data);
-        const Host second = startHost(readerFile, (dir / "reader").string(), data);
-        ASSERT_TRUE(first.process && second.process);
-        for (const Host& h : {first, second}) {
-            ResumeThread(h.thread);
-            CloseHandle(h.thread);
-        }
-        awaitHosts({first.process, second.process});
-        for (HANDLE h : {first.process, second.process}) {
-            DWORD status = 1;
-            GetExitCodeProcess(h, &status);
-            EXPECT_EQ(status, 0u);
-            CloseHandle(h);
-        }
+        runTwoHosts(dir, options, writerFile, "writer", readerFile, "reader");
         const std::string writerTranscript = readFile((dir / "writer" / "transcript.jsonl").string()).value_or("");
         const std::string readerTranscript = readFile((dir / "reader" / "transcript.jsonl").string()).value_or("");
         EXPECT_EQ(faultsIn(writerTranscript), 0);
@@ -322,25 +315,8 @@ TEST(SharedDataDirectory, TheTwoFilesLeftAreOneRunsPair) {
     for (int pair = 0; pair < sizePairs; ++pair) {
         CONTEXT("pair " + std::to_string(pair));
         const std::filesystem::path dir = root / std::to_string(pair);
-        const std::string data = (dir / "data").string();
-        std::filesystem::create_directories(data);
-        std::ofstream(dir / "data" / "ExportWZDorv.dat", std::ios::binary) << large.options;
-        const Host first = startHost(fileLarge, (dir / "large").string(), data);
-        const Host second = startHost(fileSmall, (dir / "small").string(), data);
-        ASSERT_TRUE(first.process && second.process);
-        ResumeThread(first.thread);
-        CloseHandle(first.thread);
         // The small run starts later and later, up to the large run's own time.
-        std::this_thread::sleep_for(largeTime * pair / sizePairs);
-        ResumeThread(second.thread);
-        CloseHandle(second.thread);
-        awaitHosts({first.process, second.process});
-        for (HANDLE h : {first.process, second.process}) {
-            DWORD status = 1;
-            GetExitCodeProcess(h, &status);
-            EXPECT_EQ(status, 0u);
-            CloseHandle(h);
-        }
+        runTwoHosts(dir, large.options, fileLarge, "large", fileSmall, "small", largeTime * pair / sizePairs);
         const auto detail = dataFile(dir.string(), detailName), summary = dataFile(dir.string(), summaryName);
         const std::string log = dataFile(dir.string(), "ExportWZDorv.log").value_or("");
         ASSERT_TRUE(detail && summary);
@@ -353,7 +329,7 @@ TEST(SharedDataDirectory, TheTwoFilesLeftAreOneRunsPair) {
         }
         EXPECT_TRUE(claimed(log, "1605.csv", *detail == large.detail ? large.detailLines : small.detailLines)) << log;
         EXPECT_TRUE(claimed(log, "r1605.csv", *summary == large.summary ? large.summaryLines : small.summaryLines)) << log;
-        const std::filesystem::path exportDir = std::filesystem::path(data) / "EXPORT" / L"MAGAZYN GŁÓWNY";
+        const std::filesystem::path exportDir = dir / "data" / "EXPORT" / L"MAGAZYN GŁÓWNY";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(exportDir))
             EXPECT_TRUE(entry.path().filename() == "1605.csv" || entry.path().filename() == "r1605.csv") << entry.path();
         if (*detail == large.detail) ++ofLarge;
