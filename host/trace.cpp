@@ -69,8 +69,8 @@ const char* entryName(EntryPoint e) {
 // The bytes of a table's record that the plug-in reads: its fields as tables.h gives them
 // (a field added there is added here). The rest of a record is never read, and the trace
 // leaves it out (as zero bytes), and so the bytes after a text's terminator: watching only
-// these keeps the cost of a call low. A text field ends where the next field begins, so a
-// text without its terminator there is cut.
+// these keeps the cost of a call low. A text without its terminator in its field is read on to
+// it: the host reads all of it where the plug-in hands it over.
 struct Span {
     uint16_t offset, width;
     bool text = false;  // a text: read to its terminator, the bytes after it never
@@ -721,23 +721,45 @@ void regionValue(Region& r, const unsigned char* p, std::size_t n) {
 }
 
 // A text of a short call: the place of the same text among the last ones spelt out, one of
-// the last two of its length with the bytes that differ ([place, "runs"]), or the text.
+// the last four of its length with the bytes that differ ([place, "runs"]), the beginning of
+// a longer one ([place, length]: a copy the host cut to its room), or the text.
 void textValue(const char* p, std::size_t n) {
     if (const std::size_t k = texts.find(p, n)) {
         number(static_cast<int64_t>(k));
         return;
     }
-    for (std::size_t k = 1; k <= 2 && k <= texts.held() && n >= 8; ++k) {
+    for (std::size_t k = 1; k <= texts.held() && n >= 8; ++k) {
+        std::size_t m = 0;
+        const char* other = texts.at(k, m);
+        if (m <= n || std::memcmp(other, p, n) != 0) continue;
+        put('[');
+        number(static_cast<int64_t>(k));
+        put(',');
+        number(static_cast<int64_t>(n));
+        put(']');
+        texts.push(p, n);
+        return;
+    }
+    // Of the last four of its length, the one it differs from in the fewest bytes (a line of a
+    // file converted after the line before: that one, not its conversion just spelt).
+    std::size_t best = 0, fewest = n / 4 + 1;
+    for (std::size_t k = 1; k <= 4 && k <= texts.held() && n >= 8; ++k) {
         std::size_t m = 0;
         const char* other = texts.at(k, m);
         if (m != n) continue;
         std::size_t differ = 0;
-        for (std::size_t i = 0; i < n; ++i) differ += other[i] != p[i];
-        if (differ * 4 > n) continue;
+        for (std::size_t i = 0; i < n && differ < fewest; ++i) differ += other[i] != p[i];
+        if (differ < fewest) {
+            best = k;
+            fewest = differ;
+        }
+    }
+    if (best != 0) {
+        std::size_t m = 0;
         unsigned char base[textLimit];
-        std::memcpy(base, other, n);
+        std::memcpy(base, texts.at(best, m), n);
         put('[');
-        number(static_cast<int64_t>(k));
+        number(static_cast<int64_t>(best));
         put(",\"");
         runs(reinterpret_cast<const unsigned char*>(p), base, n, true);
         put("\"]");
@@ -768,15 +790,19 @@ bool changedNow(Region& r, const unsigned char*& p, std::size_t& n) {
             const unsigned char* from = bytes + s.offset;
             unsigned char* seen = r.shadow + s.offset;
             std::size_t keep = s.width;
-            if (s.text)
-                if (const void* end = std::memchr(from, '\0', s.width))
-                    keep = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - from) + 1;
+            // A text is read to its terminator, past its field's end where it runs on (the host
+            // reads it so when it is handed over), never past the record's.
+            if (s.text) {
+                const std::size_t most = n - s.offset;
+                const void* end = std::memchr(from, '\0', most);
+                keep = end ? static_cast<std::size_t>(static_cast<const unsigned char*>(end) - from) + 1 : most;
+            }
             if (!changed && std::memcmp(from, seen, keep) == 0 &&
-                std::all_of(seen + keep, seen + s.width, [](unsigned char c) { return c == 0; }))
+                (keep >= s.width || std::all_of(seen + keep, seen + s.width, [](unsigned char c) { return c == 0; })))
                 continue;
             changed = true;
             std::memcpy(seen, from, keep);
-            std::memset(seen + keep, 0, s.width - keep);
+            if (keep < s.width) std::memset(seen + keep, 0, s.width - keep);
         }
         if (!changed) return false;
     }

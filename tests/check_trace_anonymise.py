@@ -7,7 +7,12 @@ of its trace, and then
   names' lengths, lines and columns, the numbers, dates and document numbers the same and
   every other column as long as before;
 - tools/trace-to-scenario makes a scenario of it, which the shipped DLL runs to those files.
+Then every other fixture (a world without steps runs the report once; a fixture that loads the
+module twice, which leaves two traces, aside): its anonymised trace replays with the shipped
+DLL to exit 0, three at a time.
 Arguments: the source tree and the build tree."""
+import concurrent.futures
+import glob
 import os
 import re
 import subprocess
@@ -22,7 +27,8 @@ import traced_fixtures  # noqa: E402
 
 out = os.path.join(build, "test-out", "trace-anonymise")
 FIXTURES = ["export/collection_rules.json", "export/invoice_rules.json", "faults/full_run.json",
-            "hooks/order_number_prompt.json", "hooks/wz_marking_other_counterparty.json"]
+            "hooks/order_number_prompt.json", "hooks/order_number_prompt_note_halves.json",
+            "hooks/wz_marking_other_counterparty.json"]
 POLISH = {"ą": 0x86, "ć": 0x8D, "Ą": 0x8F, "Ę": 0x90, "ę": 0x91, "ł": 0x92, "Ć": 0x95, "Ś": 0x98, "Ł": 0x9C,
           "ś": 0x9E, "Ź": 0xA0, "Ż": 0xA1, "ó": 0xA2, "Ó": 0xA3, "ń": 0xA4, "Ń": 0xA5, "ź": 0xA6, "ż": 0xA7}
 # A column that stays: a number, an amount, a quantity, a document number.
@@ -50,6 +56,7 @@ def business_texts(scenario):
         texts.add(s.get("index", ""))
     for d in scenario.get("documents", []):
         texts.add(d.get("note", "").replace("Nr zam.:", "").split(";")[0])
+        texts.update(d.get("note", "")[50:].split(";"))  # the second half a new order number keeps
         for line in d.get("lines", []):
             texts.add(line.get("name", ""))
     return {t.strip() for t in texts if len(t.strip()) >= 4 and any(c.isalpha() for c in t)}
@@ -142,4 +149,40 @@ for fixture, case, scenario, trace in traced_fixtures.traced_fixtures(root, buil
         failed += 1
         continue
     print(f"ok {fixture}: {len(got)} export files alike; replaced: " + "; ".join(said.strip().splitlines()))
+
+
+def others():
+    scenarios = os.path.join(root, "tests", "scenarios")
+    for path in sorted(glob.glob(os.path.join(scenarios, "**", "*.json"), recursive=True)):
+        name = os.path.relpath(path, scenarios).replace(os.sep, "/")
+        if name.startswith("hostile/") or name == "world.json" or name in FIXTURES:
+            continue
+        with open(path, encoding="utf-8") as f:
+            if '"reload"' not in f.read():
+                yield name
+
+
+def replays_anonymised(fixture):
+    case = os.path.join(out, "others", fixture.replace("/", "_").replace(".json", ""))
+    scenario, status, errors, traces = traced_fixtures.traced_run(root, build, fixture, case)
+    if status != 0 or len(traces) != 1:
+        return f"FAIL {fixture}: the traced run exited {status} with {len(traces)} traces\n{errors}"
+    anonymised = os.path.join(case, "anonymised.jsonl")
+    made = subprocess.run([os.path.join(root, "tools", "trace-anonymise"), traces[0], anonymised], capture_output=True)
+    if made.returncode != 0:
+        return f"FAIL {fixture}: trace-anonymise exited {made.returncode}\n{made.stderr.decode()}"
+    status, errors = hostsim("replay", winpath(anonymised), "--out", winpath(os.path.join(case, "replayed")),
+                             "--plugin", winpath(os.path.join(build, "bin", "ExportWZDorv.dll")))
+    if status != 0:
+        return f"FAIL {fixture}: the anonymised trace replays to {status}\n{errors}"
+    return ""
+
+
+with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+    said = list(pool.map(replays_anonymised, list(others())))
+for line in said:
+    if line:
+        print(line)
+        failed += 1
+print(f"every other fixture: {sum(1 for s in said if not s)} of {len(said)} anonymised traces replay")
 sys.exit(1 if failed or traced_fixtures.traced_fixtures.failed else 0)

@@ -5,6 +5,7 @@ Read, each line becomes its event in the whole form: every call an object with i
 depth, ordinal and arguments in full, each region ("filled", "wrote") its whole bytes (as
 bytes), every text spelt out. Written, events of the whole form take the short form again."""
 import json
+import re
 
 FORMAT = 2
 TEXT_MEMORY = 32  # the texts a short call may name again
@@ -77,32 +78,29 @@ def region_value(value, previous):
 
 def text_bytes(text):
     """The bytes a trace text stands for (its code points are the bytes)."""
-    return bytes(ord(c) for c in text)
+    return text.encode("latin-1")
 
 
 def text_of(raw):
-    return "".join(chr(b) for b in raw)
+    return raw.decode("latin-1")
+
+
+_STRING = re.compile(rb'"(?:[^"\\]|\\.)*"?')
+_NOT_BRACKETS = bytes(b for b in range(256) if b not in b"[]{}")
 
 
 def nesting_fault(line):
     """Why a line (bytes) nests deeper than MAX_NESTING outside its strings; "" when it does not."""
-    depth, in_string, i, n = 0, False, 0, len(line)
-    while i < n:
-        c = line[i]
-        if in_string:
-            if c == 0x5C:  # backslash
-                i += 1
-            elif c == 0x22:
-                in_string = False
-        elif c == 0x22:
-            in_string = True
-        elif c in (0x5B, 0x7B):
+    if line.count(b"[") + line.count(b"{") <= MAX_NESTING:
+        return ""
+    depth = 0
+    for c in _STRING.sub(b"", line).translate(None, _NOT_BRACKETS):
+        if c in (0x5B, 0x7B):
             depth += 1
             if depth > MAX_NESTING:
                 return f"lists and objects nested deeper than {MAX_NESTING} levels"
-        elif c in (0x5D, 0x7D):
+        else:
             depth -= 1
-        i += 1
     return ""
 
 
@@ -110,13 +108,16 @@ def _whole(v, lo, hi):
     return isinstance(v, int) and not isinstance(v, bool) and lo <= v <= hi
 
 
+_ADDRESS = re.compile(r"0x[0-9a-fA-F]{1,16}")
+_HEX = re.compile(r"(?:[0-9a-fA-F]{2})*")
+
+
 def _address(v):
-    return (isinstance(v, str) and 2 < len(v) <= 18 and v.startswith("0x")
-            and all(c in "0123456789abcdefABCDEF" for c in v[2:]))
+    return isinstance(v, str) and _ADDRESS.fullmatch(v) is not None
 
 
 def _hex_fault(key, v):
-    if not isinstance(v, str) or len(v) % 2 or any(c not in "0123456789abcdefABCDEF" for c in v):
+    if not isinstance(v, str) or _HEX.fullmatch(v) is None:
         return f'"{key}" must be hexadecimal bytes'
     return ""
 
@@ -126,25 +127,36 @@ def bytes_fault(value):
     in hexadecimal) and texts ("text", "textOut": code points 0-255); "" when nothing is."""
     if isinstance(value, list):
         for v in value:
-            f = bytes_fault(v)
-            if f:
-                return f
+            if isinstance(v, (list, dict)):
+                f = bytes_fault(v)
+                if f:
+                    return f
         return ""
     if not isinstance(value, dict):
         return ""
     for key, v in value.items():
+        if v is None or isinstance(v, int):
+            continue
         if key in ("hex", "hexOut", "record"):
             f = _hex_fault(key, v)
         elif key in ("filled", "wrote"):
             f = ""  # regions: read (and checked) as runs or whole hex already
         elif key in ("text", "textOut"):
             f = (f'"{key}" must be a text' if not isinstance(v, str)
-                 else f'"{key}" must hold code points 0-255 only' if any(ord(c) > 255 for c in v) else "")
+                 else f'"{key}" must hold code points 0-255 only' if not _bytes_only(v) else "")
         else:
             f = bytes_fault(v)
         if f:
             return f
     return ""
+
+
+def _bytes_only(text):
+    try:
+        text.encode("latin-1")
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 def _value_fault(v, where):
@@ -247,32 +259,56 @@ def header_fault(e):
 
 
 class Reading:
-    """A trace's lines read in order: `events` in the whole form, `torn` (the last line when
-    the run ended while writing it) and `lost`, `lost_why` (the events the trace could not take)."""
+    """A trace's lines read in order as they are taken: iterated, the events in the whole form,
+    one at a time (the file is read as it goes, nothing kept of the events); after the last,
+    `torn` (the last line when the run ended while writing it) and `lost`, `lost_why` (the
+    events the trace could not take). `events` reads them all into a list."""
 
-    def __init__(self, raw):
-        raw = raw.rstrip(b"\0")  # a run that died leaves the rest of the mapped file as zero bytes
-        lines = raw.split(b"\n")
-        self.torn = lines.pop() if lines else b""
-        self.events, self.lost, self.lost_why = [], None, ""
-        self.regions, self.texts, self.last_seq, self.open = {}, [], 0, 0
-        for number, line in enumerate(lines, 1):
-            if not line:
-                continue
-            try:
-                fault = nesting_fault(line)
-                if fault:
-                    raise TraceError(fault)
+    def __init__(self, path):
+        self.path = path
+        self.torn, self.lost, self.lost_why = b"", None, ""
+
+    def __iter__(self):
+        with open(self.path, "rb") as f:
+            size, breaks = 0, False
+            while True:  # a file of nothing else than zero bytes and line breaks is no trace
+                chunk = f.read(1 << 16)
+                if not chunk:
+                    raise TraceError("line 1: " + empty_file_fault(b"\n" if breaks else b"\0" if size else b""))
+                if chunk.strip(b"\0\n\r"):
+                    break
+                size += len(chunk)
+                breaks = breaks or b"\n" in chunk or b"\r" in chunk
+            f.seek(0)
+            self.torn, self.lost, self.lost_why = b"", None, ""
+            self.regions, self.texts, self.last_seq, self.open, self.first = {}, [], 0, 0, True
+            for number, line in enumerate(f, 1):
+                if not line.endswith(b"\n"):
+                    self.torn = line.rstrip(b"\0")  # a run that died leaves the rest as zero bytes
+                    break
+                line = line[:-1]
+                if not line:
+                    continue
                 try:
-                    event = json.loads(line, parse_constant=_no_constant)
-                except ValueError as e:
-                    raise TraceError(f"is not JSON: {e}") from None
-                self.events.append(self.whole(event))
-            except (ValueError, TypeError, AttributeError, KeyError, IndexError, RecursionError, TraceError) as e:
-                raise TraceError(f"line {number}: {e}") from None
+                    fault = nesting_fault(line)
+                    if fault:
+                        raise TraceError(fault)
+                    try:
+                        event = json.loads(line, parse_constant=_no_constant, object_pairs_hook=_unique_keys)
+                    except ValueError as e:
+                        raise TraceError(f"is not JSON: {e}") from None
+                    event = self.whole(event)
+                except (ValueError, TypeError, AttributeError, KeyError, IndexError, RecursionError, TraceError) as e:
+                    raise TraceError(f"line {number}: {e}") from None
+                yield event
+
+    @property
+    def events(self):
+        return list(self)
 
     def whole(self, event):
-        if not self.events:
+        if self.first:
+            self.first = False
             if not isinstance(event, dict) or event.get("event") != "trace":
                 raise TraceError("the first line is no trace's")
             if event.get("format") != FORMAT or isinstance(event.get("format"), bool):
@@ -341,9 +377,13 @@ class Reading:
                     raise TraceError(f"\"{key}\" names no text of the last {TEXT_MEMORY}")
                 text = self.texts[-place]
                 if isinstance(value, list):
-                    if len(value) != 2 or not isinstance(value[1], str):
-                        raise TraceError(f"\"{key}\" must be [text, runs]")
-                    text = bytes(apply_runs(value[1], bytearray(text)))
+                    how = value[1] if len(value) == 2 else None
+                    if _whole(how, 0, len(text)):
+                        text = text[:how]  # its beginning
+                    elif not isinstance(how, str):
+                        raise TraceError(f"\"{key}\" must be [text, runs] or [text, length]")
+                    else:
+                        text = bytes(apply_runs(how, bytearray(text)))
                     self.texts.append(text)
                 a[key] = text_of(text)
         del self.texts[:-TEXT_MEMORY]
@@ -359,13 +399,35 @@ class Reading:
         return event
 
 
+def empty_file_fault(raw):
+    """Why a whole file holds no trace at all: empty, only the zero bytes a run that died before
+    its first line leaves, or only line breaks; "" when it holds anything else."""
+    if not raw:
+        return "no trace: the file is empty"
+    if not raw.strip(b"\0"):
+        return "no trace: the file holds only zero bytes"
+    if not raw.strip(b"\0\n\r"):
+        return "no trace: the file holds only line breaks"
+    return ""
+
+
+def _unique_keys(pairs):
+    """An object of a line, refused where it names a key twice (as the replaying host refuses it)."""
+    out = {}
+    for key, value in pairs:
+        if key in out:
+            raise TraceError(f'the key "{key[:40]}" stands twice in one object')
+        out[key] = value
+    return out
+
+
 def _no_constant(name):
     raise ValueError(f"{name} is no JSON number")
 
 
 def read(path):
-    with open(path, "rb") as f:
-        return Reading(f.read())
+    """The trace at PATH, read as it is iterated (Reading)."""
+    return Reading(path)
 
 
 class Writer:
@@ -392,6 +454,12 @@ class Writer:
         for place in range(1, len(self.texts) + 1):
             if self.texts[-place] == raw:
                 return place
+        if len(raw) >= 8:  # the beginning of a longer one: a copy the host cut
+            for place in range(1, len(self.texts) + 1):
+                if len(self.texts[-place]) > len(raw) and self.texts[-place].startswith(raw):
+                    self.texts.append(raw)
+                    del self.texts[:-TEXT_MEMORY]
+                    return [place, len(raw)]
         self.texts.append(raw)
         del self.texts[:-TEXT_MEMORY]
         return value

@@ -7,18 +7,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
-#include <regex>
-#include <set>
+#include <new>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -84,19 +86,158 @@ struct Stream {
     }
 };
 
+// A trace's lines from its file, one at a time, through a buffer of its own.
+class LineSource {
+public:
+    ~LineSource() {
+        if (file_) std::fclose(file_);
+    }
+    bool open(const char* path) {
+        file_ = std::fopen(path, "rb");
+        return file_ != nullptr;
+    }
+    // The next line without its line end; false at the file's end. `last` is true for a last
+    // line without its line end (a run that died leaves it cut, and zero bytes after it, which
+    // are taken off).
+    bool next(std::string& line, bool& last) {
+        line.clear();
+        last = false;
+        bool any = false;
+        for (;;) {
+            if (at_ == size_) {
+                size_ = std::fread(buffer_.get(), 1, bufferSize, file_);
+                at_ = 0;
+                if (size_ == 0) {
+                    if (!any) return false;
+                    last = true;
+                    const std::size_t used = line.find_last_not_of('\0');
+                    line.resize(used == std::string::npos ? 0 : used + 1);
+                    return true;
+                }
+            }
+            any = true;
+            const char* from = buffer_.get() + at_;
+            const void* end = std::memchr(from, '\n', size_ - at_);
+            const std::size_t n = end ? static_cast<std::size_t>(static_cast<const char*>(end) - from) : size_ - at_;
+            line.append(from, n);
+            at_ += n;
+            if (end) {
+                ++at_;
+                return true;
+            }
+        }
+    }
+    // Why the file holds no trace at all (empty, zero bytes or line breaks only), read as far
+    // as its first other byte; empty when it holds one.
+    std::string emptyFault() {
+        std::string seen;
+        for (;;) {
+            const std::size_t n = std::fread(buffer_.get(), 1, bufferSize, file_);
+            if (n == 0) break;
+            const std::string chunk(buffer_.get(), n);
+            const std::size_t other = chunk.find_first_not_of(std::string("\0\n\r", 3));
+            if (other != std::string::npos) {
+                std::rewind(file_);
+                return {};
+            }
+            if (seen.size() < 2) seen += chunk.substr(0, 2);
+            if (chunk.find_first_of("\n\r") != std::string::npos) seen = "\n";
+        }
+        std::rewind(file_);
+        return emptyFileFault(seen);
+    }
+
+private:
+    static constexpr std::size_t bufferSize = 1u << 20;
+    FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_{new char[bufferSize]};
+    std::size_t at_ = 0, size_ = 0;
+};
+
+// An event of the trace as read, with its line; kept only while it is read ahead or in use.
+struct Pending {
+    Json event;
+    std::size_t line = 0;
+    Pending();
+    ~Pending();
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+};
+using Held = std::shared_ptr<Pending>;
+
+// The trace's events in the order the replay takes them, read as it goes: a call's own line
+// comes after the entries the host made during it, which are read ahead (and held) until it
+// is found. Every line has been read once before the plug-in runs, so none is refused here.
+class EventStream {
+public:
+    bool open(const char* path) { return source_.open(path); }
+    // The next event, or null at the end of the trace.
+    Held front() {
+        if (ahead_.empty() && !fetch()) return nullptr;
+        return ahead_.front();
+    }
+    void pop() { ahead_.pop_front(); }
+    // The call of this seq, read ahead to and taken out of what was read ahead; null when the
+    // trace ends before it.
+    Held takeCall(int64_t seq) {
+        for (std::size_t i = 0;; ++i) {
+            if (i == ahead_.size() && !fetch()) return nullptr;
+            const Json& e = ahead_[i]->event;
+            if (e["event"] == "call" && e["seq"] == seq) {
+                Held call = ahead_[i];
+                ahead_.erase(ahead_.begin() + static_cast<std::ptrdiff_t>(i));
+                return call;
+            }
+        }
+    }
+    // The first call read ahead or after, not taken; null when none comes.
+    Held peekCall() {
+        for (std::size_t i = 0;; ++i) {
+            if (i == ahead_.size() && !fetch()) return nullptr;
+            if (ahead_[i]->event["event"] == "call") return ahead_[i];
+        }
+    }
+
+private:
+    LineSource source_;
+    TraceReader reader_;
+    std::deque<Held> ahead_;
+    std::size_t lineNumber_ = 0;
+    bool ended_ = false;
+
+    bool fetch() {
+        std::string line;
+        bool last = false;
+        while (!ended_) {
+            if (!source_.next(line, last) || last) {
+                ended_ = true;  // a cut last line is left out
+                break;
+            }
+            ++lineNumber_;
+            if (line.empty()) continue;
+            Held p = std::make_shared<Pending>();
+            p->line = lineNumber_;
+            if (!reader_.read(line, p->event).empty()) {
+                ended_ = true;
+                break;
+            }
+            ahead_.push_back(std::move(p));
+            return true;
+        }
+        return false;
+    }
+};
+
 struct State {
-    std::vector<Json> events;
-    std::vector<std::size_t> eventLines;                  // each event's line in the trace, from 1
     std::string tracePath;
-    std::vector<const Json*> calls;                       // in the order they began
-    std::map<int64_t, std::vector<const Json*>> nested;   // entries made inside a call
-    std::vector<const Json*> top;
-    std::map<int64_t, const Json*> answers;
+    EventStream stream;
+    Json header;
+    std::unordered_map<const Json*, const Pending*> lineOf;  // each event in use, by its value
+    uint64_t callCount = 0;                               // the trace's calls, all told
     bool complete = true;                                 // every entry has its answer
-    std::vector<int64_t> underWay;                        // calls with entries but no line of their own
     int64_t lost = -1;                                    // events the trace could not take
     std::string lostWhy;
-    std::size_t next = 0;
+    std::size_t next = 0;                                 // the calls served so far
     std::string recordedDataDir, dataDir, recordedModule, module;
     HMODULE plugin = nullptr;
     std::map<std::string, Region> regions;
@@ -122,6 +263,9 @@ State& state() {
     static State s;
     return s;
 }
+
+Pending::Pending() { state().lineOf[&event] = this; }
+Pending::~Pending() { state().lineOf.erase(&event); }
 
 std::string shown(const std::string& bytes) {
     std::string out;
@@ -155,8 +299,19 @@ std::string comparable(std::string text, bool recorded) {
     State& s = state();
     replaceAll(text, recorded ? s.recordedDataDir : s.dataDir, "<data>\\");
     replaceAll(text, recorded ? s.recordedModule : s.module, "<module>");
-    static const std::regex temporaryName(R"(((?:^|\\)~.)[0-9a-z]+\.tmp\b)");
-    return std::regex_replace(text, temporaryName, "$1<random>.tmp");
+    // "~" and one character, at the text's start or after a folder's "\\", then the random part:
+    // letters and digits up to ".tmp" at a word's end.
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = text.starts_with('~') ? 0 : text.find("\\~"); at != std::string::npos;
+         at = text.find("\\~", at + 1)) {
+        const std::size_t from = at + (text[at] == '~' ? 2 : 3);
+        if (from >= text.size()) break;
+        std::size_t end = from;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || (text[end] >= 'a' && text[end] <= 'z'))) ++end;
+        if (end == from || text.compare(end, 4, ".tmp") != 0 || (end + 4 < text.size() && word(text[end + 4]))) continue;
+        text.replace(from, end - from, "<random>");
+    }
+    return text;
 }
 
 // A recorded text as the plug-in here must get it.
@@ -182,12 +337,24 @@ std::string textAt(const void* p) {
     std::abort();
 }
 
+// Ends the replay where it failed of itself (out of memory, aborted): exit 4, never taken for a
+// call that differs. Nothing here takes memory.
+[[noreturn]] void failedItself(const char* why) {
+    std::fputs("hostsim replay: ", stderr);
+    std::fputs(why, stderr);
+    std::fputs("; the files written so far stay\n", stderr);
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), 4);
+    std::abort();
+}
+
 // Ends the replay at a recorded event that cannot be true of the call it answers: exit 2,
 // naming its line and field.
 [[noreturn]] void malformed(const Json& event, const std::string& what) {
     State& s = state();
-    const std::size_t index = static_cast<std::size_t>(&event - s.events.data());
-    const std::size_t line = index < s.eventLines.size() ? s.eventLines[index] : 0;
+    const auto known = s.lineOf.find(&event);
+    std::size_t line = known == s.lineOf.end() ? 0 : known->second->line;
+    if (&event == &s.header) line = 1;
     stop(2, s.tracePath + ": line " + std::to_string(line) + ": " + what);
 }
 
@@ -263,9 +430,13 @@ std::string shortened(const Json& j) {
 // The next recorded call never came: the plug-in took another way.
 [[noreturn]] void notMade(const std::string& why) {
     State& s = state();
-    if (s.next >= s.calls.size()) stop(3, why);
+    Held next;
+    if (Held f = s.stream.front(); f && f->event["event"] == "entry" && f->event["within"].is_number())
+        next = s.stream.takeCall(f->event["within"].get<int64_t>());  // the call the entries were made in
+    if (!next) next = s.stream.peekCall();
+    if (!next) stop(3, why);
     stop(3, "host call " + std::to_string(s.next + 1) + " differs: the plug-in did not make it (" + why +
-                ")\n  recorded: " + shortened(*s.calls[s.next]) + "\n  actual:   none");
+                ")\n  recorded: " + shortened(next->event) + "\n  actual:   none");
 }
 
 void applyRegions(const Json& event, const char* field) {
@@ -326,7 +497,7 @@ void* actualOf(const std::string& recorded) {
     return freshBlock(recorded);
 }
 
-void makeEntry(const Json& entry);
+void makeEntry(const Held& made);
 void matchArgument(std::size_t position, const Json& rec, const roles::Function* function, uint16_t ordinal,
                    const std::vector<Arg>& args, std::size_t i);
 // A host call's answer.
@@ -361,20 +532,33 @@ const void* const binderOperations[2] = {nullptr, reinterpret_cast<const void*>(
 // The next recorded call, which the plug-in's call must be; where the trace ends, the replay
 // ends: past its last call, or at a call under way when the run was cut short, which has no
 // line, only the entries made during it (the plug-in's call that comes where it came is that one).
-const Json& nextRecorded(uint16_t ordinal, const std::vector<Arg>& args) {
+Held nextRecorded(uint16_t ordinal, const std::vector<Arg>& args) {
     State& s = state();
-    const bool pastEnd = s.next >= s.calls.size();
-    const bool underWay =
-        !s.underWay.empty() && (pastEnd || (*s.calls[s.next])["seq"].get<int64_t>() > s.underWay.front());
-    if (!pastEnd && !underWay) return *s.calls[s.next++];
+    if (Held f = s.stream.front()) {
+        const Json& e = f->event;
+        if (e["event"] == "call") {
+            s.stream.pop();
+            ++s.next;
+            return f;
+        }
+        if (e["event"] == "entry" && e["within"].is_number()) {  // the entries made during the call come first
+            if (Held call = s.stream.takeCall(e["within"].get<int64_t>())) {
+                ++s.next;
+                return call;
+            }
+            stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
+                        std::to_string(ordinal) + "), under way when its run was cut short: the " +
+                        std::to_string(s.callCount - s.next) +
+                        " calls recorded during it and after are not replayed; every call up to it matched");
+        }
+        if (e["event"] != "lost")
+            stop(3, "host call " + std::to_string(s.next + 1) + " is not in the trace: the recorded " +
+                        (e["event"] == "answer" ? "entry ends" : "run goes on with an entry") + " before it\n  actual:   " +
+                        describeActual(ordinal, args));
+    }
     if (s.lost >= 0)
         stop(0, "the trace lost its last " + std::to_string(s.lost) + " events here (" + s.lostWhy +
                     "); every call up to them matched");
-    if (underWay)
-        stop(0, "the trace ends inside host call " + std::to_string(s.next + 1) + " (ordinal " +
-                    std::to_string(ordinal) + "), under way when its run was cut short: the " +
-                    std::to_string(s.calls.size() - s.next) +
-                    " calls recorded during it and after are not replayed; every call up to it matched");
     if (!s.complete) stop(0, "the trace ends here (its run was cut short); every call up to it matched");
     stop(3, "host call " + std::to_string(s.next + 1) + " is past the end of the trace\n  actual:   " +
                 describeActual(ordinal, args));
@@ -446,9 +630,20 @@ void makeEntriesWithin(const Json& rec, const roles::Function* function, const s
                                 static_cast<unsigned char*>(args[dataAt].at),
                                 std::min(bytesOfHex(recArgs[dataAt]["hex"].get<std::string>()).size(),
                                          roomOf(function, dataAt, args))});
-    if (const auto n = s.nested.find(rec["seq"].get<int64_t>()); n != s.nested.end())
-        for (const Json* e : n->second) makeEntry(*e);
-    if (dialog) s.dialogData.pop_back();
+    const Json seq = rec["seq"];
+    while (Held e = s.stream.front()) {
+        if (e->event["event"] != "entry" || e->event["within"] != seq) break;
+        s.stream.pop();
+        makeEntry(e);
+    }
+    if (dialog) {
+        // The windows on the dialog's data end with it: its buffer is the plug-in's, gone now.
+        const unsigned char* from = s.dialogData.back().actual;
+        const unsigned char* to = from + s.dialogData.back().size;
+        for (auto r = s.regions.begin(); r != s.regions.end();)
+            r = r->second.at >= from && r->second.at < to ? s.regions.erase(r) : std::next(r);
+        s.dialogData.pop_back();
+    }
 }
 
 // What the host filled in the plug-in's buffers, never more than the room the call gives.
@@ -533,7 +728,13 @@ void* memoryAnswered(const Json& rec, const roles::Function* function, uint16_t 
     case roles::Answer::controlData: {
         if (result.is_null()) return nullptr;
         void* data = actualOf(recordedAddress(result));
-        watch("control" + std::to_string(args[0].number), data, widestControlData);
+        // Inside the data of the dialog under way, never past its end: the host's window may
+        // reach past it, the plug-in's buffer does not.
+        std::size_t room = widestControlData;
+        const uint64_t r = std::stoull(recordedAddress(result), nullptr, 16);
+        for (const auto& b : s.dialogData)
+            if (r >= b.recorded && r < b.recorded + b.size) room = std::min<std::size_t>(room, b.size - (r - b.recorded));
+        watch("control" + std::to_string(args[0].number), data, room);
         return data;
     }
     case roles::Answer::handlerLink: {
@@ -550,6 +751,15 @@ void* memoryAnswered(const Json& rec, const roles::Function* function, uint16_t 
     for (std::size_t i = 0; i < args.size(); ++i)
         if (recordedAddress(rec["args"][i]) == recorded && !recorded.empty()) answer = args[i].at;
     return answer ? answer : actualOf(recorded);
+}
+
+// A block the host gave back: the recorded addresses that led to it lead nowhere now (the
+// recorded host may give the same address to something else later).
+void forget(const void* actual) {
+    State& s = state();
+    for (auto* map : {&s.addresses, &s.passed})
+        for (auto a = map->begin(); a != map->end();)
+            a = a->second == actual ? map->erase(a) : std::next(a);
 }
 
 // What the host does of a call beyond answering it: what the plug-in hands over (its handler,
@@ -597,8 +807,7 @@ bool hostAction(uint16_t ordinal, const Json& rec, const std::vector<Arg>& args,
         if (auto* stream = static_cast<Stream*>(args[0].at)) {
             if (answer.number == 0) stream->put({});
             if (stream->file) std::fclose(stream->file);
-            // The recorded host's next block at that address is another one: never this.
-            std::erase_if(s.addresses, [stream](const auto& a) { return a.second == stream; });
+            forget(stream);
             delete stream;
         }
         return false;
@@ -612,6 +821,7 @@ bool hostAction(uint16_t ordinal, const Json& rec, const std::vector<Arg>& args,
     case Fn::resizeBlock: {
         void** block = static_cast<void**>(args[0].at);
         if (answer.number != 0) {
+            forget(*block);
             if (args[1].number == 0) {
                 std::free(*block);
                 *block = nullptr;
@@ -621,14 +831,18 @@ bool hostAction(uint16_t ordinal, const Json& rec, const std::vector<Arg>& args,
         }
         return false;
     }
-    case Fn::freeBlock: std::free(args[0].at); return false;
+    case Fn::freeBlock:
+        forget(args[0].at);
+        std::free(args[0].at);
+        return false;
     default: return false;
     }
 }
 
 // A host call of the plug-in, against the next recorded one.
 Answer serve(uint16_t ordinal, std::vector<Arg> args, const char* formatted, const char* through) {
-    const Json& rec = nextRecorded(ordinal, args);
+    const Held held = nextRecorded(ordinal, args);
+    const Json& rec = held->event;
     matchCall(state().next, rec, ordinal, args, through);
     const roles::Function* function = roles::find(ordinal);
     makeEntriesWithin(rec, function, args);
@@ -666,7 +880,8 @@ int64_t number(const Json& v) { return v.is_number() ? v.get<int64_t>() : 0; }
 
 extern "C" int32_t LODMAR_CALL lodmar_30006(int32_t, int32_t);
 
-void makeEntry(const Json& entry) {
+void makeEntry(const Held& made) {
+    const Json& entry = made->event;
     State& s = state();
     applyRegions(entry, "filled");
     const std::string kind = entry["entry"].get<std::string>();
@@ -717,9 +932,15 @@ void makeEntry(const Json& entry) {
         stop(1, "the trace names an entry this host does not know: " + kind);
     }
     currentRecordHook();
-    const auto found = s.answers.find(entry["seq"].get<int64_t>());
-    if (found == s.answers.end()) return;
-    const Json& recorded = *found->second;
+    // Its answer comes next; a call there is one the plug-in did not make.
+    const Held answered = s.stream.front();
+    if (!answered) return;
+    if (answered->event["event"] == "call" ||
+        (answered->event["event"] == "entry" && answered->event["within"].is_number()))
+        notMade("entry " + std::to_string(entry["seq"].get<int64_t>()) + " (" + kind + ") ended before it");
+    if (answered->event["event"] != "answer" || answered->event["seq"] != entry["seq"]) return;
+    s.stream.pop();
+    const Json& recorded = answered->event;
     if (const std::string r = regionsDiffer(recorded); !r.empty())
         stop(3, "after entry " + std::to_string(entry["seq"].get<int64_t>()) + " (" + kind +
                     ") the host reads other bytes in " + r);
@@ -850,72 +1071,77 @@ LODMAR_CALL int32_t lodmar_52541(void* stream, const char* format, ...) {
 // differs, naming it on stderr. 2: the trace cannot be read, 1: the plug-in cannot be loaded.
 __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, const char* pluginPath) {
     using namespace replay;
+    std::set_new_handler([] { failedItself("the replay ran out of memory"); });
+    std::set_terminate([] { failedItself("the replay ended on an error of its own (terminate)"); });
+    std::signal(SIGABRT, [](int) { failedItself("the replay aborted"); });
     State& s = state();
     s.tracePath = tracePath;
-    std::ifstream in(tracePath, std::ios::binary);
-    if (!in) {
+    // First every line read once, to refuse a trace that cannot be read before the plug-in
+    // runs and to learn what the replay needs ahead (the recorded data directory, how many
+    // calls, whether every entry was answered, the events lost); nothing is kept of the events.
+    {
+        LineSource source;
+        if (!source.open(tracePath)) {
+            std::fprintf(stderr, "hostsim replay: cannot read %s\n", tracePath);
+            return 2;
+        }
+        if (const std::string fault = source.emptyFault(); !fault.empty()) {
+            std::fprintf(stderr, "hostsim replay: %s: line 1: %s\n", tracePath, fault.c_str());
+            return 2;
+        }
+        TraceReader reader(false);
+        std::size_t lineNumber = 0;
+        int64_t open = 0;
+        bool headerRead = false;
+        std::string line;
+        bool last = false;
+        while (source.next(line, last)) {
+            ++lineNumber;
+            if (last) {
+                if (!line.empty())
+                    std::fprintf(stderr, "hostsim replay: note: %s: line %zu is cut (%zu bytes, the run ended while "
+                                 "writing it) and left out\n", tracePath, lineNumber, line.size());
+                break;
+            }
+            if (line.empty()) continue;
+            Json e;
+            if (const std::string fault = reader.read(line, e); !fault.empty()) {
+                std::fprintf(stderr, "hostsim replay: %s: line %zu: %s\n", tracePath, lineNumber, fault.c_str());
+                return 2;
+            }
+            if (!headerRead) {
+                headerRead = true;
+                s.header = std::move(e);
+                continue;
+            }
+            const std::string kind = e.value("event", "");
+            if (kind == "call") {
+                ++s.callCount;
+                if (e["ordinal"] == static_cast<uint16_t>(Fn::dataDirectory) && s.recordedDataDir.empty() &&
+                    e["result"].is_object() && e["result"].contains("text"))
+                    s.recordedDataDir = bytesOfText(e["result"]["text"].get<std::string>());
+            } else if (kind == "entry") {
+                ++open;
+            } else if (kind == "answer") {
+                --open;
+            } else if (kind == "lost") {
+                s.lost = e.value("events", Json(0)).is_number() ? e["events"].get<int64_t>() : 0;
+                s.lostWhy = e.value("why", "");
+            }
+        }
+        if (!headerRead) {
+            std::fprintf(stderr, "hostsim replay: %s is no trace\n", tracePath);
+            return 2;
+        }
+        s.complete = open <= 0;
+    }
+    s.recordedModule = s.header["module"].get<std::string>();
+    if (!s.stream.open(tracePath)) {
         std::fprintf(stderr, "hostsim replay: cannot read %s\n", tracePath);
         return 2;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // A run that died leaves the rest of the file's mapped part as zero bytes.
-    const std::size_t used = text.find_last_not_of('\0');
-    text.resize(used == std::string::npos ? 0 : used + 1);
-    TraceReader reader;
-    std::size_t lineNumber = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        ++lineNumber;
-        if (end == std::string::npos) {
-            std::fprintf(stderr, "hostsim replay: note: %s: line %zu is cut (%zu bytes, the run ended while writing "
-                         "it) and left out\n", tracePath, lineNumber, text.size() - at);
-            break;
-        }
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (line.empty()) continue;
-        Json event;
-        if (const std::string fault = reader.read(line, event); !fault.empty()) {
-            std::fprintf(stderr, "hostsim replay: %s: line %zu: %s\n", tracePath, lineNumber, fault.c_str());
-            return 2;
-        }
-        s.events.push_back(std::move(event));
-        s.eventLines.push_back(lineNumber);
-    }
-    if (s.events.empty()) {
-        std::fprintf(stderr, "hostsim replay: %s is no trace\n", tracePath);
-        return 2;
-    }
-    s.recordedModule = s.events[0]["module"].get<std::string>();
-    std::vector<const Json*> calls;
-    std::map<int64_t, int> entryIndex;
-    for (const Json& e : s.events) {
-        const std::string kind = e.value("event", "");
-        if (kind == "call") {
-            calls.push_back(&e);
-            if (e["ordinal"] == static_cast<uint16_t>(Fn::dataDirectory) && s.recordedDataDir.empty() && e["result"].is_object() &&
-                e["result"].contains("text"))
-                s.recordedDataDir = bytesOfText(e["result"]["text"].get<std::string>());
-        } else if (kind == "entry") {
-            if (e["within"].is_null()) s.top.push_back(&e);
-            else s.nested[e["within"].get<int64_t>()].push_back(&e);
-        } else if (kind == "answer") {
-            s.answers[e["seq"].get<int64_t>()] = &e;
-        } else if (kind == "lost") {
-            s.lost = e.value("events", Json(0)).is_number() ? e["events"].get<int64_t>() : 0;
-            s.lostWhy = e.value("why", "");
-        }
-    }
-    std::sort(calls.begin(), calls.end(), [](const Json* a, const Json* b) { return (*a)["seq"] < (*b)["seq"]; });
-    s.calls = calls;
-    for (const Json* e : s.top)
-        if (!s.answers.count((*e)["seq"].get<int64_t>())) s.complete = false;
-    std::set<int64_t> recorded;
-    for (const Json* c : s.calls) recorded.insert((*c)["seq"].get<int64_t>());
-    for (const auto& [seq, list] : s.nested)
-        if (!recorded.count(seq)) s.underWay.push_back(seq);
-    for (auto& [seq, list] : s.nested)
-        std::sort(list.begin(), list.end(), [](const Json* a, const Json* b) { return (*a)["seq"] < (*b)["seq"]; });
+    s.stream.front();
+    s.stream.pop();  // the header, read above
 
     char full[MAX_PATH];
     GetFullPathNameA(outDir, sizeof full, full, nullptr);
@@ -926,8 +1152,8 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
 
     const char* base = std::strrchr(pluginPath, '\\');
     s.module = base ? base + 1 : pluginPath;
-    Json hidden = s.events[0].value("missingOrdinals", Json::array());
-    if (s.events[0].value("hostCallback", true) == false) hidden.push_back(30006);
+    Json hidden = s.header.value("missingOrdinals", Json::array());
+    if (s.header.value("hostCallback", true) == false) hidden.push_back(30006);
     std::vector<uint16_t> hiddenOrdinals;
     for (const Json& o : hidden) hiddenOrdinals.push_back(o.get<uint16_t>());
     sim::hideOwnExports(hiddenOrdinals);
@@ -936,10 +1162,22 @@ __declspec(dllexport) int replay_run(const char* tracePath, const char* outDir, 
         std::fprintf(stderr, "hostsim replay: cannot load %s (%lu)\n", pluginPath, GetLastError());
         return 1;
     }
-    const Json& mask = s.events[0].value("featureMask", Json());
+    const Json& mask = s.header.value("featureMask", Json());
     if (mask.is_number()) sim::writeFeatureMask(s.plugin, mask.get<uint32_t>());
-    for (const Json* e : s.top) makeEntry(*e);
-    if (s.next < s.calls.size()) notMade("its entries are over");
+    // The recorded entries made one by one, each as the trace reaches it.
+    while (const Held e = s.stream.front()) {
+        const Json& event = e->event;
+        if (event["event"] == "entry" && event["within"].is_null()) {
+            s.stream.pop();
+            makeEntry(e);
+        } else if (event["event"] == "answer") {
+            s.stream.pop();  // of an entry that was not made: said where it was not
+        } else if (event["event"] == "lost") {
+            break;
+        } else {
+            notMade("its entries are over");
+        }
+    }
     if (s.lost >= 0)
         std::fprintf(stderr, "hostsim replay: the trace lost its last %lld events (%s); every call up to them matched\n",
                      static_cast<long long>(s.lost), s.lostWhy.c_str());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,46 @@ inline std::string nestingFault(const std::string& line) {
     return std::string("lists and objects nested deeper than ") + std::to_string(maxNesting) + " levels";
 }
 
+// Builds a line's value as the parser does, refusing an object that names a key twice (the
+// parser alone keeps the last silently, and a tool would read another event than the replay).
+template <class Json>
+class UniqueKeys : public nlohmann::detail::json_sax_dom_parser<Json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
+public:
+    using Base::Base;
+    bool start_object(std::size_t n) {
+        if (open_ == keys_.size()) keys_.emplace_back();
+        keys_[open_++].clear();
+        return Base::start_object(n);
+    }
+    bool key(typename Base::string_t& k) {
+        std::vector<std::string>& seen = keys_[open_ - 1];
+        if (std::find(seen.begin(), seen.end(), k) != seen.end())
+            throw std::runtime_error("the key \"" + k.substr(0, 40) + "\" stands twice in one object");
+        seen.push_back(k);
+        return Base::key(k);
+    }
+    bool end_object() {
+        --open_;
+        return Base::end_object();
+    }
+
+private:
+    std::vector<std::vector<std::string>> keys_;  // of each object open, the outermost first
+    std::size_t open_ = 0;
+};
+
+// Why a whole file holds no trace at all: empty, only the zero bytes a run that died before
+// its first line leaves, or only line breaks; empty when it holds anything else.
+inline std::string emptyFileFault(const std::string& bytes) {
+    if (bytes.empty()) return "no trace: the file is empty";
+    if (bytes.find_first_not_of('\0') == std::string::npos) return "no trace: the file holds only zero bytes";
+    if (bytes.find_first_not_of(std::string("\0\n\r", 3)) == std::string::npos)
+        return "no trace: the file holds only line breaks";
+    return {};
+}
+
 // Whether a value is an address as the trace writes it: "0x" and 1 to 16 hexadecimal digits.
 template <class Json>
 bool isAddress(const Json& v) {
@@ -285,11 +326,16 @@ public:
     static constexpr int format = 2;
     static constexpr std::size_t textMemory = 32;  // the texts a short call may name again
 
+    // `wholeRegions` false: a line's regions are checked and followed but left out of its
+    // event (for a reading that only checks the trace).
+    explicit BasicTraceReader(bool wholeRegions = true) : wholeRegions_(wholeRegions) {}
+
     // Empty when the line reads, into `event` in the whole form; else what is wrong with it.
     std::string read(const std::string& line, Json& event) {
         try {
             if (std::string f = nestingFault(line); !f.empty()) return f;
-            event = Json::parse(line);
+            UniqueKeys<Json> builder(event);
+            Json::sax_parse(line, &builder);
             return readEvent(event);
         } catch (const nlohmann::json::parse_error& e) {
             // The parser counts from the line's start: its place as a column of this line.
@@ -306,6 +352,7 @@ private:
     std::map<std::string, std::string> regions_;  // each region's bytes as the trace last showed them
     std::vector<std::string> texts_;              // the texts a short call may name, the last at the end
     bool headerRead_ = false;
+    bool wholeRegions_ = true;
     int64_t lastSeq_ = 0;
     int64_t open_ = 0;  // entries without their answer yet
 
@@ -350,7 +397,16 @@ private:
                     continue;
                 }
                 if (std::string f = applyRuns(given, bytes, known, true); !f.empty()) return where + ": " + f;
-                value = hexOfBytes(bytes);
+                if (wholeRegions_) value = hexOfBytes(bytes);
+            }
+            if (!wholeRegions_) {
+                for (auto& [name, value] : event[field].items())
+                    if (value.template get_ref<const std::string&>().find(':') == std::string::npos &&
+                        !value.template get_ref<const std::string&>().empty() &&
+                        value.template get_ref<const std::string&>()[0] != '=')
+                        if (std::string f = traceLineFault(Json::object({{"hex", value}})); !f.empty())
+                            return "\"" + std::string(field) + "." + name + "\" must be hexadecimal bytes";
+                event.erase(field);
             }
         }
         if (std::string f = traceLineFault(event); !f.empty()) return f;
@@ -382,9 +438,14 @@ private:
                     return "\"" + std::string(key) + "\" names no text of the last " + std::to_string(textMemory);
                 std::string text = texts_[texts_.size() - named.template get<std::size_t>()];
                 if (a[key].is_array()) {
-                    if (a[key].size() != 2 || !a[key][1].is_string()) return "\"" + std::string(key) + "\" must be [text, runs]";
-                    if (std::string f = applyRuns(a[key][1].template get<std::string>(), text, true, false); !f.empty())
+                    const Json& how = a[key].size() == 2 ? a[key][1] : Json();
+                    if (how.is_number_unsigned() && how.template get<uint64_t>() <= text.size()) {
+                        text.resize(how.template get<std::size_t>());  // its beginning
+                    } else if (!how.is_string()) {
+                        return "\"" + std::string(key) + "\" must be [text, runs] or [text, length]";
+                    } else if (std::string f = applyRuns(how.template get<std::string>(), text, true, false); !f.empty()) {
                         return "\"" + std::string(key) + "\": " + f;
+                    }
                     texts_.push_back(text);
                 }
                 a[key] = textOfBytes(text);

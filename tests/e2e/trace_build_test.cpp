@@ -328,6 +328,42 @@ TEST(TraceReplayRefused, AHostileLineWithItsNumberAndField) {
     }
 }
 
+// The recorded host gave an address again after the block there was given back (the options
+// file's stream closed, its memory then a control's data): the replay leads the new address to
+// a block of its own, not to its stale stream, and replays to exit 0 and the same files.
+TEST(TraceReplayAddresses, AnAddressGivenBackAndGivenAgainLeadsToTheNewBlock) {
+    const TracedRun t = traced("faults/full_run.json");
+    ASSERT_EQ(t.run.exitStatus, 0) << t.run.error;
+    ASSERT_FALSE(t.trace.empty());
+    auto events = testing_support::readTrace(t.trace).events;
+    std::string stream;
+    bool moved = false;
+    for (Json& e : events) {
+        if (e["event"] != "call") continue;
+        if (e["ordinal"] == 22567 && stream.empty()) stream = e["result"]["address"].get<std::string>();
+        if (e["ordinal"] == 52033 && !stream.empty() && !moved && e["result"].is_object()) {
+            e["result"]["address"] = stream;
+            moved = true;
+        }
+    }
+    ASSERT_TRUE(moved);
+    const std::string path = replayDir("again.jsonl");
+    testing_support::writeTrace(path, events);
+    testing_support::Run replayed;
+    replayed.outDir = replayDir("replay");
+    std::string errors;
+    const int status = testing_support::runHostsim(
+        "replay " + inQuotes(path) + " --out " + inQuotes(replayed.outDir) + " --plugin " +
+            inQuotes(simclient::programDirectory() + "ExportWZDorv.dll"), errors);
+    EXPECT_EQ(status, 0) << errors;
+    auto expected = files(t.run);
+    for (const auto& [name, bytes] : placedFiles("faults/full_run.json")) {
+        const auto written = expected.find(name);
+        if (written != expected.end() && written->second == bytes) expected.erase(written);
+    }
+    EXPECT_EQ(files(replayed), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(RunFixtures, TraceBuild, ::testing::ValuesIn(runFixtures),
                          testing_support::FixtureTestName());
 
