@@ -34,6 +34,7 @@ namespace {
 
 const char* const cannotCreate = "Błąd utworzenia pliku w ścieżce."_mz;
 const char* const cannotWrite = "Błąd zapisu pliku:\n\x02%s\x01"_mz;
+const char* const writtenFile = "W pliku:\n\x02%s\x01\nzapisano %d pozycji."_mz;
 
 // A text column: a tab, CR or LF inside it would shift the columns.
 std::string column(const char* text) {
@@ -347,6 +348,10 @@ public:
         // The path is built before any file exists: without memory for it, no file is touched.
         outcome_ = Outcome::notCreated;
         if (!findPlace(tables, options, filePrefix)) return;
+        if (progress_) {
+            progress_->stage = FileProgress::Stage::named;
+            progress_->path.assign(path_.mazovia.c_str());
+        }
         try {
             if (!claimTemporary(journal)) return;
             writeTemporary(entries, header, formatLine);
@@ -377,7 +382,13 @@ public:
     void putInPlace(bool keepLeft = false) {
         if (!ready()) return;
         outcome_ = temporary_.putInPlace(path_.windows) ? Outcome::written : Outcome::notWritten;
-        if (outcome_ == Outcome::written) return;
+        if (outcome_ == Outcome::written) {
+            if (progress_) {
+                progress_->stage = FileProgress::Stage::placed;
+                progress_->count = count_;
+            }
+            return;
+        }
         if (keepLeft) temporary_.keep();
         else temporary_.remove();
     }
@@ -394,13 +405,16 @@ public:
         switch (outcome_) {
             case Outcome::noData:
                 log.logMessage("Brak danych?");
+                told();
                 return FileResult::noData;
             case Outcome::notCreated:
                 log.logMessage(cannotCreate);
+                told();
                 return FileResult::notCreated;
             case Outcome::written:
-                message.format("W pliku:\n\x02%s\x01\nzapisano %d pozycji.", path_.mazovia.c_str(), count_);
+                message.format(writtenFile, path_.mazovia.c_str(), count_);
                 log.logMessage(message.c_str());
+                told();
                 return FileResult::written;
             case Outcome::ready:
             case Outcome::notWritten:
@@ -409,8 +423,12 @@ public:
         abandon();
         message.format(cannotWrite, path_.mazovia.c_str());
         log.logMessage(message.c_str());
+        told();
         return FileResult::notWritten;
     }
+
+    // Where the run keeps how far the file came; none by default.
+    void keepProgressIn(FileProgress* progress) { progress_ = progress; }
 
 private:
     // The file's path; false when it does not fit, or there was no memory to build it.
@@ -455,8 +473,13 @@ private:
         outcome_ = Outcome::ready;
     }
 
+    void told() {
+        if (progress_) progress_->stage = FileProgress::Stage::told;
+    }
+
     enum class Outcome { noData, notCreated, notWritten, ready, written };
     Outcome outcome_ = Outcome::noData;
+    FileProgress* progress_ = nullptr;
     ExportPath path_;
     TemporaryFile temporary_;
     uint64_t bytes_ = 0;
@@ -688,15 +711,34 @@ void completeLeftPairs() {
 }
 
 ExportFilesResult writeExportFiles(const ReportTables& tables, const ReportOptions& options, const WorkLists& lists,
-                                   const MessageLog& log) {
+                                   const MessageLog& log, FilesProgress* progress) {
     const FileSources run{tables, options, lists};
     RunJournal journal;
     PendingFile detail, summary;
+    if (progress) {
+        detail.keepProgressIn(&progress->detail);
+        summary.keepProgressIn(&progress->summary);
+    }
     writeDetail(run, detail, journal);
     writeSummary(run, summary, journal);
     putInPlace({&detail, &summary}, journal, log);
     const FileResult detailResult = detail.tell(log);
     return {detailResult, summary.tell(log)};
+}
+
+const char* const wroteFile = writtenFile;
+const char* const cannotWriteFile = cannotWrite;
+
+bool exportFileName(const ReportTables& tables, const ReportOptions& options, bool summary,
+                    host::FixedText<maxPathLength>& path) {
+    try {
+        ExportPath built;
+        if (!buildPath(tables, options, summary ? "r" : "", built)) return false;
+        path.assign(built.mazovia.c_str());
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace exporting

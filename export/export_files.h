@@ -1,6 +1,8 @@
 #pragma once
 // The two export files of a report run, from its work lists, in the folder of its warehouse
 // (the run's tables and options) under the data directory's EXPORT.
+#include "export_path.h"
+#include "host/fixed_text.h"
 #include "report/message_log.h"
 #include "report/report_options.h"
 #include "report/report_tables.h"
@@ -32,8 +34,35 @@ struct ExportFilesResult {
     FileResult detail;
     FileResult summary;
 };
+
+// How far each file of a run came, kept by the run outside the files' own steps, so that a
+// run a host service ended half-way can still say what became of them (export_run.cpp).
+// Allocates nothing.
+struct FileProgress {
+    enum class Stage { none, named, placed, told };
+    Stage stage = Stage::none;
+    int32_t count = 0;                       // the entries written, once placed
+    host::FixedText<maxPathLength> path;     // as the messages name it, once named
+};
+struct FilesProgress {
+    bool chosen = false;  // the run has chosen its warehouse and period: it has files
+    FileProgress detail;
+    FileProgress summary;
+};
+
 ExportFilesResult writeExportFiles(const report::ReportTables& tables, const report::ReportOptions& options,
-                                   const report::WorkLists& lists, const report::MessageLog& log);
+                                   const report::WorkLists& lists, const report::MessageLog& log,
+                                   FilesProgress* progress = nullptr);
+
+// The path of the detailed (`summary` false) or the summary file as the messages name it;
+// false when it does not fit or there is no memory to build it.
+bool exportFileName(const report::ReportTables& tables, const report::ReportOptions& options, bool summary,
+                    host::FixedText<maxPathLength>& path);
+
+// The messages of a file written (its path, then its count of entries) and of one not
+// written (its path).
+extern const char* const wroteFile;
+extern const char* const cannotWriteFile;
 
 // Settles what stopped runs left in the export folders of the data directory (their journals,
 // "~" and eight letters or digits ".par", beside their files), each folder under its lock when

@@ -30,8 +30,15 @@ public:
     StateBitScope() : wasSet_((host::stateWord() & runningBit) != 0) {
         if (!wasSet_) host::changeStateBits(runningBit, 1);
     }
+    // A host that raised on the clearing, before it cleared, is asked again a few times.
     ~StateBitScope() {
-        if (!wasSet_) host::releaseQuietly([] { host::changeStateBits(runningBit, 0); });
+        if (wasSet_) return;
+        bool cleared = false;
+        for (int attempt = 0; attempt < 4 && !cleared; ++attempt)
+            host::releaseQuietly([&] {
+                host::changeStateBits(runningBit, 0);
+                cleared = true;
+            });
     }
     StateBitScope(const StateBitScope&) = delete;
     StateBitScope& operator=(const StateBitScope&) = delete;
@@ -48,23 +55,42 @@ PLUGIN_ENTRY_CALL int32_t runReportCommand() {
     return host::guardedEntry(HOST_ENTRY(menuCommand, runReportCommand), int32_t{0}, [] {
         // Only while initialised are all host functions bound and the entry ours to serve.
         if (!host::moduleInitialised()) return int32_t{0};
-        report::CExportWZDorv report(report::interactiveFromHost());
-        {
-            StateBitScope running;
-            // Not looked at: a run that stopped has said why (or the user stopped it), and the
-            // command answers 0 either way.
+        FilesProgress progress;
+        int16_t interactive = 0;  // silent, until the host has said otherwise
+        try {
+            interactive = report::interactiveFromHost();
+            report::CExportWZDorv report(interactive);
             try {
-                runExport(report);
-            } catch (const std::bad_alloc&) {
-                // Out of memory outside the scans and the files (a dialog, the options): no
-                // export file was touched.
-                report.lists.release();
-                report.logMessage(outOfMemory);
+                StateBitScope running;
+                // Not looked at: a run that stopped has said why (or the user stopped it), and
+                // the command answers 0 either way.
+                try {
+                    try {
+                        runExport(report, &progress);
+                    } catch (const std::bad_alloc&) {
+                        // Out of memory outside the scans and the files (a dialog, the options):
+                        // no export file was touched.
+                        report.lists.release();
+                        report.logMessage(outOfMemory);
+                    }
+                } catch (const host::HostRaised&) {
+                    // The step is unwound: what it held is given back, its files not put in
+                    // place are removed. A fault goes back to the host after this (entry_guard.h).
+                    host::releaseQuietly([&] { report.lists.release(); });
+                    tellRunEndedByHost(report.messages(), &report, progress);
+                }
+            } catch (const host::HostRaised&) {
+                // The host raised as the run's state bit was set: the run had not begun.
+                tellRunEndedByHost(report.messages(), &report, progress);
             }
+            // The lists go back as soon as the run is over, before the object's dialog base
+            // goes (20903); the destructor gives back only what an exception left behind. The
+            // run has said how it ended: a host that raises here gets its fault back.
+            host::releaseQuietly([&] { report.lists.release(); });
+        } catch (const host::HostRaised&) {
+            // Before the run had its report object (the silent flag, the dialog base).
+            tellRunEndedByHost(report::MessageLog(interactive), nullptr, progress);
         }
-        // The lists go back as soon as the run is over, before the object's dialog base goes
-        // (20903); the destructor gives back only what an exception left behind.
-        report.lists.release();
         return int32_t{0};
     });
 }
@@ -94,13 +120,14 @@ bool scanDone(CExportWZDorv& report, Scan scan) {
 
 }  // namespace
 
-RunResult runExport(CExportWZDorv& report) {
+RunResult runExport(CExportWZDorv& report, FilesProgress* progress) {
     if (report.openTables() != report::TablesOpened::all) return RunResult::stopped;
     if (report.runReportDialog() != report::DialogChoice::accepted) return RunResult::stopped;
-    return exportPeriod(report) == PeriodExport::scanFailed ? RunResult::stopped : RunResult::reachedFiles;
+    return exportPeriod(report, progress) == PeriodExport::scanFailed ? RunResult::stopped : RunResult::reachedFiles;
 }
 
-PeriodExport exportPeriod(CExportWZDorv& report) {
+PeriodExport exportPeriod(CExportWZDorv& report, FilesProgress* progress) {
+    if (progress) progress->chosen = true;
     const report::ReportTables& tables = report.tables;
     const report::ReportOptions& options = report.options;
     report::WorkLists& lists = report.lists;
@@ -119,9 +146,37 @@ PeriodExport exportPeriod(CExportWZDorv& report) {
         reportScanFailure(report, "Błąd w trakcie przeglądania faktur!"_mz);
         return PeriodExport::scanFailed;
     }
-    const ExportFilesResult files = writeExportFiles(tables, options, lists, log);
+    const ExportFilesResult files = writeExportFiles(tables, options, lists, log, progress);
     return files.detail == FileResult::written && files.summary == FileResult::written ? PeriodExport::filesWritten
                                                                                        : PeriodExport::fileNotWritten;
+}
+
+namespace {
+
+const char* const endedByHost = "Błąd programu w trakcie raportu!\nOperacja niekompletna!"_mz;
+
+}  // namespace
+
+void tellRunEndedByHost(const report::MessageLog& log, const CExportWZDorv* report, const FilesProgress& progress) {
+    if (!log.logMessageApart(endedByHost)) return;
+    const std::pair<const FileProgress*, bool> files[] = {{&progress.detail, false}, {&progress.summary, true}};
+    for (const auto& [file, summary] : files) {
+        if (file->stage == FileProgress::Stage::told) continue;
+        host::FixedText<maxPathLength> path = file->path;
+        if (file->stage == FileProgress::Stage::none) {
+            // Not named yet: a run that has chosen its files names them now, if the host lets it.
+            bool named = false;
+            if (progress.chosen && report)
+                host::releaseQuietly([&] { named = exportFileName(report->tables, report->options, summary, path); });
+            if (!named) continue;
+        }
+        host::FixedText<1023> message;
+        if (file->stage == FileProgress::Stage::placed)
+            message.format(wroteFile, path.c_str(), file->count);
+        else
+            message.format(cannotWriteFile, path.c_str());
+        if (!log.logMessageApart(message.c_str())) return;
+    }
 }
 
 }  // namespace exporting

@@ -9,6 +9,10 @@
 // room beyond the entries within about 3% of them. The table of the chunks is a block of its
 // own from the second chunk on; a list of one chunk asks for that one block only. A list may
 // keep its first `Inline` entries in itself and asks the host for nothing while they suffice.
+// Near the host's limit a refused block is asked for again, smaller: a growth with the
+// smallest step, then with room for the one entry it needs; an exact block (resize(), the
+// table of the chunks) once more with the exact need. A list gives up only when the host
+// refuses the least it needs.
 #include <compare>
 #include <cstddef>
 #include <exception>
@@ -70,7 +74,7 @@ public:
         while (capacity() < wanted) {
             const int32_t room = capacity();
             const int32_t step = wanted - room < chunkEntries ? wanted - room : chunkEntries;
-            if (!addChunk(step)) {
+            if (!addChunk(step) && !addChunk(step)) {
                 release();
                 return false;
             }
@@ -86,11 +90,9 @@ public:
         int32_t step = count_ / 32;
         if (step < smallestStep) step = smallestStep;
         if (chunks_ == 0 && Inline > 0) return addChunk(Inline);
-        if (chunks_ > 0 && lastCapacity_ < chunkEntries) {
-            const int32_t grown = chunkEntries - lastCapacity_ < step ? chunkEntries : lastCapacity_ + step;
-            return growLastChunk(grown);
-        }
-        return addChunk(step < chunkEntries ? step : chunkEntries);
+        if (grow(step)) return true;
+        if (step > smallestStep && grow(smallestStep)) return true;
+        return grow(1);
     }
 
     // The place of the next entry (after makeRoom()), counted by added().
@@ -166,6 +168,16 @@ private:
 
     int32_t capacity() const { return chunks_ == 0 ? 0 : (chunks_ - 1) * chunkEntries + lastCapacity_; }
 
+    // Room for `step` entries more: the last chunk grows, up to a whole chunk, or a new one is
+    // added. False, the list as it was, when the host refuses.
+    bool grow(int32_t step) {
+        if (chunks_ > 0 && lastCapacity_ < chunkEntries) {
+            const int32_t grown = chunkEntries - lastCapacity_ < step ? chunkEntries : lastCapacity_ + step;
+            return growLastChunk(grown);
+        }
+        return addChunk(step < chunkEntries ? step : chunkEntries);
+    }
+
     // The last chunk grown to `entries`; a chunk held inline moves into a block of the host.
     bool growLastChunk(int32_t entries) {
         Entry*& last = table_[chunks_ - 1];
@@ -197,9 +209,14 @@ private:
         return true;
     }
 
-    // Room in the table of chunks for twice as many; the first chunk's place is the list's own.
+    // Room in the table of chunks for twice as many, or when refused for one more; the first
+    // chunk's place is the list's own.
     bool growTable() {
-        const int64_t grown = int64_t{tableCapacity_} * 2 < 4 ? 4 : int64_t{tableCapacity_} * 2;
+        const int64_t doubled = int64_t{tableCapacity_} * 2 < 4 ? 4 : int64_t{tableCapacity_} * 2;
+        return growTable(doubled) || growTable(int64_t{tableCapacity_} + 1);
+    }
+
+    bool growTable(int64_t grown) {
         if (grown * static_cast<int64_t>(sizeof(Entry*)) > std::numeric_limits<int32_t>::max()) return false;
         if (table_ == &first_) {
             Entry** block = nullptr;

@@ -192,28 +192,7 @@ bool compilersException(DWORD code) {
     return code == msvcException || code == borlandException || code == delphiException;
 }
 
-bool processorFault(DWORD code) {
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_IN_PAGE_ERROR:
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION:
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_INT_OVERFLOW:
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_OVERFLOW:
-    case EXCEPTION_FLT_UNDERFLOW:
-    case EXCEPTION_FLT_INEXACT_RESULT:
-    case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_STACK_CHECK:
-        return true;
-    default:
-        return false;
-    }
-}
+static_assert(sizeof(CONTEXT) == RaisedException::contextBytes);
 
 // The registration record: the system's two fields first, then the frame's own.
 struct Frame {
@@ -254,10 +233,12 @@ void unwindTo(Frame* frame, EXCEPTION_RECORD* record) {
         : "eax", "ecx", "edx", "memory", "cc");
 }
 
-extern "C" EXCEPTION_DISPOSITION __cdecl frameHandler(EXCEPTION_RECORD* record, void* established, CONTEXT*, void*) {
+// Takes every exception: one that passed on would leave the plug-in's frames unwound by the
+// host without their clean-up. Runs on what is left of the stack after an overflow: it keeps
+// the record and the registers, and leaves.
+extern "C" EXCEPTION_DISPOSITION __cdecl frameHandler(EXCEPTION_RECORD* record, void* established, CONTEXT* context,
+                                                      void*) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
-    if (!compilersException(record->ExceptionCode) && !processorFault(record->ExceptionCode))
-        return ExceptionContinueSearch;
     Frame* const frame = static_cast<Frame*>(established);
     RaisedException& raised = *frame->raised;
     raised.code = record->ExceptionCode;
@@ -265,6 +246,9 @@ extern "C" EXCEPTION_DISPOSITION __cdecl frameHandler(EXCEPTION_RECORD* record, 
     raised.parameterCount = record->NumberParameters < std::size(raised.parameters) ? record->NumberParameters
                                                                                      : std::size(raised.parameters);
     for (uint32_t i = 0; i < raised.parameterCount; ++i) raised.parameters[i] = record->ExceptionInformation[i];
+    raised.address = reinterpret_cast<uintptr_t>(record->ExceptionAddress);
+    raised.hasContext = context != nullptr;
+    if (context) std::memcpy(raised.context, context, sizeof(CONTEXT));
     unwindTo(frame, record);
     __builtin_longjmp(frame->resume, 1);
 }
@@ -284,10 +268,33 @@ private:
 
 }  // namespace
 
+// The guard page the system keeps below a thread's stack, to grow it and to raise the next
+// overflow, is gone after an overflow: it is put back on the page below the stack pointer
+// (committed first), unless that lies in the stack's last page. The C runtime's own reset is
+// not in every msvcrt.dll this module runs with.
+namespace {
+
+void guardStackAgain() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const uintptr_t pageSize = system.dwPageSize;
+    volatile char here = 0;
+    MEMORY_BASIC_INFORMATION stack;
+    if (VirtualQuery(const_cast<char*>(&here), &stack, sizeof stack) == 0) return;
+    const uintptr_t guard = (reinterpret_cast<uintptr_t>(&here) & ~(pageSize - 1)) - pageSize;
+    if (guard < reinterpret_cast<uintptr_t>(stack.AllocationBase) + pageSize) return;
+    DWORD was = 0;
+    if (VirtualAlloc(reinterpret_cast<void*>(guard), pageSize, MEM_COMMIT, PAGE_READWRITE))
+        VirtualProtect(reinterpret_cast<void*>(guard), pageSize, PAGE_READWRITE | PAGE_GUARD, &was);
+}
+
+}  // namespace
+
 bool callUnderFrame(void (*call)(void*), void* context, RaisedException& raised) {
     Frame frame{head(), reinterpret_cast<void*>(&frameHandler), {}, &raised};
     if (__builtin_setjmp(frame.resume) != 0) {
         // Resumed by the handler: the unwind left this frame first in the chain.
+        if (raised.code == static_cast<uint32_t>(EXCEPTION_STACK_OVERFLOW)) guardStackAgain();
         link(frame.next);
         return false;
     }
@@ -296,9 +303,34 @@ bool callUnderFrame(void (*call)(void*), void* context, RaisedException& raised)
     return true;
 }
 
+namespace {
+
+// Dispatches the record to the handlers of the thread's chain (the host's, by now) with the
+// registers it came with; there since the first systems of the family, found at run time.
+using RaiseWithContext = LONG(WINAPI*)(EXCEPTION_RECORD*, CONTEXT*, BOOLEAN firstChance);
+
+RaiseWithContext raiseWithContext() {
+    static const auto raise = reinterpret_cast<RaiseWithContext>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtRaiseException")));
+    return raise;
+}
+
+}  // namespace
+
 void raiseAgain(const RaisedException& raised) {
-    ULONG_PTR parameters[EXCEPTION_MAXIMUM_PARAMETERS];
     static_assert(std::size(RaisedException{}.parameters) == EXCEPTION_MAXIMUM_PARAMETERS);
+    if (const RaiseWithContext raise = raiseWithContext(); raise && raised.hasContext) {
+        EXCEPTION_RECORD record{};
+        record.ExceptionCode = raised.code;
+        record.ExceptionFlags = raised.flags & EXCEPTION_NONCONTINUABLE;
+        record.ExceptionAddress = reinterpret_cast<void*>(raised.address);
+        record.NumberParameters = raised.parameterCount;
+        for (uint32_t i = 0; i < raised.parameterCount; ++i) record.ExceptionInformation[i] = raised.parameters[i];
+        CONTEXT context;
+        std::memcpy(&context, raised.context, sizeof context);
+        raise(&record, &context, TRUE);
+    }
+    ULONG_PTR parameters[EXCEPTION_MAXIMUM_PARAMETERS];
     for (uint32_t i = 0; i < raised.parameterCount; ++i) parameters[i] = raised.parameters[i];
     RaiseException(raised.code, raised.flags & EXCEPTION_NONCONTINUABLE, raised.parameterCount,
                    raised.parameterCount ? parameters : nullptr);

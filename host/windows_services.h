@@ -78,20 +78,24 @@ using NameTest = bool (*)(const char* name, const void* context);
 void removeUnusedFiles(const char* directory, const char* pattern, NameTest accept, const void* context,
                        uint32_t seconds);
 
-// A structured exception as it was raised: what the host is handed on again.
+// A structured exception as it was raised: what the host is handed on again, with the
+// address it was raised at and the processor's registers there (the system's CONTEXT record).
 struct RaisedException {
+    static constexpr std::size_t contextBytes = 716;
     uint32_t code = 0;
     uint32_t flags = 0;
     uint32_t parameterCount = 0;
     uintptr_t parameters[15] = {};
+    uintptr_t address = 0;
+    bool hasContext = false;
+    alignas(4) unsigned char context[contextBytes] = {};
 };
 // Runs call(context) under a structured exception frame of its own. A structured exception
-// that a frame inside (the host's) leaves to it ends the call: the frames inside are unwound,
-// `raised` is filled and the answer is false. It takes the C++ exceptions of the host's
-// compilers (Microsoft's, Borland's, Delphi's) and the processor's faults (an access
-// violation and the like); anything else passes on. Allocates nothing.
+// that a frame inside (the host's) leaves to it, whatever its code, ends the call: the frames
+// inside are unwound, `raised` is filled and the answer is false. After a stack overflow the
+// thread's stack has its guard page again before anything else runs. Allocates nothing.
 bool callUnderFrame(void (*call)(void*), void* context, RaisedException& raised);
-// Raises the exception again, with its code, flags and parameters.
+// Raises the exception again as it came: its code, flags, parameters, address and registers.
 void raiseAgain(const RaisedException& raised);
 // Whether the host is to get this exception back (a fault) rather than the entry's failure
 // value (a C++ exception of the host's compiler, which the plug-in's step ends on).

@@ -3,17 +3,17 @@
 #include <windows.h>
 
 #include "attach.h"
+#include "exception_state.h"
 #include "host/binding.h"
 #include "host/module_state.h"
 
 namespace {
 
-// The C++ runtime makes a thread's exception state (its globals, in emulated thread-local
-// storage, whose key and block it allocates) at the thread's first throw, and aborts the
-// process when it cannot: a bad_alloc thrown with the heap exhausted would end the host. The
-// host's thread loads the module and makes every entry, so one exception thrown and caught
-// here, while there is memory, makes that state and the unwinder's sorted frame tables for
-// good. The object of each later throw comes from the runtime's emergency pool (made by its
+// The loading thread's exception state is the module's own (exception_state.h); the unwinder
+// sorts its frame tables at the first throw, and aborts the process when it cannot: a
+// bad_alloc thrown with the heap exhausted would end the host. The host's thread loads the
+// module and makes every entry, so one exception thrown and caught here, while there is
+// memory, makes them for good. The object of each later throw comes from the runtime's emergency pool (made by its
 // static constructors) when the heap has no room, so a memory failure is reported without a
 // further allocation.
 void prepareExceptions() {
@@ -28,9 +28,14 @@ void prepareExceptions() {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
+        plugin::takeExceptionState();
         prepareExceptions();
         plugin::onProcessAttach(module);
         host::bindHostFunctions(host::moduleState.hostModule);
+    } else if (reason == DLL_THREAD_DETACH) {
+        plugin::giveBackThreadExceptionState();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        plugin::giveBackExceptionState();
     }
     return TRUE;
 }

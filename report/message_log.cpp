@@ -1,5 +1,6 @@
 // logMessage: every message of a report run, shown when interactive and always logged.
 #include "host/code_pages.h"
+#include "host/entry_guard.h"
 #include "host/fixed_text.h"
 #include "host/host.h"
 #include "message_log.h"
@@ -43,6 +44,16 @@ void putOnOneLine(host::FixedText<Capacity>& line, const char* text) {
 void MessageLog::logMessage(const char* text) const {
     if (interactive_ == 1) host::messageBox("Uwaga", text, 1);
     appendToLog(text);
+}
+
+bool MessageLog::logMessageApart(const char* text) const noexcept {
+    if (interactive_ == 1) host::releaseQuietly([&] { host::messageBox("Uwaga", text, 1); });
+    try {
+        appendToLog(text);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void MessageLog::appendToLog(const char* text) const {

@@ -14,6 +14,9 @@ public:
     void logMessage(const char* text) const;
     // The log line alone, without a box.
     void appendToLog(const char* text) const;
+    // The box and the log line each on its own, for a run a host service has ended: the line
+    // is written also when the host raises in the box. False when the line could not be.
+    bool logMessageApart(const char* text) const noexcept;
 
 private:
     int16_t interactive_;

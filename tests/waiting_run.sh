@@ -4,7 +4,8 @@
 # samples/hand.json) with the plug-in DLL (default the built one; PREFIX, e.g. setsid, goes
 # before the command), outputs in $out/NAME, stdout and stderr in $out/NAME.out and
 # $out/NAME.err; it returns once the run asks for a key, with the run's pid in $run and the
-# pipe's writer's in $writer, and fails when no key is asked for within two minutes.
+# pipe's writer's in $writer (it holds the pipe open for half an hour unless ended), and fails
+# when no key is asked for within ten minutes (a guard against a hang, however loaded the machine).
 waiting_run() {
   name="$1"; shift
   scenario="$root/samples/hand.json" plugin=""
@@ -17,7 +18,7 @@ waiting_run() {
   done
   fifo="$out/$name.fifo"
   rm -f "$fifo"; mkfifo "$fifo"
-  sleep 120 >"$fifo" &
+  sleep 1800 >"$fifo" &
   writer=$!
   "$@" "$root/tools/hostsim" run "$scenario" --out "$out/$name" ${plugin:+--plugin "$plugin"} --keys - \
     <"$fifo" >"$out/$name.out" 2>"$out/$name.err" &
@@ -25,7 +26,7 @@ waiting_run() {
   tries=0
   until grep -q 'key>' "$out/$name.err" 2>/dev/null; do
     tries=$((tries + 1))
-    [ "$tries" -lt 1200 ] || { kill "$writer" 2>/dev/null; fail "the hand-driven run $name never asked for a key"; }
+    [ "$tries" -lt 6000 ] || { kill "$writer" 2>/dev/null; fail "the hand-driven run $name never asked for a key"; }
     sleep 0.1
   done
 }

@@ -8,7 +8,7 @@ stage_name=""
 # stage NAME: announces a stage (and ends the one before).
 stage() {
   stage_end
-  stage_name="$1"
+  stage_name="$1" stage_last="$1"
   stage_started=$SECONDS
   echo "== $stage_name"
 }
@@ -33,12 +33,40 @@ logged() {
   return "$status"
 }
 
-# stage_failed LOG STATUS: what failed, its log's last lines, where the whole log is.
+# stage_failed LOG STATUS: what failed, its log's last lines, where the whole log is; for a
+# compiler or linker killed for want of memory, that memory ran out and how to go on.
 stage_failed() {
   echo "== $stage_name: FAILED (exit status $2) after $(stage_time $((SECONDS - stage_started))); its last lines:" >&2
   tail -n 40 "$1" | sed 's/^/   | /' >&2
   echo "== the whole log: $1" >&2
+  if [ "$2" = 137 ] || grep -qiE 'Killed signal terminated program|terminated with signal 9|internal compiler error: Killed|out of memory|virtual memory exhausted|cannot allocate memory' "$1"; then
+    echo "== memory ran out: the compiler was killed ($(free_memory_mb) MB of memory free now). Run again with fewer jobs, e.g. JOBS=1 $0 (each compile job needs up to $compile_job_mb MB)" >&2
+  fi
   stage_name=""
+}
+
+# What a compile job may need at most (the largest translation unit takes about 500 MB).
+compile_job_mb=600
+
+# free_memory_mb: the memory the system can give without swapping, in MB.
+free_memory_mb() { awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo; }
+
+# choose_jobs: sets jobs to JOBS when given, else to the processors, but no more than the free
+# memory holds compile jobs (at least one), and says which and why.
+choose_jobs() {
+  local processors free by_memory
+  processors=$(nproc)
+  free=$(free_memory_mb)
+  if [ -n "${JOBS:-}" ]; then
+    jobs=$JOBS
+    jobs_reason="JOBS=$JOBS given ($processors processors, $free MB of memory free)"
+    return
+  fi
+  by_memory=$((free / compile_job_mb))
+  [ "$by_memory" -ge 1 ] || by_memory=1
+  jobs=$processors
+  [ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+  jobs_reason="$processors processors, $free MB of memory free for jobs of up to $compile_job_mb MB; JOBS=N to choose"
 }
 
 # built LOG COMMAND...: runs a build (cmake --build) as logged does, printing a progress line

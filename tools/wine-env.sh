@@ -1,7 +1,23 @@
 # Sourced by the scripts that run Windows programs here (POSIX sh): Wine with its prefix
 # inside the build tree, quiet, without mono or gecko. Expects BUILD_DIR to be set to the
 # build tree.
-export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wine}"
+#
+# With WINE_HEAP_CHECK=1 the programs run in a prefix of their own (wine-heap-check), whose
+# global flag (HKLM\System\CurrentControlSet\Control\Session Manager, GlobalFlag) turns
+# on Wine's heap tail checking (0x10), free checking (0x20) and the check of every heap at
+# every call (0x80): a byte written past a block, into its padding, or into a freed block is
+# reported at the next call on that heap ("err:heap"), and that heap then fails its calls.
+# Wine reads the flag only from the registry, for every process: the ordinary prefix stays
+# without it. Tail and free checking alone check nothing in this Wine (8.0): a block's tail is
+# read only when a heap is checked whole, and that check at every call makes a run some ten
+# times slower. WINE_HEAP_CHECK=pointers keeps the ordinary prefix and only has every block
+# handed back checked for being one (a pointer freed twice or never allocated).
+if [ "${WINE_HEAP_CHECK:-}" = 1 ]; then
+  export WINEPREFIX="$BUILD_DIR/wine-heap-check"
+else
+  export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wine}"
+fi
+wine_heap_flags=0xb0
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -37,6 +53,11 @@ wine_start() {
   flock -s 8
   if setsid -w wineserver -p </dev/null >/dev/null 2>&1 8>&- 9>&-; then
     setsid -w env LC_ALL="$wine_locale" wine wineboot -i </dev/null >/dev/null 2>&1 8>&- 9>&- || true
+  fi
+  if [ "${WINE_HEAP_CHECK:-}" = 1 ] && [ ! -e "$WINEPREFIX/heap-check-$wine_heap_flags" ]; then
+    setsid -w env LC_ALL="$wine_locale" wine reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+      /v GlobalFlag /t REG_DWORD /d "$wine_heap_flags" /f </dev/null >/dev/null 2>&1 8>&- 9>&- &&
+      : >"$WINEPREFIX/heap-check-$wine_heap_flags"
   fi
   exec 9>&-
 }

@@ -701,19 +701,30 @@ Scenario parseScenario(const std::string& jsonText) {
         if (const json* from = ff.take("allocFailFrom"); from && !from->is_null())
             s.faults.allocFailFrom =
                 static_cast<int32_t>(integerOf(*from, ff.at("allocFailFrom"), 1, std::numeric_limits<int32_t>::max()));
-        if (const json* at = ff.take("hostRaiseAt"); at && !at->is_null())
-            s.faults.hostRaiseAt = integerOf(*at, ff.at("hostRaiseAt"), 1, INT64_MAX);
+        // One host call number, or a list of them.
+        if (const json* at = ff.take("hostRaiseAt"); at && at->is_array()) {
+            for (std::size_t i = 0; i < at->size(); ++i)
+                s.faults.hostRaiseAt.push_back(
+                    integerOf((*at)[i], ff.at("hostRaiseAt") + "[" + std::to_string(i) + "]", 1, INT64_MAX));
+        } else if (at && !at->is_null()) {
+            s.faults.hostRaiseAt = {integerOf(*at, ff.at("hostRaiseAt"), 1, INT64_MAX)};
+        }
         if (const json* at = ff.take("killAtCall"); at && !at->is_null())
             s.faults.killAtCall = integerOf(*at, ff.at("killAtCall"), 1, INT64_MAX);
         if (const json* kind = ff.take("hostRaiseKind")) {
             const std::string name = stringOf(*kind, ff.at("hostRaiseKind"));
             static const std::pair<const char*, HostRaiseKind> kinds[] = {
                 {"msvc", HostRaiseKind::msvc}, {"borland", HostRaiseKind::borland},
-                {"delphi", HostRaiseKind::delphi}, {"access", HostRaiseKind::access}};
+                {"delphi", HostRaiseKind::delphi}, {"access", HostRaiseKind::access},
+                {"code", HostRaiseKind::code}, {"stackOverflow", HostRaiseKind::stackOverflow},
+                {"divide", HostRaiseKind::divide}};
             const auto found = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return name == k.first; });
-            if (found == std::end(kinds)) fail(ff.at("hostRaiseKind"), "must be msvc, borland, delphi or access");
+            if (found == std::end(kinds))
+                fail(ff.at("hostRaiseKind"), "must be msvc, borland, delphi, access, code, stackOverflow or divide");
             s.faults.hostRaiseKind = found->second;
         }
+        if (const json* code = ff.take("hostRaiseCode"))
+            s.faults.hostRaiseCode = static_cast<uint32_t>(integerOf(*code, ff.at("hostRaiseCode"), 0, UINT32_MAX));
         if (const json* at = ff.take("killAt"); at && !at->is_null())
             s.faults.killAt = integerOf(*at, ff.at("killAt"), 1, INT64_MAX);
         if (const json* at = ff.take("powerCutAt"); at && !at->is_null())

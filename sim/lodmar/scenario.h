@@ -70,8 +70,9 @@ struct Document {
 };
 
 // What a host service raises (faults.hostRaiseKind): a C++ exception of the host's compiler,
-// by its structured exception code, or a faulting read.
-enum class HostRaiseKind { msvc, borland, delphi, access };
+// by its structured exception code, a faulting read, any code (faults.hostRaiseCode), an
+// overflow of the thread's stack or an integer division by zero.
+enum class HostRaiseKind { msvc, borland, delphi, access, code, stackOverflow, divide };
 
 struct Faults {
     std::vector<int32_t> missingTables;
@@ -85,11 +86,12 @@ struct Faults {
     std::vector<std::string> deniedFiles;   // files of `files` this workstation may not write
     std::vector<int32_t> allocFailAt;       // the k-th allocation of the plug-in's C runtime
     std::optional<int32_t> allocFailFrom;   // every allocation from the k-th on (exhaustion)
-    std::optional<int64_t> hostRaiseAt;     // the k-th host call raises, hostCalls counted together
+    std::vector<int64_t> hostRaiseAt;       // these host calls raise, hostCalls counted together
     HostRaiseKind hostRaiseKind = HostRaiseKind::msvc;
     std::optional<int64_t> killAtCall;      // the host process ends at the k-th host call
     std::optional<int64_t> killAt;          // the process ends at the k-th file step
     std::optional<int64_t> powerCutAt;      // as killAt, and the disk as after a power cut
+    uint32_t hostRaiseCode = 0xE0123456;    // the code of hostRaiseKind "code"
     bool unterminatedTexts = false;  // every text fills its field to the next one, no zero byte
 };
 

@@ -354,14 +354,15 @@ namespace {
 // Hosts sharing a data directory take turns at its log: Wine appends to a file opened for
 // appending only by finding its end and then writing, so two processes appending at once can
 // write over each other's line. The turn is a mutex named after the log's normalised path,
-// which every host process of the Wine prefix sees; one that died holding it hands it on.
+// which every host process of the Wine prefix sees; one that died holding it hands it on. The
+// wait is a guard against a hung holder (ten minutes), not a bound a loaded machine may reach.
 class LogTurn {
 public:
     explicit LogTurn(const std::wstring& logPath) {
         const std::wstring name = L"Local\\hostsim-log-" + std::to_wstring(std::hash<std::wstring>{}(logPath));
         mutex_ = CreateMutexW(nullptr, FALSE, name.c_str());
         if (mutex_) {
-            const DWORD waited = WaitForSingleObject(mutex_, 10000);
+            const DWORD waited = WaitForSingleObject(mutex_, 600000);
             held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
         }
     }

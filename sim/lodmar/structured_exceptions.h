@@ -12,18 +12,33 @@ namespace sim {
 // runs no C++ destructor of this module.
 void raiseAsHost();
 
+// What the host's catch was handed: the exception's code, flags and parameters, where it
+// was raised, the instruction the handed context resumes at, and for a stack overflow
+// whether the thread's stack had its guard page again when the catch got it (the catch puts
+// one back when not, as a host's does).
+struct Caught {
+    uint32_t code = 0;
+    uint32_t flags = 0;
+    uint32_t parameterCount = 0;
+    uintptr_t parameters[15] = {};
+    uintptr_t address = 0;
+    uintptr_t eip = 0;
+    bool stackGuarded = false;
+};
+
 // Runs call(context) under the host's catch: the code of a structured exception that ended
-// it, or 0 when it returned.
-uint32_t callCatching(void (*call)(void*), void* context);
+// it (`caught` filled), or 0 when it returned.
+uint32_t callCatching(void (*call)(void*), void* context, Caught& caught);
 
 // A call into the plug-in (`during`: the step or the handler) under the host's catch; an
 // exception caught is written to the transcript (`exceptionCaught`). Answers whether the call
 // returned.
-bool caughtAround(const std::string& during, uint32_t code);
+bool caughtAround(const std::string& during, const Caught& caught);
 template <class Call>
 bool intoPlugin(const std::string& during, Call call) {
-    const uint32_t code = callCatching([](void* c) { (*static_cast<Call*>(c))(); }, &call);
-    return code == 0 || caughtAround(during, code);
+    Caught caught;
+    const uint32_t code = callCatching([](void* c) { (*static_cast<Call*>(c))(); }, &call, caught);
+    return code == 0 || caughtAround(during, caught);
 }
 
 }  // namespace sim

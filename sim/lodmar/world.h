@@ -1,6 +1,7 @@
 #pragma once
 // The simulated host's world: what the scenario set up, what the plug-in changed, and the
 // run's outputs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -194,6 +195,7 @@ struct World {
     // table: counting must not slow the calls it counts); state.json's "hostCalls".
     std::vector<uint64_t> hostCalls = std::vector<uint64_t>(65536);
     int64_t hostCallsMade = 0;  // all of them together, for faults.hostRaiseAt
+    uint16_t raisingOrdinal = 0;  // the host function of the last call that raised
 };
 
 // What the plug-in may hold of the host, and what tests and state.json count: one name each.
@@ -245,7 +247,10 @@ inline bool countHostCall(uint16_t ordinal) {
     World& w = world();
     ++w.hostCalls[ordinal];
     if (w.hostCallsMade + 1 == w.scenario.faults.killAtCall) endHostProcess(w.hostCallsMade + 1);
-    return ++w.hostCallsMade == w.scenario.faults.hostRaiseAt;
+    const auto& at = w.scenario.faults.hostRaiseAt;
+    if (std::find(at.begin(), at.end(), ++w.hostCallsMade) == at.end()) return false;
+    w.raisingOrdinal = ordinal;
+    return true;
 }
 
 // Builds a fresh world from the scenario; outDir is made and emptied. The data directory is

@@ -10,7 +10,7 @@ using namespace e2e;
 
 struct OutOfMemory {
     const char* name;
-    int resizeCall;
+    int resizeCall;  // the block's first ask; it and the ask again with less are refused
     const char* message;
     friend void PrintTo(const OutOfMemory& c, std::ostream* os) { *os << c.name; }
 };
@@ -18,13 +18,14 @@ struct OutOfMemory {
 class ScanWithoutMemory : public ::testing::TestWithParam<OutOfMemory> {};
 
 TEST_P(ScanWithoutMemory, EndsTheRunWithItsMessageAndWritesNothing) {
-    const auto run = ranWithFaults(GetParam().name, {{"resizeFailAt", {GetParam().resizeCall}}});
+    const int refused[] = {GetParam().resizeCall, GetParam().resizeCall + 1};
+    const auto run = ranWithFaults(GetParam().name, {{"resizeFailAt", refused}});
     EXPECT_EQ(messageTexts(run), std::vector<std::string>{GetParam().message});
     EXPECT_EQ(loggedLines(run), std::vector<std::string>{testing_support::windows1250(GetParam().message) + " (z menu)"});
     EXPECT_EQ(dataFile(run, detailPath), earlierDetail);
     EXPECT_EQ(dataFile(run, summaryPath), earlierSummary);
     EXPECT_EQ(run.state()["memoryBlocksLive"], 0);
-    EXPECT_EQ(run.state()["resizeCalls"], GetParam().resizeCall);  // none tried after the failure
+    EXPECT_EQ(run.state()["resizeCalls"], GetParam().resizeCall + 1);  // none tried after the failure
 }
 
 INSTANTIATE_TEST_SUITE_P(

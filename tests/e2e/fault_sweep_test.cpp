@@ -35,6 +35,7 @@ using testing_support::shown;
 
 const char* const fixture = "faults/full_run.json";
 const std::string outOfMemoryMessage = "Brak pamięci!\nOperacja niekompletna!";
+const std::string endedByHostMessage = "Błąd programu w trakcie raportu!\nOperacja niekompletna!";
 const std::string optionsMessage =
     "Nie można otworzyc pliku z opcjami raportu!\n Niektóre opcje nie zostaną zapisane!";
 
@@ -88,8 +89,10 @@ bool toldAny(const Run& run, bool silent, Matches matches) {
     for (const std::string& text : messageTexts(run))
         if (matches(text, asUtf8)) return true;
     if (silent)
-        for (const std::string& line : loggedLines(run))
+        for (std::string line : loggedLines(run)) {
+            if (line.ends_with(" (z menu)")) line.resize(line.size() - 9);  // an interactive run's line
             if (matches(line, asLogged)) return true;
+        }
     return false;
 }
 
@@ -143,6 +146,11 @@ bool expectTrueReport(const Run& run, const Run& clean, const std::string& point
                               told(run, outOfMemoryMessage, silent);
     bool bothWritten = true;
     const std::pair<std::string, std::string> files[] = {{"1605.csv", earlierDetail}, {"r1605.csv", earlierSummary}};
+    // A run the host ended before it chose its files (the tables, the dialog) says so and names none.
+    bool namedAny = false;
+    for (const auto& [name, earlier] : files)
+        namedAny = namedAny || shownFor(run, "W pliku:\n", name, silent) || shownFor(run, "Błąd zapisu pliku:\n", name, silent);
+    const bool endedBeforeFiles = !namedAny && told(run, endedByHostMessage, silent);
     for (const auto& [name, earlier] : files) {
         const bool reported = shownFor(run, "W pliku:\n", name, silent);
         if (reported) {
@@ -154,7 +162,8 @@ bool expectTrueReport(const Run& run, const Run& clean, const std::string& point
             // when the options cannot be read) claims nothing either.
             if (notWritten == NotWritten::told) {
                 EXPECT_TRUE(memoryFailed || shownFor(run, "Błąd zapisu pliku:\n", name, silent) ||
-                            told(run, "Błąd utworzenia pliku w ścieżce.", silent) || run.exitStatus == 3)
+                            told(run, "Błąd utworzenia pliku w ścieżce.", silent) || endedBeforeFiles ||
+                            run.exitStatus == 3)
                     << name << ": neither written nor a failure reported";
             }
             // A step that ended as the host raised may have put the whole file in place
@@ -214,10 +223,10 @@ TEST(FaultSweep, EveryMemoryCallFailingInTurn) {
         const std::string point = "resize call " + std::to_string(k);
         expectSound(run, point);
         expectFaultReached(run, "21281 call ", k, calls, "resizeCalls", point);
-        // A scan without memory says so and writes nothing; otherwise both files are whole.
+        // A refused block is asked for again, with less: both files are whole every time.
         if (!expectTrueReport(run, clean, point)) ++failedRuns;
     }
-    EXPECT_GT(failedRuns, 0);
+    EXPECT_EQ(failedRuns, 0);
 }
 
 TEST(FaultSweep, EveryWriteFailingInTurn) {
@@ -402,11 +411,14 @@ TEST(FaultSweep, MemoryExhaustedFromEveryAllocationOfTheHooksOn) {
     }
 }
 
-// A host service that raises: a C++ exception of the host's compiler or an access violation,
-// at every host call of the full run, the silent run and the hooks alone. The step ends as on
-// an exception of the plug-in's own (nothing held after it, its failure value, the files
-// reported only when whole, a file not written left as it was); an access violation reaches
-// the host again, once, after the release, and nothing else does.
+// A host service that raises: a C++ exception of the host's compiler, an access violation,
+// an exception of any other code, a stack overflow or an integer division by zero, at every
+// host call of the full run, the silent run and the hooks alone. The step ends as on an
+// exception of the plug-in's own (nothing held after it, the state bit clear, its failure
+// value, the files reported only when whole, a file not written told and left as it was);
+// every exception but a compiler's reaches the host again, once, after the release, with the
+// faulting instruction's address and registers (the code's own raise: its parameters), a
+// stack overflow with the stack's guard page back; nothing else reaches the host.
 enum class RunKind { menu, silent, hooks };
 struct RaisePoint {
     const char* kind;  // faults.hostRaiseKind
@@ -422,37 +434,87 @@ struct RaisePointName {
     }
 };
 
+bool compilersException(const std::string& kind) { return kind == "msvc" || kind == "borland" || kind == "delphi"; }
+
+// The fault-free run of a sweep, with its count of host calls.
+struct RaiseBase {
+    std::optional<HooksRun> hooks;
+    Json scenario;
+    Run clean;
+    int calls = 0;
+
+    explicit RaiseBase(RunKind run) {
+        if (run == RunKind::hooks) scenario = hooks.emplace().scenario;
+        else scenario = run == RunKind::silent ? silentBase() : base();
+        clean = testing_support::runScenarioText("raise-clean", scenario.dump());
+        EXPECT_EQ(clean.exitStatus, 0);
+        const Json state = clean.state();
+        for (const auto& [ordinal, n] : state["hostCalls"].items()) calls += n.get<int>();
+    }
+};
+
+// What holds after a run whose host calls `at` raised `kind`; `first` is the first of them
+// that came. Each exception handed back is the first its entry met.
+void expectRaiseHandled(const RaiseBase& b, const Run& run, RunKind kind, const std::string& raiseKind,
+                        const std::vector<int>& at, const std::string& point) {
+    CONTEXT(point);
+    const bool handedOn = !compilersException(raiseKind);
+    expectSound(run, point, false);
+    EXPECT_EQ(run.state()["stateWord"].get<int>() & 0x8000, 0) << "the run's state bit left set";
+    // Where a later raise came in a service the log needs, the run may have said nothing more.
+    bool logFailed = false;
+    const auto raises = run.of("fault");
+    for (std::size_t i = 1; i < raises.size(); ++i)
+        for (const int ordinal : {30204, 30308, 52158, 52407}) logFailed = logFailed || raises[i]["ordinal"] == ordinal;
+    // Told in a box or in the log, where the ending's messages go also when the box raised.
+    if (kind == RunKind::hooks) b.hooks->expectHandedOn(run, point, handedOn, true);
+    else expectTrueReport(run, b.clean, point, true, logFailed ? NotWritten::keptOnly : NotWritten::told);
+    const auto caught = run.of("exceptionCaught");
+    const bool raised = at.front() <= b.calls;
+    if (!handedOn || !raised) {
+        EXPECT_TRUE(caught.empty()) << caught[0];
+        return;
+    }
+    ASSERT_FALSE(caught.empty());
+    EXPECT_LE(caught.size(), at.size());
+    int previous = 0;
+    for (const Json& c : caught) {
+        if (raiseKind == "code") {
+            EXPECT_EQ(c["code"], 0xE0123456u) << c;
+            ASSERT_EQ(c["parameters"].size(), 2u) << c;
+            const int call = c["parameters"][0];
+            EXPECT_EQ(c["parameters"][1], 0x4C4F444Du) << c;
+            // The first raise of the run is the first handed back, and each later one handed
+            // back came after it (a raise while the step is released keeps the first).
+            EXPECT_TRUE(previous == 0 ? call == at.front() : call > previous) << c;
+            previous = call;
+        } else {
+            const uint32_t code = raiseKind == "access"          ? 0xC0000005u
+                                  : raiseKind == "stackOverflow" ? 0xC00000FDu
+                                                                 : 0xC0000094u;
+            EXPECT_EQ(c["code"], code) << c;
+            EXPECT_EQ(c["address"], "host") << "the faulting instruction's address: " << c;
+        }
+        EXPECT_EQ(c["registersAtAddress"], true) << c;
+        if (raiseKind == "stackOverflow") {
+            EXPECT_EQ(c["stackGuarded"], true) << c;
+        }
+    }
+}
+
 TEST_P(HostRaiseSweep, EveryHostCallRaising) {
     const RaisePoint p = GetParam();
-    const bool access = std::string(p.kind) == "access", silent = p.run == RunKind::silent;
-    std::optional<HooksRun> hooks;
-    Json scenarioBase;
-    if (p.run == RunKind::hooks) scenarioBase = hooks.emplace().scenario;
-    else scenarioBase = silent ? silentBase() : base();
-    const auto clean = testing_support::runScenarioText("raise-clean", scenarioBase.dump());
-    ASSERT_EQ(clean.exitStatus, 0);
-    const Json state = clean.state();
-    int calls = 0;
-    for (const auto& [ordinal, n] : state["hostCalls"].items()) calls += n.get<int>();
-    ASSERT_GT(calls, 20);
-    std::printf("%s: %d host calls\n", p.kind, calls);
-    for (int k = 1; k <= calls + 1; ++k) {
-        Json scenario = scenarioBase;
+    const RaiseBase b(p.run);
+    ASSERT_GT(b.calls, 20);
+    std::printf("%s: %d host calls\n", p.kind, b.calls);
+    for (int k = 1; k <= b.calls + 1; ++k) {
+        Json scenario = b.scenario;
         scenario["faults"]["hostRaiseAt"] = k;
         scenario["faults"]["hostRaiseKind"] = p.kind;
         const std::string point = std::string(p.kind) + " at host call " + std::to_string(k);
         const auto run = testing_support::runScenarioText("raise-" + std::to_string(k), scenario.dump());
-        expectSound(run, point, false);
-        expectFaultReached(run, "host call ", k, calls, nullptr, point);
-        if (p.run == RunKind::hooks) hooks->expectHandedOn(run, point, access, true);
-        else expectTrueReport(run, clean, point, silent, NotWritten::keptOnly);
-        const auto caught = run.of("exceptionCaught");
-        if (access && k <= calls) {
-            ASSERT_EQ(caught.size(), 1u) << point;
-            EXPECT_EQ(caught[0]["code"], 0xC0000005u) << point;
-        } else {
-            EXPECT_TRUE(caught.empty()) << point << ": " << caught[0];
-        }
+        expectFaultReached(run, "host call ", k, b.calls, nullptr, point);
+        expectRaiseHandled(b, run, p.run, p.kind, {k}, point);
     }
 }
 
@@ -460,10 +522,43 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, HostRaiseSweep,
     ::testing::Values(RaisePoint{"msvc", RunKind::menu}, RaisePoint{"borland", RunKind::menu},
                       RaisePoint{"delphi", RunKind::menu}, RaisePoint{"access", RunKind::menu},
+                      RaisePoint{"code", RunKind::menu}, RaisePoint{"stackOverflow", RunKind::menu},
+                      RaisePoint{"divide", RunKind::menu},
                       RaisePoint{"msvc", RunKind::silent}, RaisePoint{"borland", RunKind::silent},
                       RaisePoint{"delphi", RunKind::silent}, RaisePoint{"access", RunKind::silent},
+                      RaisePoint{"code", RunKind::silent}, RaisePoint{"stackOverflow", RunKind::silent},
+                      RaisePoint{"divide", RunKind::silent},
                       RaisePoint{"msvc", RunKind::hooks}, RaisePoint{"borland", RunKind::hooks},
-                      RaisePoint{"delphi", RunKind::hooks}, RaisePoint{"access", RunKind::hooks}),
+                      RaisePoint{"delphi", RunKind::hooks}, RaisePoint{"access", RunKind::hooks},
+                      RaisePoint{"code", RunKind::hooks}, RaisePoint{"stackOverflow", RunKind::hooks},
+                      RaisePoint{"divide", RunKind::hooks}),
+    RaisePointName());
+
+// Several raises in one run: the k-th host call and the next two (so that the later ones come
+// while the plug-in releases after the first, inside a dialog handler's host calls, or in the
+// run's closing messages), for every k.
+class HostRaisesSweep : public ::testing::TestWithParam<RaisePoint> {};
+
+TEST_P(HostRaisesSweep, EveryHostCallAndTheNextTwoRaising) {
+    const RaisePoint p = GetParam();
+    const RaiseBase b(p.run);
+    ASSERT_GT(b.calls, 20);
+    for (int k = 1; k <= b.calls + 1; ++k) {
+        Json scenario = b.scenario;
+        const std::vector<int> at = {k, k + 1, k + 2};
+        scenario["faults"]["hostRaiseAt"] = at;
+        scenario["faults"]["hostRaiseKind"] = p.kind;
+        const std::string point = std::string(p.kind) + " at host calls " + std::to_string(k) + " to " + std::to_string(k + 2);
+        const auto run = testing_support::runScenarioText("raises-" + std::to_string(k), scenario.dump());
+        expectRaiseHandled(b, run, p.run, p.kind, at, point);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostRaisesSweep,
+    ::testing::Values(RaisePoint{"msvc", RunKind::menu}, RaisePoint{"code", RunKind::menu},
+                      RaisePoint{"stackOverflow", RunKind::menu}, RaisePoint{"code", RunKind::silent},
+                      RaisePoint{"delphi", RunKind::silent}, RaisePoint{"code", RunKind::hooks}),
     RaisePointName());
 
 struct NamedFailure {

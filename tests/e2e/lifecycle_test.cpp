@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "support/event_sequence.h"
 #include "support/run_checks.h"
+#include "support/run_outputs.h"
 #include "support/scenario_run.h"
 #include "support/context.h"
 
@@ -141,8 +142,7 @@ const Json reloadStep = {{"do", "reload"}};
 
 Json changeHost(const char* field, Json value) { return {{"do", "changeHost"}, {field, std::move(value)}}; }
 
-// The states in three groups, each swept in a process of its own: every DLL load takes a
-// thread-local slot of the process that unloading does not give back.
+// The states in three groups, each swept as a test of its own.
 enum class Group { orderly, refusedFromTheStart, refusedAfterReload };
 
 const char* nameOf(Group group) {
@@ -262,5 +262,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) {
         return std::string(std::get<0>(row.param).name) + "In" + nameOf(std::get<1>(row.param));
     });
+
+// A host that loads and unloads the module more often than a process has thread-local slots
+// (about a thousand): each unload gives back what its load took, and the last load registers,
+// initialises and exports what a single load exports.
+TEST(Lifecycle, ManyLoadsAndUnloadsLeaveTheHostAliveAndTheLastExportRight) {
+    const Json full = fixture("faults/full_run.json");
+    const Json& registration = full["steps"][0];
+    const Json& initialisation = full["steps"][1];
+    const Json& menu = full["steps"][2];
+    ASSERT_EQ(menu["do"], "menu");
+    Json once = full;
+    once["steps"] = {registration, initialisation, menu};
+    Json many = full;
+    many["steps"] = {registration, initialisation};
+    for (int i = 0; i < 1200; ++i) many["steps"].push_back(reloadStep);
+    // The notice was answered once: the host does not show it again.
+    Json initialisedAgain = initialisation;
+    initialisedAgain.erase("keys");
+    for (const Json& step : {registration, initialisedAgain, menu}) many["steps"].push_back(step);
+    many["steps"].push_back({{"do", "unload"}});
+    const auto single = testing_support::runScenarioText("once", once.dump());
+    ASSERT_EQ(single.exitStatus, 0);
+    const auto run = testing_support::runScenarioText("many", many.dump());
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    expectSound(run, "1,200 loads");
+    EXPECT_EQ(run.of("reload").size(), 1200u);
+    for (const auto& reload : run.of("reload")) ASSERT_EQ(reload["result"], 0) << reload;
+    for (const char* name : {"EXPORT\\MAGAZYN GŁÓWNY\\1605.csv", "EXPORT\\MAGAZYN GŁÓWNY\\r1605.csv"}) {
+        const auto file = testing_support::dataFile(run, name);
+        ASSERT_TRUE(file.has_value()) << name;
+        EXPECT_EQ(file, testing_support::dataFile(single, name)) << name;
+    }
+}
 
 }  // namespace

@@ -95,8 +95,9 @@ int faultsIn(const std::string& transcript) {
     return static_cast<int>(testing_support::eventsOf(testing_support::transcriptEvents(transcript), "fault").size());
 }
 
-// A host's run takes seconds; one still running after this has hung.
-constexpr DWORD hostTimeLimitMs = 120000;
+// A host's run takes seconds, a loaded machine's longer: one still running after ten minutes
+// has hung (a guard against a hang, not a bound on its time).
+constexpr DWORD hostTimeLimitMs = 600000;
 
 // Waits for the hosts to end, at most the time limit: a host still running then is ended and
 // the test fails, so that a hung host holds up no other test.

@@ -17,8 +17,9 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-// A hostsim run in these tests takes seconds; one still running after this has hung.
-constexpr DWORD hostsimTimeLimitMs = 120000;
+// A hostsim run in these tests takes seconds, a loaded machine's longer: one still running after
+// ten minutes has hung (a guard against a hang, not a bound on its time).
+constexpr DWORD hostsimTimeLimitMs = 600000;
 
 std::string privateTraceDll(const std::string& what) {
     const std::string name = testFolder(what + "-plugin");

@@ -77,7 +77,9 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
                        {{"key", 2}, {"key2", 1}, {"type", "WZ"}, {"counterparty", 501}, {"lines", {line(5), line(5)}}},
                        {{"key", 3}, {"key2", 1}, {"type", "FV"}, {"date", "2016-05-10"}, {"counterparty", 501},
                         {"links", {{{"kind", 4}, {"wzKey", 1}, {"wzKey2", 1}}, {{"kind", 4}, {"wzKey", 2}, {"wzKey2", 1}}}}}}},
-        {"faults", {{"resizeFailAt", {1}}}}};  // the links and their documents lie in the report object
+        // The links and their documents lie in the report object: the rows' first block is asked
+        // for first, with the smallest step and then with room for one row, both refused.
+        {"faults", {{"resizeFailAt", {1, 2}}}}};
     load(scenario.dump());
     report::CExportWZDorv r(0);
     ASSERT_EQ(r.openTables(), report::TablesOpened::all);
@@ -91,8 +93,9 @@ TEST_F(ExportRun, RowWithoutMemoryLooksNothingUp) {
 }
 
 // A host that caps every block: rows beyond the cap lie in further chunks, each within it; a
-// cap below a chunk refuses the step that passes it, and the scan ends there without a further
-// resize.
+// cap below a chunk refuses the step that passes it, the list then grows a row at a time up to
+// the cap (each usual step asked for first, and refused), and the scan ends when one row more
+// does not fit.
 struct CappedHost {
     const char* name;
     int rows;
@@ -130,7 +133,8 @@ TEST_P(CappedMemory, KeepsEveryRowOrEndsTheScan) {
 INSTANTIATE_TEST_SUITE_P(
     Hosts, CappedMemory,
     ::testing::Values(CappedHost{"RowsBeyondTheCapInChunks", 3000, host::chunkBytes, exporting::ScanResult::done, {}},
-                      CappedHost{"StepPastTheCapRefused", 300, 100000, exporting::ScanResult::outOfMemory, {300}}),
+                      CappedHost{"StepPastTheCapRefused", 300, 100000, exporting::ScanResult::outOfMemory,
+                                 {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 261}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // state.json's memoryPeak: the largest sum of the live blocks after a call, not the largest

@@ -71,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                    exporting::PeriodExport::fileNotWritten, {"Błąd utworzenia pliku w ścieżce.", "W pliku:"}},
         PeriodCase{"LinksWithoutRoomAndTooManyDocuments", {{"resizeLimitBytes", 0}}, 40,
                    exporting::PeriodExport::scanFailed, {"Błąd w trakcie przeglądania faktur!"}},
-        // The host's second block is the matches' (the rows' is the first).
-        PeriodCase{"MatchesWithoutRoom", {{"resizeFailAt", {2}}}, 3, exporting::PeriodExport::scanFailed,
+        // The host's second block is the matches' (the rows' is the first), refused when asked
+        // for and again.
+        PeriodCase{"MatchesWithoutRoom", {{"resizeFailAt", {2, 3}}}, 3, exporting::PeriodExport::scanFailed,
                    {"Błąd w trakcie przeglądania faktur!"}}),
     [](const auto& row) { return std::string(row.param.name); });
 

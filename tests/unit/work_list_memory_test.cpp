@@ -93,7 +93,8 @@ TEST_F(WorkLists, RefusedLinksKeepThoseThatCanMatch) {
     ASSERT_TRUE(unlimitedDetail);
     EXPECT_EQ(std::count(unlimitedMessages.begin(), unlimitedMessages.end(), "WZ/1277/16?"), 2);
 
-    run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
+    // The growth asked for with the smallest step and then with room for one link, both refused.
+    run(withFaults(world.dump(), {{"resizeFailAt", {1, 2}}}).dump());
     EXPECT_EQ(linkResult, exporting::ScanResult::done);
     EXPECT_TRUE(report->lists.links.heldInline());
     EXPECT_EQ(report->lists.links.count(), 1);
@@ -101,8 +102,9 @@ TEST_F(WorkLists, RefusedLinksKeepThoseThatCanMatch) {
     EXPECT_EQ(exportFile("M\\1605.csv"), unlimitedDetail);
 }
 
-// The links' first block refused, then each later block in turn: the run writes the files of a
-// run with memory to spare, or a scan says it had no memory, and nothing is held either way.
+// The links' first block refused (asked for twice), then each later block in turn: a block
+// refused once is asked for again, and the run writes the files of a run with memory to spare,
+// with nothing held.
 TEST_F(WorkLists, RefusedLinksThenEachLaterBlockRefused) {
     const std::string world = linkedWorld(60, 1, report::WorkLists::linksKeptInline + 1);
     run(world);
@@ -110,9 +112,9 @@ TEST_F(WorkLists, RefusedLinksThenEachLaterBlockRefused) {
     ASSERT_TRUE(unlimitedDetail);
     const long long blocks = hostCalls(21281);
     int failed = 0;
-    for (long long k = 2; k <= blocks + 2; ++k) {
-        CONTEXT("refused calls 1 and " + std::to_string(k));
-        run(withFaults(world, {{"resizeFailAt", {1, k}}}).dump());
+    for (long long k = 3; k <= blocks + 3; ++k) {
+        CONTEXT("refused calls 1, 2 and " + std::to_string(k));
+        run(withFaults(world, {{"resizeFailAt", {1LL, 2LL, k}}}).dump());
         const bool scanFailed = linkResult != exporting::ScanResult::done || collectResult != exporting::ScanResult::done ||
                                 matchResult != exporting::ScanResult::done;
         failed += scanFailed;
@@ -124,7 +126,7 @@ TEST_F(WorkLists, RefusedLinksThenEachLaterBlockRefused) {
         report.reset();
         EXPECT_EQ(live("memoryBlocks"), 0);
     }
-    EXPECT_GT(failed, 0);
+    EXPECT_EQ(failed, 0);
 }
 
 // More documents with a line to export than the walk can tell apart without memory: a refused
@@ -138,7 +140,7 @@ TEST_F(WorkLists, RefusedLinksWithManyMatchableDocumentsEndTheScan) {
         other["key"] = 100 + i;
         documents.push_back(other);
     }
-    run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
+    run(withFaults(world.dump(), {{"resizeFailAt", {1, 2}}}).dump());
     EXPECT_EQ(linkResult, exporting::ScanResult::outOfMemory);
     EXPECT_EQ(report->lists.links.count(), 0);
     EXPECT_EQ(live("memoryBlocks"), 0);
@@ -179,7 +181,8 @@ TEST_P(RefusedLinksAmongOtherDocuments, KeepTheLinkThatCanMatch) {
     ASSERT_TRUE(unlimitedDetail);
     ASSERT_EQ(report->lists.links.count(), report::WorkLists::linksKeptInline + 2);
 
-    run(withFaults(world.dump(), {{"resizeFailAt", {1}}}).dump());
+    // The growth asked for with the smallest step and then with room for one link, both refused.
+    run(withFaults(world.dump(), {{"resizeFailAt", {1, 2}}}).dump());
     EXPECT_EQ(linkResult, exporting::ScanResult::done);
     EXPECT_TRUE(report->lists.links.heldInline());
     EXPECT_EQ(report->lists.links.count(), 1);
@@ -210,8 +213,11 @@ TEST_F(WorkLists, LinksBeyondTheObjectsRoomAskTheHost) {
         exporting::ScanResult linkResult;
     };
     using enum exporting::ScanResult;
-    for (const Refusal& r : {Refusal{"links once", {1}, done}, Refusal{"documents once", {2}, done},
-                             Refusal{"links twice", {1, 2}, outOfMemory}, Refusal{"documents twice", {2, 4}, outOfMemory}}) {
+    // A block refused is one refused when asked for and again with less (the links' growth:
+    // calls 1 and 2; the documents' exact block: 2 and 3).
+    for (const Refusal& r : {Refusal{"links once", {1, 2}, done}, Refusal{"documents once", {2, 3}, done},
+                             Refusal{"links twice", {1, 2, 3, 4}, outOfMemory},
+                             Refusal{"documents twice", {2, 3, 5, 6}, outOfMemory}}) {
         CONTEXT(r.what);
         run(withFaults(linkedWorld(2, links), {{"resizeFailAt", r.calls}}).dump());
         EXPECT_EQ(linkResult, r.linkResult);
