@@ -1,7 +1,12 @@
 // The record hook of the document lines: the order-number prompt and the calls it hands on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "client/run_scenario.h"
 #include "support/context.h"
+#include "support/run_outputs.h"
+#include "support/trace_files.h"
 #include "e2e/report_fixtures.h"
 
 namespace {
@@ -62,6 +67,43 @@ TEST(OrderNumberHook, HeaderThatForbidsThePromptGetsNone) {
     EXPECT_TRUE(run.of("dialog").empty());
     EXPECT_EQ(run.of("recordHook").at(0)["note"], "Dostawa rano");
     EXPECT_EQ(run.of("recordHook").at(0)["result"], 0);  // no hook before ours: 0
+}
+
+// The dialog's 41 bytes filled with 41 characters and no terminator (the prompt's run traced,
+// its first answer changed so): the note takes the first 40 and the ";", and nothing of what
+// lies past the buffer. The replay compares the note the plug-in writes with the one expected.
+TEST(OrderNumberHook, AnOrderNumberFillingTheDialogsBytesIsCutToItsForty) {
+    const std::string dll = testing_support::privateTraceDll("dll");
+    const auto traced = testing_support::runScenarioText("traced", fixture("hooks/order_number_prompt.json").dump(), dll);
+    ASSERT_EQ(traced.exitStatus, 0) << traced.error;
+    const auto traces = testing_support::tracesBeside(dll);
+    ASSERT_EQ(traces.size(), 1u);
+    auto events = testing_support::readTrace(traces[0]).events;
+    const std::string typed = "ZAM/" + std::string(37, '9');  // the note's first 12 bytes stay as recorded
+    const std::string note = padded("Nr zam.:" + typed.substr(0, 40) + ";", 100);
+    bool answered = false, written = false;
+    for (Json& e : events) {
+        if (e["event"] != "call") continue;
+        if (!answered && e["ordinal"] == 52026 && e["args"][1] == 20033) {
+            e["args"][2]["hexOut"] = testing_support::hex(typed);
+            answered = true;
+        } else if (answered && e.contains("wrote") && e["wrote"].contains("table44")) {
+            e["wrote"]["table44"] = "436:" + testing_support::hex(note);
+            written = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(answered && written) << "the recorded prompt and the note written after it";
+    const std::string dir = testing_support::testFolder("replay");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    testing_support::writeTrace(dir + "\\unterminated.jsonl", events);
+    std::string errors;
+    const int status = testing_support::runHostsim("replay \"" + dir + "\\unterminated.jsonl\" --out \"" + dir +
+                                                       "\\out\" --plugin \"" + simclient::programDirectory() +
+                                                       "ExportWZDorv.dll\"",
+                                                   errors);
+    EXPECT_EQ(status, 0) << errors;
 }
 
 
