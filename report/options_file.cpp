@@ -175,8 +175,14 @@ void* openForReading() {
     if (void* stream = host::openHostFile(optionsFileName, "rb")) return stream;
     const std::string folder = windowsFolder(host::dataDirectory());
     if (!host::platform::fileSize((folder + optionsFileName).c_str())) return nullptr;
-    if (void* lock = host::platform::holdLockFile((folder + lockFileName).c_str(), lockWaitMilliseconds))
-        host::platform::releaseLockFile(lock);
+    // Opened under the lock: a workstation saving again the moment it let go would otherwise
+    // be moving its next file in while this one opens.
+    struct HeldLock {
+        void* lock;
+        ~HeldLock() {
+            if (lock) host::platform::releaseLockFile(lock);
+        }
+    } const held{host::platform::holdLockFile((folder + lockFileName).c_str(), lockWaitMilliseconds)};
     return host::openHostFile(optionsFileName, "rb");
 }
 
