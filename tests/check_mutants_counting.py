@@ -12,8 +12,8 @@ from pathlib import Path
 
 root = Path(sys.argv[1])
 loader = importlib.machinery.SourceFileLoader("mutants", str(root / "tools" / "mutants"))
-spec = importlib.util.spec_from_loader("mutants", loader)
-mutants = importlib.util.module_from_spec(spec)
+# The tool is a script without an extension: loaded as a module by its own loader.
+mutants = importlib.util.module_from_spec(importlib.util.spec_from_loader("mutants", loader))
 loader.exec_module(mutants)
 mutants.log = lambda *parts: None
 failures = []
