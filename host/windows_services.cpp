@@ -148,13 +148,20 @@ std::optional<std::size_t> readUnheld(const char* path, char* buffer, std::size_
 
 namespace {
 
+// `name` (a file's name or a search pattern) in `directory` (ending in '\\') into `path`; false
+// when the two do not fit.
+bool inDirectory(char (&path)[MAX_PATH], const char* directory, const char* name) {
+    const std::size_t length = std::strlen(directory);
+    if (length + std::strlen(name) >= sizeof path) return false;
+    std::memcpy(path, directory, length);
+    std::strcpy(path + length, name);
+    return true;
+}
+
 void forEachEntry(const char* directory, const char* pattern, bool folders, void (*visit)(const char*, void*),
                   void* context) {
     char path[MAX_PATH];
-    const std::size_t length = std::strlen(directory);
-    if (length + std::strlen(pattern) >= sizeof path) return;
-    std::memcpy(path, directory, length);
-    std::strcpy(path + length, pattern);
+    if (!inDirectory(path, directory, pattern)) return;
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -402,10 +409,7 @@ bool writtenBefore(const FILETIME& written, uint64_t now, uint32_t seconds) {
 void removeUnusedFiles(const char* directory, const char* pattern, NameTest accept, const void* context,
                        uint32_t seconds) {
     char path[MAX_PATH];
-    const std::size_t directoryLength = std::strlen(directory);
-    if (directoryLength + std::strlen(pattern) >= sizeof path) return;
-    std::memcpy(path, directory, directoryLength);
-    std::strcpy(path + directoryLength, pattern);
+    if (!inDirectory(path, directory, pattern)) return;
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -416,8 +420,7 @@ void removeUnusedFiles(const char* directory, const char* pattern, NameTest acce
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         if (!accept(found.cFileName, context) || (seconds && !writtenBefore(found.ftLastWriteTime, now, seconds)))
             continue;
-        if (directoryLength + std::strlen(found.cFileName) >= sizeof path) continue;
-        std::strcpy(path + directoryLength, found.cFileName);
+        if (!inDirectory(path, directory, found.cFileName)) continue;
         // Sharing nothing but deletion: the open fails while any program holds the file open
         // to read or write it, and none can open it until it is gone.
         const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
